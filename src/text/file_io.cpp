@@ -1,0 +1,57 @@
+#include "text/file_io.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kavenor {
+
+QString make_folder(const QString &path)
+{
+    std::error_code ec;
+    const std::filesystem::path fs_path(path.toStdU16String());
+    if (std::filesystem::is_directory(fs_path, ec))
+        return {};
+    std::filesystem::create_directories(fs_path, ec);
+    if (ec)
+        return QString::fromStdString(ec.message());
+    if (!std::filesystem::is_directory(fs_path, ec))
+        return QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message());
+    return {};
+}
+
+QString write_all(QIODevice *device, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 n = device->write(data.constData() + done, data.size() - done);
+        if (n <= 0) {
+            const QString error = device->errorString();
+            return error.isEmpty() ? QStringLiteral("write error") : error;
+        }
+        done += n;
+    }
+    return {};
+}
+
+QString save_to_file(const QString &path, const QByteArray &data)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QString error = make_folder(folder); !error.isEmpty())
+        return error;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (QString error = write_all(&file, data); !error.isEmpty()) {
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace kavenor

@@ -1,0 +1,37 @@
+// Unicode text services shared by every subsystem: trimming, line splitting,
+// full case mapping and character classes, all without locale tailoring.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kavenor {
+
+// White space for trimming: U+0009..U+000D, U+001C..U+001F, U+0020, U+0085,
+// U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_white_space(char32_t c);
+
+// Removes white space (as above) at both ends.
+QString strip_ws(const QString &text);
+QString lstrip_ws(const QString &text);
+QString rstrip_ws(const QString &text);
+
+// Splits at LF, CR, CR LF (one break), VT, FF, 0x1C, 0x1D, 0x1E, U+0085,
+// U+2028 and U+2029. A break at the very end does not start an empty last line.
+QStringList split_lines(const QString &text);
+
+// Full Unicode default case mappings (no locale, no context rules).
+QString to_lower_full(const QString &text);
+QString to_upper_full(const QString &text);
+QString case_fold_full(const QString &text);
+
+// Printable in the sense of literal rendering: not of category Cc, Cf, Cs,
+// Co, Cn, Zl, Zp or Zs (ASCII blank excepted by the callers).
+bool is_printable(char32_t c);
+
+// Unicode decimal digit (category Nd).
+bool is_decimal_digit(char32_t c);
+// Value 0..9 of a decimal digit, or -1.
+int decimal_digit_value(char32_t c);
+
+} // namespace kavenor

@@ -1,0 +1,123 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace kavenor::test {
+
+QString python3_path()
+{
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return QStringLiteral("/usr/bin/python3");
+    return QStringLiteral("python3");
+}
+
+int run_program(const QString &program, const QStringList &args, const QByteArray &input,
+                QByteArray *out, QByteArray *err, int timeout_ms, const QStringList &extra_env)
+{
+    QProcess process;
+    if (!extra_env.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &pair : extra_env) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            env.insert(pair.left(eq), pair.mid(eq + 1));
+        }
+        process.setProcessEnvironment(env);
+    }
+    process.start(program, args);
+    if (!process.waitForStarted(30000))
+        return -1;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        return -2;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -3;
+    return process.exitCode();
+}
+
+int run_python(const QString &script, const QStringList &args, const QByteArray &input,
+               QByteArray *out, QByteArray *err, int timeout_ms)
+{
+    QStringList all{QStringLiteral("-I"), QStringLiteral("-c"), script};
+    all += args;
+    return run_program(python3_path(), all, input, out, err, timeout_ms,
+                       {QStringLiteral("PYTHONIOENCODING=utf-8")});
+}
+
+QString shared_testdata_dir()
+{
+    const QString dir = QStringLiteral(KAVENOR_SHARED_DIR "/testdata");
+    return QFileInfo(dir).isDir() ? QDir(dir).absolutePath() : QString();
+}
+
+QByteArray read_test_file(const QString &relative_path)
+{
+    QFile file(QStringLiteral(KAVENOR_TESTS_DIR "/") + relative_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool matches_golden(const QString &relative_path, const QByteArray &actual)
+{
+    const QString path = QStringLiteral(KAVENOR_TESTS_DIR "/") + relative_path;
+    QFile file(path);
+    QByteArray expected;
+    if (file.open(QIODevice::ReadOnly))
+        expected = file.readAll();
+    const QString actual_path = path + QStringLiteral(".actual");
+    if (expected == actual) {
+        QFile::remove(actual_path);
+        return true;
+    }
+    QFile out(actual_path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(actual);
+    out.close();
+    QByteArray diff;
+    run_program(QStringLiteral("diff"), {QStringLiteral("-u"), path, actual_path}, {}, &diff,
+                nullptr);
+    std::fprintf(stderr, "golden mismatch: %s\n%s\n", qPrintable(path), diff.constData());
+    return false;
+}
+
+TempHome::TempHome()
+{
+    old_home_ = qgetenv("HOME");
+    old_config_ = qgetenv("XDG_CONFIG_HOME");
+    old_data_ = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", dir_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/.local/share")).toUtf8());
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+TempHome::~TempHome()
+{
+    qputenv("HOME", old_home_);
+    if (old_config_.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old_config_);
+    if (old_data_.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old_data_);
+}
+
+} // namespace kavenor::test
