@@ -1,11 +1,62 @@
 // kavenor-tool: the command-line companion of Kavenor.
+#include "tool/commands.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <cstdio>
+
+using namespace kavenor::tool;
+
+namespace {
+
+const char *const USAGE = R"(usage: kavenor-tool <command> [arguments]
+
+Commands:
+  build DRAFT       print the regimen module built from a draft file
+  skeleton DRAFT    print the day-by-day protocol literal of a draft
+  dosing DRAFT      print the standard dosing text of a draft
+  export DRAFT --host-root DIR [--stub NAME] [--force]
+                    write DRAFT as a protocol file into DIR/data/custom_lib
+                    and add its line to the index
+  inspect FILE.tarvo [--module]
+                    verify and decrypt a protocol file with the export key
+  keygen [--out FILE]
+                    write a fresh export key file (never overwrites)
+
+DRAFT is a path or "-" for standard input. "kavenor-tool <command> --help"
+tells more about one command.
+)";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream err(stderr);
-    err << "usage: kavenor-tool <command> ...\n";
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")
+        || command == QLatin1String("help")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (command == QLatin1String("build"))
+        return cmd_build(args);
+    if (command == QLatin1String("skeleton"))
+        return cmd_skeleton(args);
+    if (command == QLatin1String("dosing"))
+        return cmd_dosing(args);
+    if (command == QLatin1String("export"))
+        return cmd_export(args);
+    if (command == QLatin1String("inspect"))
+        return cmd_inspect(args);
+    if (command == QLatin1String("keygen"))
+        return cmd_keygen(args);
+    std::fprintf(stderr, "kavenor-tool: unknown command '%s'\n\n", qPrintable(command));
+    std::fputs(USAGE, stderr);
     return 2;
 }
