@@ -13,8 +13,8 @@ const QRegularExpression &PLACEHOLDER_RE();
 
 // Keeps allowed placeholders (and {d[n]} when allow_d_index) live; doubles
 // the braces of every other single-brace placeholder. Inner text is trimmed.
-QString sanitize_placeholders(const QString &text, const QSet<QString> &allowed_simple,
-                              bool allow_d_index = true);
+QString sanitize_placeholders(
+    const QString &text, const QSet<QString> &allowed_simple, bool allow_d_index = true);
 
 // Escapes backslashes and runs of three apostrophes for a '''...''' string.
 QString safe_str_for_triple_quotes(const QString &text);

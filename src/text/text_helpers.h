@@ -15,7 +15,8 @@ QString ua_translit(const QString &text);
 
 // Sort key of one label: group (0 Latin, 1 Cyrillic, 2 other, 3 empty) and
 // the case-folded trimmed text.
-struct MixedNameKey {
+struct MixedNameKey
+{
     int group = 3;
     QString folded;
     bool operator<(const MixedNameKey &other) const;
@@ -33,7 +34,8 @@ QString base_unit(const QString &units);
 std::optional<double> extract_float(const QString &text);
 
 // A solvent string read back as (volume, name).
-struct SolventParts {
+struct SolventParts
+{
     QString volume;
     QString name;
     bool operator==(const SolventParts &other) const = default;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace kavenor {
 
@@ -20,7 +21,8 @@ QString rstrip_ws(const QString &text);
 // U+2028 and U+2029. A break at the very end does not start an empty last line.
 QStringList split_lines(const QString &text);
 
-// Full Unicode default case mappings (no locale, no context rules).
+// Full Unicode default case mappings (no locale tailoring). Lower-casing
+// applies the Final_Sigma context rule, as Python's str.lower does.
 QString to_lower_full(const QString &text);
 QString to_upper_full(const QString &text);
 QString case_fold_full(const QString &text);
@@ -33,5 +35,13 @@ bool is_printable(char32_t c);
 bool is_decimal_digit(char32_t c);
 // Value 0..9 of a decimal digit, or -1.
 int decimal_digit_value(char32_t c);
+
+// The code point starting at text[i]; advances i past it. A surrogate that is
+// not part of a pair is a code point of its own (U+D800..U+DFFF).
+char32_t next_code_point(QStringView text, qsizetype &i);
+
+// Compares two texts code point by code point (not UTF-16 unit by unit, which
+// puts astral characters before U+E000..U+FFFF): negative, 0 or positive.
+int compare_code_points(QStringView a, QStringView b);
 
 } // namespace kavenor
