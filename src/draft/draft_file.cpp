@@ -1,0 +1,397 @@
+#include "draft/draft_file.h"
+
+#include "settings/json.h"
+
+#include <QHash>
+
+#include <cstdint>
+
+namespace kavenor {
+
+namespace {
+
+const char *const TEXT_MEMBERS[]
+    = {"std_text", "proto_text", "comments_text", "info_text", "info_items"};
+
+QString RegimenDraft::*const TEXT_FIELDS[] = {
+    &RegimenDraft::std_text,
+    &RegimenDraft::proto_text,
+    &RegimenDraft::comments_text,
+    &RegimenDraft::info_text,
+    &RegimenDraft::info_items,
+};
+
+// Thrown inside the reader only, caught in read_draft_json.
+struct DraftError
+{
+    QString message;
+};
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw DraftError {message};
+}
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+const Json *member(const Json &object, const char *name)
+{
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+QString text_member(const Json &object, const char *name, const QString &where)
+{
+    const Json *value = member(object, name);
+    if (!value)
+        return QString();
+    if (!value->is_string())
+        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" must be a string"));
+    return qstr(value->get_ref<const std::string &>());
+}
+
+bool flag_member(const Json &object, const char *name, const QString &where)
+{
+    const Json *value = member(object, name);
+    if (!value)
+        return false;
+    if (!value->is_boolean())
+        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" must be true or false"));
+    return value->get<bool>();
+}
+
+const Json &array_member(const Json &object, const char *name, const QString &where)
+{
+    static const Json empty = Json::array();
+    const Json *value = member(object, name);
+    if (!value)
+        return empty;
+    if (!value->is_array())
+        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" must be an array"));
+    return *value;
+}
+
+QString at(const char *array, std::size_t index)
+{
+    return QStringLiteral("%1[%2].").arg(QLatin1String(array)).arg(index);
+}
+
+void read_version(const Json &root)
+{
+    const Json *version = member(root, "kavenor_draft");
+    if (!version)
+        refuse(QStringLiteral("not a Kavenor draft (no \"kavenor_draft\" member)"));
+    if (!version->is_number_integer() || version->get<std::int64_t>() != DRAFT_FILE_VERSION)
+        refuse(QStringLiteral("unsupported draft version %1 (this program reads version %2)")
+                   .arg(qstr(version->dump()))
+                   .arg(DRAFT_FILE_VERSION));
+}
+
+void read_rows(const Json &root, RegimenDraft &draft)
+{
+    const Json &rows = array_member(root, "rows", QString());
+    draft.rows.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString where = at("rows", i);
+        if (!rows[i].is_object())
+            refuse(quoted(where.chopped(1)) + QStringLiteral(" must be an object"));
+        std::array<QString, ColumnCount> values;
+        for (int column = 0; column < ColumnCount; ++column)
+            values[column] = text_member(rows[i], COLUMN_IDS[column], where);
+        draft.append_row(values);
+    }
+}
+
+// Keys for rows without one, made as adding the drug would: the given keys
+// of the whole file are taken from the start.
+void fill_missing_keys(RegimenDraft &draft)
+{
+    QSet<QString> taken = draft.keys();
+    for (TableRow &row : draft.rows) {
+        if (!row[ColKey].isEmpty())
+            continue;
+        row[ColKey] = make_drug_key(row[ColName], taken);
+        taken.insert(row[ColKey]);
+    }
+}
+
+// Every key becomes a Python name of the module, as do key_dose, key_total
+// and key_solvent_vol; none of them may collide with anything else there.
+void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
+{
+    QHash<QString, std::size_t> first_row;
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const QString &key = draft.rows[i][ColKey];
+        const QString where = quoted(at("rows", i) + QStringLiteral("key"));
+        if (given[i]) {
+            const QString problem = drug_key_problem(key);
+            if (!problem.isEmpty())
+                refuse(QStringLiteral("%1 %2 %3").arg(where, quoted(key), problem));
+        }
+        const auto seen = first_row.constFind(key);
+        if (seen != first_row.constEnd())
+            refuse(QStringLiteral("%1 %2 repeats the key of rows[%3]")
+                       .arg(where, quoted(key))
+                       .arg(*seen));
+        first_row.insert(key, i);
+    }
+    static const char *const SUFFIXES[] = {"_dose", "_total", "_solvent_vol"};
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const QString &key = draft.rows[i][ColKey];
+        for (const char *suffix : SUFFIXES) {
+            const QLatin1String ending(suffix);
+            if (!key.endsWith(ending))
+                continue;
+            const auto owner = first_row.constFind(key.chopped(ending.size()));
+            if (owner != first_row.constEnd())
+                refuse(QStringLiteral("%1 %2 is the %3 name of the key of rows[%4]")
+                           .arg(quoted(at("rows", i) + QStringLiteral("key")), quoted(key), ending)
+                           .arg(*owner));
+        }
+    }
+}
+
+std::optional<QString> base_member(const Json &object, const QString &where)
+{
+    const Json *value = member(object, "auto_solvent_base");
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_string())
+        refuse(quoted(where + QStringLiteral("auto_solvent_base"))
+            + QStringLiteral(" must be a string or null"));
+    return qstr(value->get_ref<const std::string &>());
+}
+
+void read_groups(const Json &root, RegimenDraft &draft)
+{
+    const Json &groups = array_member(root, "combo_groups", QString());
+    draft.combo_groups.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const QString where = at("combo_groups", g);
+        const Json &object = groups[g];
+        if (!object.is_object())
+            refuse(quoted(where.chopped(1)) + QStringLiteral(" must be an object"));
+        ComboGroup group;
+        const Json &items = array_member(object, "items", where);
+        group.items.reserve(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const Json &item = items[k];
+            if (!item.is_number_integer())
+                refuse(QStringLiteral("\"%1items[%2]\" must be an integer").arg(where).arg(k));
+            // A position outside the rows is a member whose row was removed:
+            // it gets an identity that no row has or will ever have.
+            const bool inside = item.is_number_unsigned()
+                ? item.get<std::uint64_t>() < draft.rows.size()
+                : item.get<std::int64_t>() >= 0
+                    && std::uint64_t(item.get<std::int64_t>()) < draft.rows.size();
+            group.items.push_back(inside ? draft.rows[item.get<std::size_t>()].iid : next_row_id());
+        }
+        group.route = text_member(object, "route", where);
+        group.days = text_member(object, "days", where);
+        group.freq = text_member(object, "freq", where);
+        group.solvent = text_member(object, "solvent", where);
+        group.auto_solvent = flag_member(object, "auto_solvent", where);
+        group.auto_solvent_base = base_member(object, where);
+        draft.combo_groups.push_back(std::move(group));
+    }
+}
+
+RegimenDraft read_draft(const Json &root)
+{
+    if (!root.is_object())
+        refuse(QStringLiteral("a draft must be a JSON object"));
+    read_version(root);
+    RegimenDraft draft;
+    draft.title = text_member(root, "title", QString());
+    draft.days_num = text_member(root, "days_num", QString());
+    draft.add_day0 = flag_member(root, "add_day0", QString());
+    read_rows(root, draft);
+    std::vector<bool> given;
+    given.reserve(draft.rows.size());
+    for (const TableRow &row : draft.rows)
+        given.push_back(!row[ColKey].isEmpty());
+    fill_missing_keys(draft);
+    check_keys(draft, given);
+    read_groups(root, draft);
+    for (std::size_t i = 0; i < std::size(TEXT_MEMBERS); ++i)
+        draft.*TEXT_FIELDS[i] = text_member(root, TEXT_MEMBERS[i], QString());
+    return draft;
+}
+
+} // namespace
+
+const QSet<QString> &module_own_names()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("patient_name"),
+        QStringLiteral("patient_weight"),
+        QStringLiteral("patient_height"),
+        QStringLiteral("patient_dob"),
+        QStringLiteral("patient_creat"),
+        QStringLiteral("patient_gender"),
+        QStringLiteral("date"),
+        QStringLiteral("BSA"),
+        QStringLiteral("var_dict"),
+        QStringLiteral("d"),
+        QStringLiteral("daysNum"),
+        QStringLiteral("date_0"),
+        QStringLiteral("dates"),
+        QStringLiteral("protocol_source"),
+        QStringLiteral("protocol_for_diary"),
+        QStringLiteral("prescription_list"),
+        QStringLiteral("drug_list"),
+        QStringLiteral("comments_source"),
+        QStringLiteral("datetime"),
+        QStringLiteral("timedelta"),
+        QStringLiteral("tarvo_utils"),
+        QStringLiteral("tarvo_calc"),
+        QStringLiteral("copy"),
+        QStringLiteral("source"),
+        QStringLiteral("input_source"),
+        QStringLiteral("prescription_list_generator"),
+        QStringLiteral("drug_list_generator"),
+        QStringLiteral("dates_list_generator"),
+        QStringLiteral("str"),
+        QStringLiteral("float"),
+        QStringLiteral("round"),
+        QStringLiteral("max"),
+        QStringLiteral("input_fields"),
+        QStringLiteral("text_widget_text"),
+        QStringLiteral("items"),
+        QStringLiteral("regimen_title"),
+        QStringLiteral("input_data"),
+        QStringLiteral("create"),
+        QStringLiteral("regimen_info"),
+    };
+    return names;
+}
+
+bool is_python_keyword(const QString &word)
+{
+    static const QSet<QString> keywords = {
+        QStringLiteral("False"),
+        QStringLiteral("None"),
+        QStringLiteral("True"),
+        QStringLiteral("and"),
+        QStringLiteral("as"),
+        QStringLiteral("assert"),
+        QStringLiteral("async"),
+        QStringLiteral("await"),
+        QStringLiteral("break"),
+        QStringLiteral("class"),
+        QStringLiteral("continue"),
+        QStringLiteral("def"),
+        QStringLiteral("del"),
+        QStringLiteral("elif"),
+        QStringLiteral("else"),
+        QStringLiteral("except"),
+        QStringLiteral("finally"),
+        QStringLiteral("for"),
+        QStringLiteral("from"),
+        QStringLiteral("global"),
+        QStringLiteral("if"),
+        QStringLiteral("import"),
+        QStringLiteral("in"),
+        QStringLiteral("is"),
+        QStringLiteral("lambda"),
+        QStringLiteral("nonlocal"),
+        QStringLiteral("not"),
+        QStringLiteral("or"),
+        QStringLiteral("pass"),
+        QStringLiteral("raise"),
+        QStringLiteral("return"),
+        QStringLiteral("try"),
+        QStringLiteral("while"),
+        QStringLiteral("with"),
+        QStringLiteral("yield"),
+    };
+    return keywords.contains(word);
+}
+
+QString drug_key_problem(const QString &key)
+{
+    bool identifier = !key.isEmpty();
+    for (qsizetype i = 0; identifier && i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        identifier = letter || (digit && i > 0);
+    }
+    if (!identifier)
+        return QStringLiteral("is not an identifier of the form [A-Za-z_][A-Za-z0-9_]*");
+    if (is_python_keyword(key))
+        return QStringLiteral("is a Python keyword");
+    if (module_own_names().contains(key))
+        return QStringLiteral("is a name of the regimen module itself");
+    return QString();
+}
+
+std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error)
+{
+    Json root;
+    try {
+        root = Json::parse(data.constBegin(), data.constEnd());
+    } catch (const Json::parse_error &e) {
+        // "[json.exception.parse_error.101] parse error at line 1, ..."
+        QString reason = qstr(e.what());
+        const qsizetype bracket = reason.indexOf(u']');
+        if (reason.startsWith(u'[') && bracket > 0)
+            reason = reason.mid(bracket + 1).trimmed();
+        if (error)
+            *error = QStringLiteral("not valid JSON: ") + reason;
+        return std::nullopt;
+    }
+    try {
+        return read_draft(root);
+    } catch (const DraftError &e) {
+        if (error)
+            *error = e.message;
+        return std::nullopt;
+    }
+}
+
+QByteArray draft_to_json(const RegimenDraft &draft)
+{
+    Json root = Json::object();
+    root["kavenor_draft"] = DRAFT_FILE_VERSION;
+    root["title"] = ustr(draft.title);
+    root["days_num"] = ustr(draft.days_num);
+    root["add_day0"] = draft.add_day0;
+    Json rows = Json::array();
+    QHash<RowId, qsizetype> position;
+    for (const TableRow &row : draft.rows) {
+        position.insert(row.iid, qsizetype(rows.size()));
+        Json object = Json::object();
+        for (int column = 0; column < ColumnCount; ++column)
+            object[COLUMN_IDS[column]] = ustr(row[column]);
+        rows.push_back(std::move(object));
+    }
+    root["rows"] = std::move(rows);
+    Json groups = Json::array();
+    for (const ComboGroup &group : draft.combo_groups) {
+        Json items = Json::array();
+        for (const RowId iid : group.items)
+            items.push_back(std::int64_t(position.value(iid, -1)));
+        Json object = Json::object();
+        object["items"] = std::move(items);
+        object["route"] = ustr(group.route);
+        object["days"] = ustr(group.days);
+        object["freq"] = ustr(group.freq);
+        object["solvent"] = ustr(group.solvent);
+        object["auto_solvent"] = group.auto_solvent;
+        object["auto_solvent_base"]
+            = group.auto_solvent_base ? Json(ustr(*group.auto_solvent_base)) : Json(nullptr);
+        groups.push_back(std::move(object));
+    }
+    root["combo_groups"] = std::move(groups);
+    for (std::size_t i = 0; i < std::size(TEXT_MEMBERS); ++i)
+        root[TEXT_MEMBERS[i]] = ustr(draft.*TEXT_FIELDS[i]);
+    std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    return QByteArray::fromStdString(text);
+}
+
+} // namespace kavenor

@@ -1,0 +1,51 @@
+// The draft file: a regimen draft as UTF-8 JSON, read by kavenor-tool and
+// by "open/save draft".
+//
+//   {"kavenor_draft": 1, "title": "...", "days_num": "14", "add_day0": false,
+//    "rows": [{"name": "", "key": "", "units": "", ... , "c_final": ""}],
+//    "combo_groups": [{"items": [0, 1], "route": "", "days": "", "freq": "",
+//                      "solvent": "", "auto_solvent": false,
+//                      "auto_solvent_base": null}],
+//    "std_text": "", "proto_text": "", "comments_text": "", "info_text": "",
+//    "info_items": ""}
+//
+// Group members are zero-based positions in "rows" in the file and row
+// identities in memory; a position outside "rows" stands for a removed row.
+#pragma once
+
+#include "draft/regimen_draft.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace kavenor {
+
+inline constexpr int DRAFT_FILE_VERSION = 1;
+
+// Reads a draft file. Missing members take their empty/false defaults,
+// unknown members are ignored, rows with an empty key get one by the key
+// rule (in row order, avoiding every key of the file and those made before).
+// A file that is not valid JSON, has members of the wrong kind, another
+// version, or keys that could not name the drug's variables in the regimen
+// module gives nothing and a one-line reason in *error.
+std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error = nullptr);
+
+// Writes the draft in the form above (indented, UTF-8, ending in a line
+// feed). A group member whose row is gone is written as position -1.
+QByteArray draft_to_json(const RegimenDraft &draft);
+
+// Names the regimen module binds itself; a drug key must not be one of them.
+const QSet<QString> &module_own_names();
+
+// Python's reserved words (soft keywords such as "match" are not reserved).
+bool is_python_keyword(const QString &word);
+
+// Why a key given in a draft cannot be used on its own ("" when it can):
+// not an identifier of [A-Za-z_][A-Za-z0-9_]*, a Python keyword, or one of
+// the module's own names.
+QString drug_key_problem(const QString &key);
+
+} // namespace kavenor

@@ -1,0 +1,138 @@
+#include "draft/regimen_draft.h"
+
+#include "text/text_helpers.h"
+#include "text/unicode_text.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace kavenor {
+
+const std::array<const char *, ColumnCount> COLUMN_IDS = {
+    "name",
+    "key",
+    "units",
+    "default",
+    "route",
+    "days",
+    "freq",
+    "solvent",
+    "comment",
+    "support",
+    "round",
+    "c_init",
+    "c_final",
+};
+
+RowId next_row_id()
+{
+    // One counter for the whole process, so an identity kept by a combo group
+    // can never come to name a row added later, in any draft.
+    static std::atomic<RowId> last {0};
+    return ++last;
+}
+
+QString support_flag(const DrugRow &drug)
+{
+    if (drug.support_only)
+        return QStringLiteral("yes");
+    if (drug.fixed_dose)
+        return QStringLiteral("fix");
+    return QString();
+}
+
+static bool is_key_char(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')
+        || c == U'_';
+}
+
+QString drug_key_base(const QString &name)
+{
+    // The key names Python variables of the regimen module, so whatever the
+    // transliteration leaves that is not an identifier character (blanks,
+    // hyphens, apostrophes, letters it does not know) becomes "_".
+    QString base;
+    const QString latin = ua_translit(name);
+    base.reserve(latin.size() + 1);
+    for (const char32_t c : latin.toUcs4())
+        base.append(is_key_char(c) ? QChar(char16_t(c)) : QChar(u'_'));
+    if (base.isEmpty() || (base.front() >= u'0' && base.front() <= u'9'))
+        base.prepend(u'_');
+    return base;
+}
+
+QString make_drug_key(const QString &name, const QSet<QString> &taken)
+{
+    const QString base = drug_key_base(name);
+    for (qint64 counter = 1;; ++counter) {
+        QString key = base + QString::number(counter);
+        if (!taken.contains(key))
+            return key;
+    }
+}
+
+QString row_key(const TableRow &row)
+{
+    const QString &key = row[ColKey];
+    return key.isEmpty() ? drug_key_base(row[ColName]) : key;
+}
+
+const TableRow &RegimenDraft::add_drug(const DrugRow &drug)
+{
+    std::array<QString, ColumnCount> values;
+    values[ColName] = drug.name;
+    values[ColKey] = make_drug_key(drug.name, keys());
+    values[ColUnits] = drug.units;
+    values[ColDefault] = drug.default_dose;
+    values[ColRoute] = drug.route;
+    values[ColDays] = drug.days;
+    values[ColFreq] = drug.freq;
+    values[ColSolvent] = drug.solvent;
+    values[ColComment] = drug.comment;
+    values[ColSupport] = support_flag(drug);
+    values[ColRound] = strip_ws(drug.round_step);
+    values[ColCInit] = drug.init_conc;
+    values[ColCFinal] = drug.final_conc;
+    return append_row(values);
+}
+
+const TableRow &RegimenDraft::append_row(const std::array<QString, ColumnCount> &values)
+{
+    rows.push_back(TableRow {next_row_id(), values});
+    return rows.back();
+}
+
+const TableRow *RegimenDraft::find_row(RowId iid) const
+{
+    const auto it = std::find_if(
+        rows.begin(), rows.end(), [iid](const TableRow &row) { return row.iid == iid; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+bool RegimenDraft::remove_row(RowId iid)
+{
+    const auto it = std::find_if(
+        rows.begin(), rows.end(), [iid](const TableRow &row) { return row.iid == iid; });
+    if (it == rows.end())
+        return false;
+    rows.erase(it);
+    return true;
+}
+
+void RegimenDraft::clear_table()
+{
+    rows.clear();
+    combo_groups.clear();
+}
+
+QSet<QString> RegimenDraft::keys() const
+{
+    QSet<QString> taken;
+    taken.reserve(qsizetype(rows.size()));
+    for (const TableRow &row : rows)
+        taken.insert(row[ColKey]);
+    return taken;
+}
+
+} // namespace kavenor

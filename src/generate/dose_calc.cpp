@@ -1,0 +1,208 @@
+#include "generate/dose_calc.h"
+
+#include "generate/host_interface.h"
+#include "text/day_notation.h"
+#include "text/py_literal.h"
+#include "text/text_helpers.h"
+#include "text/unicode_text.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kavenor {
+
+// Totals count the days of the notation up to a full year, not the cycle.
+static constexpr int TOTAL_MAX_DAY = 365;
+
+bool is_calculated_row(const TableRow &row)
+{
+    return row[ColSupport] != u"yes" && row[ColSupport] != u"fix";
+}
+
+bool is_non_support_row(const TableRow &row)
+{
+    return row[ColSupport] != u"yes";
+}
+
+bool has_auto_volume(const TableRow &row)
+{
+    const QString volume = split_solvent_str(row[ColSolvent]).volume;
+    return to_lower_full(strip_ws(volume)) == QStringView(AUTO_VOLUME_MARKER);
+}
+
+// "кг" that is not the end of "мкг": "мг/кг", "Од/кг", "мкг/кг" but not "мкг".
+static bool has_per_kilogram(const QString &units)
+{
+    for (qsizetype at = units.indexOf(u"кг"); at >= 0; at = units.indexOf(u"кг", at + 1)) {
+        if (at == 0 || units[at - 1] != u'м')
+            return true;
+    }
+    return false;
+}
+
+DoseRule dose_rule(const TableRow &row)
+{
+    const QString key = row_key(row);
+    const QString name = to_lower_full(row[ColName]);
+    const QString &units = row[ColUnits];
+    if (key.startsWith(u"fil") && name.contains(u"філгра"))
+        return DoseRule::Filgrastim;
+    if (name.contains(u"вінкристин") || name.contains(u"винкристин") || key.startsWith(u"vinc"))
+        return DoseRule::Vincristine;
+    if (to_lower_full(units).contains(u"auc"))
+        return DoseRule::Auc;
+    if (units.contains(u"кв.м"))
+        return DoseRule::BodySurface;
+    if (has_per_kilogram(units))
+        return DoseRule::BodyWeight;
+    return DoseRule::Flat;
+}
+
+QString rounding_function(const QString &step)
+{
+    const QString trimmed = strip_ws(step);
+    if (trimmed == u"10")
+        return host::R_DOSE_10;
+    if (trimmed == u"100")
+        return host::R_DOSE_100;
+    if (trimmed == u"0.1")
+        return host::R_DOSE_01;
+    if (trimmed == u"0.01")
+        return host::R_DOSE_001;
+    return host::R_DOSE_1;
+}
+
+// digits (decimal, no leading zeros) times a small factor, in decimal.
+static QString multiply_decimal(const QString &digits, int factor)
+{
+    QString product(digits.size() + 4, u'0');
+    qsizetype out = product.size();
+    qint64 carry = 0;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        const qint64 value = qint64(digits[i].unicode() - u'0') * factor + carry;
+        product[--out] = QChar(char16_t(u'0' + value % 10));
+        carry = value / 10;
+    }
+    while (carry > 0) {
+        product[--out] = QChar(char16_t(u'0' + carry % 10));
+        carry /= 10;
+    }
+    return product.mid(out);
+}
+
+QString administration_count(const QString &days, const QString &freq)
+{
+    const int day_count = std::max<int>(1, int(parse_days(days, TOTAL_MAX_DAY).size()));
+    QString daily;
+    for (const char32_t c : freq.toUcs4()) {
+        const int digit = decimal_digit_value(c);
+        if (digit < 0)
+            break;
+        if (digit == 0 && daily.isEmpty())
+            continue; // leading zero
+        daily.append(QChar(char16_t(u'0' + digit)));
+    }
+    if (daily.isEmpty())
+        daily = QStringLiteral("1"); // no digits, or the count 0
+    return multiply_decimal(daily, day_count);
+}
+
+static QString dose_line(const TableRow &row, const QString &key)
+{
+    const QString entered = QStringLiteral("var_dict['") + key + QStringLiteral("']");
+    QString call;
+    switch (dose_rule(row)) {
+    case DoseRule::Filgrastim:
+        call = host::FIL_DOSE + QStringLiteral("(patient_weight)");
+        break;
+    case DoseRule::Vincristine:
+        call = host::VINC_DOSE + u'(' + entered + QStringLiteral(", BSA)");
+        break;
+    case DoseRule::Auc:
+        call = host::CARBOPLATIN_DOSE + u'(' + host::CALC_AGE
+            + QStringLiteral("(patient_dob), patient_weight, patient_creat, ") + entered
+            + QStringLiteral(", patient_gender)");
+        break;
+    case DoseRule::BodySurface:
+        call = rounding_function(row[ColRound]) + u'(' + entered + QStringLiteral(", BSA)");
+        break;
+    case DoseRule::BodyWeight:
+        call = rounding_function(row[ColRound]) + u'(' + entered
+            + QStringLiteral(", patient_weight)");
+        break;
+    case DoseRule::Flat:
+        call = entered;
+        break;
+    }
+    return key + QStringLiteral("_dose = float(") + call + u')';
+}
+
+static QString total_line(const TableRow &row, const QString &key)
+{
+    return key + QStringLiteral("_total = ") + key + QStringLiteral("_dose * ")
+        + administration_count(row[ColDays], row[ColFreq]);
+}
+
+// Solvent volume in ml from the dose in mg and the two concentrations in
+// mg/ml, for the rows where all of that is known.
+static std::optional<QString> volume_line(const TableRow &row, const QString &key)
+{
+    if (!has_auto_volume(row))
+        return std::nullopt;
+    const std::optional<double> initial = extract_float(row[ColCInit]);
+    const std::optional<double> final = extract_float(row[ColCFinal]);
+    if (!initial || !final || *initial == 0.0 || *final == 0.0)
+        return std::nullopt;
+    if (base_unit(row[ColUnits]) != u"мг")
+        return std::nullopt;
+    const QString dose = key + QStringLiteral("_dose");
+    return key + QStringLiteral("_solvent_vol = round(max(0.0, (") + dose + QStringLiteral(" / ")
+        + py_float_literal(*final) + QStringLiteral(") - (") + dose + QStringLiteral(" / ")
+        + py_float_literal(*initial) + QStringLiteral(")), 1)");
+}
+
+QStringList dose_lines(const RegimenDraft &draft)
+{
+    QStringList lines;
+    for (const TableRow &row : draft.rows) {
+        if (!is_calculated_row(row))
+            continue;
+        const QString key = row_key(row);
+        lines.append(dose_line(row, key));
+        lines.append(total_line(row, key));
+    }
+    for (const TableRow &row : draft.rows) {
+        if (!is_calculated_row(row))
+            continue;
+        if (std::optional<QString> line = volume_line(row, row_key(row)))
+            lines.append(*line);
+    }
+    return lines;
+}
+
+QSet<QString> allowed_set(const RegimenDraft &draft)
+{
+    QSet<QString> names = {
+        QStringLiteral("BSA"),
+        QStringLiteral("date"),
+        QStringLiteral("patient_dob"),
+        QStringLiteral("patient_name"),
+        QStringLiteral("patient_creat"),
+        QStringLiteral("patient_gender"),
+        QStringLiteral("patient_height"),
+        QStringLiteral("patient_weight"),
+    };
+    for (const TableRow &row : draft.rows) {
+        if (!is_non_support_row(row))
+            continue;
+        const QString key = row_key(row);
+        names.insert(key);
+        names.insert(key + QStringLiteral("_dose"));
+        names.insert(key + QStringLiteral("_total"));
+        if (has_auto_volume(row))
+            names.insert(key + QStringLiteral("_solvent_vol"));
+    }
+    return names;
+}
+
+} // namespace kavenor

@@ -1,0 +1,52 @@
+// Dose, total and solvent-volume lines of a regimen module's create(), and
+// the allowed set: the placeholder names the protocol and comments may use.
+#pragma once
+
+#include "draft/regimen_draft.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace kavenor {
+
+// Support flag neither "yes" nor "fix": the module calculates the dose.
+bool is_calculated_row(const TableRow &row);
+// Support flag not "yes": the row has an input field (calculated or fixed).
+bool is_non_support_row(const TableRow &row);
+// The row's solvent volume is the auto-volume marker "розрахувати".
+bool has_auto_volume(const TableRow &row);
+
+// How a calculated row's dose is computed; the first rule that matches.
+enum class DoseRule {
+    Filgrastim, // key begins "fil" and the name holds "філгра"
+    Vincristine, // the name holds "вінкристин"/"винкристин", or the key begins "vinc"
+    Auc, // units hold "auc" (any case)
+    BodySurface, // units hold "кв.м"
+    BodyWeight, // units hold "кг", other than as the end of "мкг"
+    Flat, // anything else
+};
+DoseRule dose_rule(const TableRow &row);
+
+// The host's rounding function for a rounding step: "1" r_dose_1, "10"
+// r_dose_10, "100" r_dose_100, "0.1" r_dose_01, "0.01" r_dose_001; any other
+// step r_dose_1.
+QString rounding_function(const QString &step);
+
+// Administrations over the cycle, in decimal: the number of days (up to
+// day 365; none counts as 1) times the daily count read from the digits at
+// the start of the frequency ("2р/д" gives 2; none or 0 counts as 1).
+// Exact for any length of the daily count.
+QString administration_count(const QString &days, const QString &freq);
+
+// The lines under "# дозові змінні", without indentation: for each
+// calculated row a dose and a total line, then the volume lines of the rows
+// whose solvent volume can be computed (auto volume, both concentrations
+// non-zero, base unit "мг").
+QStringList dose_lines(const RegimenDraft &draft);
+
+// BSA, date and the patient names, then key, key_dose and key_total of every
+// non-support row and key_solvent_vol of those with an auto volume.
+QSet<QString> allowed_set(const RegimenDraft &draft);
+
+} // namespace kavenor

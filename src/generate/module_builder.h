@@ -1,0 +1,21 @@
+// The regimen module: the Python source with regimen_title, input_data,
+// create and regimen_info that the host loads, built from the whole draft.
+#pragma once
+
+#include "draft/regimen_draft.h"
+
+#include <QString>
+
+namespace kavenor {
+
+// The notice of line 1 (after "#" and two blanks), set when the program is
+// built.
+QString module_notice();
+
+// The module text of the draft; lines end in "\n", the last one too. The
+// draft is only read. The protocol and comments texts pass the placeholder
+// sanitizer with the draft's allowed set; a protocol text that does not
+// start with "protocol_source" is replaced by an empty protocol.
+QString build_module_text(const RegimenDraft &draft);
+
+} // namespace kavenor

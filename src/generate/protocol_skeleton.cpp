@@ -1,0 +1,277 @@
+#include "generate/protocol_skeleton.h"
+
+#include "generate/whole_number.h"
+#include "text/day_notation.h"
+#include "text/text_helpers.h"
+#include "text/unicode_text.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+
+namespace kavenor {
+
+namespace {
+
+// Every text taken from a table row or a combo group goes into an item
+// through here. Items are f-strings between double quotes; the values are
+// written as they stand.
+QStringView item_value(const QString &value)
+{
+    return value;
+}
+
+void append(QString &out, std::initializer_list<QStringView> parts)
+{
+    for (const QStringView part : parts)
+        out.append(part);
+}
+
+// Fixed lines of the literal.
+constexpr char16_t OPENING[] = u"protocol_source = [";
+constexpr char16_t PATIENT_BLOCK[]
+    = u"        [str(\"\\n\"),\n"
+      u"         str(f\"{patient_name}\\n\"),\n"
+      u"         str(f\"Вага -  {patient_weight}  кг   Зріст - {patient_height} см   "
+      u"Площа тіла - {BSA} кв.м.\\n\"),";
+constexpr char16_t BLOCK_CLOSING[] = u"         str(\"\\n\")],";
+constexpr char16_t SUMMARY_HEADER[] = u"        [str(\"Протокол ХТ:\\n\"),";
+constexpr char16_t ADMINISTRATION_HEADER[] = u"        [str(\"Введення препаратів:\\n\"),";
+constexpr char16_t CLOSING[] = u"]";
+constexpr char16_t NUM_MARKER[] = u"{num}";
+
+// What the generator reads from one table row during a run.
+struct DrugEntry
+{
+    const TableRow *row = nullptr;
+    QString key;
+    QList<int> days;
+    QString pattern;
+    QString refs;
+    QString base;
+    bool support_only = false;
+    bool fixed = false;
+    bool auto_volume = false;
+    QString solvent_name;
+
+    const QString &name() const { return (*row)[ColName]; }
+    const QString &units() const { return (*row)[ColUnits]; }
+    const QString &default_dose() const { return (*row)[ColDefault]; }
+    const QString &route() const { return (*row)[ColRoute]; }
+    const QString &freq() const { return (*row)[ColFreq]; }
+    const QString &comment() const { return (*row)[ColComment]; }
+    const QString &solvent() const { return (*row)[ColSolvent]; }
+    bool calculated() const { return !support_only && !fixed; }
+};
+
+bool is_auto_volume(const SolventParts &parts)
+{
+    return to_lower_full(strip_ws(parts.volume)) == QStringView(AUTO_VOLUME_MARKER);
+}
+
+DrugEntry make_entry(const TableRow &row, int cycle_length)
+{
+    DrugEntry entry;
+    entry.row = &row;
+    entry.key = row_key(row);
+    entry.days = parse_days(row[ColDays], cycle_length);
+    entry.pattern = compact_pattern(entry.days);
+    entry.refs = compact_date_refs(entry.days);
+    entry.base = base_unit(row[ColUnits]);
+    entry.support_only = row[ColSupport] == u"yes";
+    entry.fixed = row[ColSupport] == u"fix";
+    const SolventParts solvent = split_solvent_str(row[ColSolvent]);
+    entry.auto_volume = is_auto_volume(solvent);
+    entry.solvent_name = solvent.name;
+    return entry;
+}
+
+// "- name {key} units route dN ..." of the summary block.
+void append_summary_line(QString &out, const DrugEntry &drug)
+{
+    append(out,
+        {u"         str(f\"- ", item_value(drug.name()), u" {", drug.key, u"} ",
+            item_value(drug.units()), u" ", item_value(drug.route()), u" д", drug.pattern});
+    if (drug.calculated()) {
+        append(out, {u" ({", drug.key, u"_dose} ", item_value(drug.base)});
+        if (!drug.freq().isEmpty())
+            append(out, {u" ", item_value(drug.freq())});
+        append(out, {u" ", drug.refs, u"), СД – {", drug.key, u"_total} ", item_value(drug.base)});
+    }
+    out.append(u"\\n\"),\n");
+}
+
+// "default base" of a support-only drug, or "" without a default.
+QString support_dose_text(const DrugEntry &drug)
+{
+    if (strip_ws(drug.default_dose()).isEmpty())
+        return QString();
+    QString text;
+    append(text, {item_value(drug.default_dose()), u" ", item_value(drug.base)});
+    return text;
+}
+
+// The drug as it stands in an administration line: support-only drugs by
+// name and standard dose, fixed ones by the value entered in the host,
+// calculated ones by their computed dose.
+QString drug_body(const DrugEntry &drug)
+{
+    QString body;
+    if (drug.support_only)
+        append(body, {item_value(drug.name()), u" ", support_dose_text(drug)});
+    else if (drug.fixed)
+        append(body, {item_value(drug.name()), u" {", drug.key, u"} ", item_value(drug.base)});
+    else
+        append(body, {item_value(drug.name()), u" {", drug.key, u"_dose} ", item_value(drug.base)});
+    return body;
+}
+
+// " + {key_solvent_vol} мл name" for a computed volume.
+QString computed_solvent(const QString &key, const QString &solvent_name)
+{
+    QString part;
+    append(part, {u" + {", key, u"_solvent_vol} мл"});
+    if (!solvent_name.isEmpty())
+        append(part, {u" ", item_value(solvent_name)});
+    return part;
+}
+
+// A pending administration line; "{num}" becomes its number within the day.
+QString administration_line(const QString &body, const QString &solvent, const QString &tail)
+{
+    QString line;
+    append(
+        line, {u"         str(f\" ", NUM_MARKER, u". ", body, solvent, u" ", tail, u"\\n\"),\n"});
+    return line;
+}
+
+QString group_line(const ComboGroup &group, const QHash<RowId, const DrugEntry *> &by_identity)
+{
+    QStringList parts;
+    for (const RowId iid : group.items) {
+        const DrugEntry *drug = by_identity.value(iid);
+        if (!drug)
+            continue; // the row was removed after grouping
+        if (drug->support_only)
+            parts.append(strip_ws(drug_body(*drug)));
+        else
+            parts.append(drug_body(*drug));
+    }
+    if (parts.isEmpty())
+        return QString();
+    const bool computed
+        = group.auto_solvent && group.auto_solvent_base && !group.auto_solvent_base->isEmpty();
+    const QString solvent = computed
+        ? computed_solvent(*group.auto_solvent_base, split_solvent_str(group.solvent).name)
+        : item_value(group.solvent).toString();
+    QString tail = item_value(group.route).toString();
+    if (!group.freq.isEmpty())
+        append(tail, {u" ", item_value(group.freq)});
+    return administration_line(parts.join(u" + "), solvent, tail);
+}
+
+QString single_line(const DrugEntry &drug)
+{
+    QString tail = item_value(drug.route()).toString();
+    if (!drug.freq().isEmpty())
+        append(tail, {u" ", item_value(drug.freq())});
+    if (!drug.comment().isEmpty())
+        append(tail, {u" (", item_value(drug.comment()), u")"});
+    const QString solvent = drug.calculated() && drug.auto_volume
+        ? computed_solvent(drug.key, drug.solvent_name)
+        : item_value(drug.solvent()).toString();
+    return administration_line(drug_body(drug), solvent, tail);
+}
+
+void append_day_block(QString &out, int day, const std::vector<QString> &lines)
+{
+    const QString n = QString::number(day);
+    append(out, {u"        [str(f\"День ", n, u". ({d[", n, u"]})\\n\"),\n"});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        line.replace(QStringLiteral("{num}"), QString::number(i + 1));
+        out.append(line);
+    }
+    append(out, {BLOCK_CLOSING, u"\n"});
+}
+
+} // namespace
+
+SkeletonResult generate_protocol_skeleton(const RegimenDraft &draft)
+{
+    const std::optional<qint64> days_num = parse_whole_number(draft.days_num);
+    if (!days_num || *days_num < 1)
+        return {QString(), DAYS_NUM_ERROR};
+    const int cycle_length = int(std::min<qint64>(*days_num, std::numeric_limits<int>::max()));
+    const int first_day = draft.add_day0 ? 0 : 1;
+
+    std::vector<DrugEntry> drugs;
+    drugs.reserve(draft.rows.size());
+    QHash<RowId, const DrugEntry *> by_identity;
+    for (const TableRow &row : draft.rows)
+        drugs.push_back(make_entry(row, cycle_length));
+    for (const DrugEntry &drug : drugs)
+        by_identity.insert(drug.row->iid, &drug);
+
+    QString out;
+    out.reserve(4096 + qsizetype(drugs.size()) * 256 + qsizetype(cycle_length) * 64);
+    append(
+        out, {OPENING, u"\n", PATIENT_BLOCK, u"\n", BLOCK_CLOSING, u"\n", SUMMARY_HEADER, u"\n"});
+    for (const DrugEntry &drug : drugs) {
+        if (!drug.support_only)
+            append_summary_line(out, drug);
+    }
+    append(out, {BLOCK_CLOSING, u"\n", ADMINISTRATION_HEADER, u"\n", BLOCK_CLOSING, u"\n"});
+
+    // Pending lines per day of the cycle, index = day - first_day.
+    std::vector<std::vector<QString>> day_map(std::size_t(cycle_length - first_day + 1));
+    const auto in_day_map = [&](int day) { return day >= first_day && day <= cycle_length; };
+
+    // Rows that a group gives on a day are shown that day only inside the
+    // group's line; this holds for every day of the group, shown or not.
+    QHash<int, QSet<RowId>> covered;
+    std::vector<QList<int>> group_days;
+    group_days.reserve(draft.combo_groups.size());
+    for (const ComboGroup &group : draft.combo_groups) {
+        group_days.push_back(parse_days(group.days, cycle_length));
+        for (const int day : group_days.back()) {
+            QSet<RowId> &rows = covered[day];
+            for (const RowId iid : group.items)
+                rows.insert(iid);
+        }
+    }
+
+    for (std::size_t g = 0; g < draft.combo_groups.size(); ++g) {
+        const QString line = group_line(draft.combo_groups[g], by_identity);
+        if (line.isEmpty())
+            continue;
+        for (const int day : group_days[g]) {
+            if (in_day_map(day))
+                day_map[std::size_t(day - first_day)].push_back(line);
+        }
+    }
+
+    for (const DrugEntry &drug : drugs) {
+        if (drug.days.isEmpty())
+            continue;
+        const QString line = single_line(drug);
+        for (const int day : drug.days) {
+            if (!in_day_map(day))
+                continue;
+            const auto cover = covered.constFind(day);
+            if (cover != covered.constEnd() && cover->contains(drug.row->iid))
+                continue;
+            day_map[std::size_t(day - first_day)].push_back(line);
+        }
+    }
+
+    for (int day = first_day; day <= cycle_length; ++day)
+        append_day_block(out, day, day_map[std::size_t(day - first_day)]);
+    out.append(CLOSING);
+    return {out, QString()};
+}
+
+} // namespace kavenor

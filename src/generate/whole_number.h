@@ -1,0 +1,15 @@
+// Whole numbers typed as text: the cycle length, the chosen day.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kavenor {
+
+// A whole decimal number with white space around it and an optional sign
+// ("14", " +7 ", "-5"); digits of any script count. Nothing for any other
+// text. A value beyond the range of qint64 is clamped to it.
+std::optional<qint64> parse_whole_number(const QString &text);
+
+} // namespace kavenor
