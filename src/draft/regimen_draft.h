@@ -87,6 +87,8 @@ struct RegimenDraft
     // Removes every row and forgets every combo group.
     void clear_table();
     QSet<QString> keys() const;
+
+    bool operator==(const RegimenDraft &other) const = default;
 };
 
 // "yes" support-only, "fix" fixed dose, "" calculated.

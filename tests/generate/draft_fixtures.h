@@ -1,0 +1,88 @@
+// Drafts shared by the generator tests: the worked regimen (Дексаметазон
+// and Етопозид over three days) and a short way to write table rows.
+#pragma once
+
+#include "draft/regimen_draft.h"
+
+#include <QMetaType>
+
+namespace kavenor::test {
+
+// Table row values in column order; columns left out are empty.
+struct RowValues
+{
+    QString name, key, units, default_dose, route, days, freq, solvent, comment, support, round,
+        c_init, c_final;
+};
+
+inline const TableRow &add_row(RegimenDraft &draft, const RowValues &v)
+{
+    return draft.append_row({v.name, v.key, v.units, v.default_dose, v.route, v.days, v.freq,
+        v.solvent, v.comment, v.support, v.round, v.c_init, v.c_final});
+}
+
+inline RowValues dexamethasone_row()
+{
+    return {.name = "Дексаметазон",
+        .key = "deksametazon1",
+        .units = "мг",
+        .default_dose = "8",
+        .route = "в/в",
+        .days = "1",
+        .freq = "1р/д",
+        .comment = "перед етопозидом",
+        .support = "fix"};
+}
+
+inline RowValues etoposide_row()
+{
+    return {.name = "Етопозид",
+        .key = "etopozyd1",
+        .units = "мг/кв.м.",
+        .default_dose = "100",
+        .route = "в/в",
+        .days = "1-3",
+        .freq = "1р/д",
+        .solvent = " + розрахувати 0.9% розчину натрію хлориду",
+        .round = "10",
+        .c_init = "20 мг/мл",
+        .c_final = "0.4 мг/мл"};
+}
+
+inline RowValues ondansetron_row()
+{
+    return {.name = "Ондансетрон",
+        .key = "ondansetron1",
+        .units = "мг",
+        .route = "в/в",
+        .days = "1",
+        .freq = "1р/д",
+        .solvent = " + 100.0 мл 0.9% розчину натрію хлориду",
+        .support = "yes"};
+}
+
+// Cycle length 3, no day 0, no groups, the two rows; texts empty.
+inline RegimenDraft worked_draft()
+{
+    RegimenDraft draft;
+    draft.title = "Етопозид + дексаметазон";
+    draft.days_num = "3";
+    add_row(draft, dexamethasone_row());
+    add_row(draft, etoposide_row());
+    return draft;
+}
+
+// A draft with only a cycle length and the given rows.
+inline RegimenDraft draft_with(const QString &days_num, const std::vector<RowValues> &rows)
+{
+    RegimenDraft draft;
+    draft.days_num = days_num;
+    for (const RowValues &row : rows)
+        add_row(draft, row);
+    return draft;
+}
+
+} // namespace kavenor::test
+
+Q_DECLARE_METATYPE(kavenor::RegimenDraft)
+Q_DECLARE_METATYPE(kavenor::test::RowValues)

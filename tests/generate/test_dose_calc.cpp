@@ -1,0 +1,288 @@
+// Dose, total and volume lines, and the allowed set.
+#include "generate/dose_calc.h"
+#include "generate/draft_fixtures.h"
+#include "support/test_support.h"
+
+#include <QTest>
+
+using namespace kavenor;
+using namespace kavenor::test;
+
+Q_DECLARE_METATYPE(kavenor::DoseRule)
+
+namespace {
+
+// The six rows of the worked example (cycle length 21).
+RegimenDraft six_drug_draft()
+{
+    return draft_with("21",
+        {etoposide_row(),
+            {.name = "Карбоплатин",
+                .key = "karboplatyn1",
+                .units = "AUC",
+                .days = "1",
+                .freq = "1р/д",
+                .solvent = " + 250.0 мл 5% розчину глюкози"},
+            {.name = "Вінкристин",
+                .key = "vinkrystyn1",
+                .units = "мг/кв.м.",
+                .days = "1",
+                .freq = "1р/д"},
+            {.name = "Циклофосфамід",
+                .key = "tsyklofosfamid1",
+                .units = "мг/кг",
+                .days = "1,8",
+                .freq = "1р/д",
+                .round = "100"},
+            {.name = "Філграстим",
+                .key = "filhrastym1",
+                .units = "мкг/кг",
+                .days = "6-10",
+                .freq = "1р/д"},
+            {.name = "Октреотид",
+                .key = "oktreotyd1",
+                .units = "мкг",
+                .days = "1-3",
+                .freq = "3р/д"}});
+}
+
+TableRow row_of(const RowValues &values)
+{
+    RegimenDraft draft;
+    return add_row(draft, values);
+}
+
+} // namespace
+
+class TestDoseCalc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void worked_example()
+    {
+        const RegimenDraft draft = six_drug_draft();
+        QVERIFY(matches_golden("generate/golden/dose_lines_worked.txt",
+            (dose_lines(draft).join(u'\n') + u'\n').toUtf8()));
+        QSet<QString> expected = {"BSA", "date", "patient_dob", "patient_name", "patient_creat",
+            "patient_gender", "patient_height", "patient_weight", "etopozyd1_solvent_vol"};
+        for (const char *key : {"etopozyd1", "karboplatyn1", "vinkrystyn1", "tsyklofosfamid1",
+                 "filhrastym1", "oktreotyd1"}) {
+            expected << key << QString(key) + "_dose" << QString(key) + "_total";
+        }
+        QCOMPARE(allowed_set(draft), expected);
+    }
+
+    void rule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<DoseRule>("rule");
+        QTest::newRow("filgrastim") << "Філграстим"
+                                    << "filhrastym1"
+                                    << "мкг/кг" << DoseRule::Filgrastim;
+        QTest::newRow("filgrastim before AUC") << "ФІЛГРАСТИМ"
+                                               << "filhrastym1"
+                                               << "AUC" << DoseRule::Filgrastim;
+        QTest::newRow("pegfilgrastim: units decide") << "Пегфілграстим"
+                                                     << "pehfilhrastym1"
+                                                     << "мкг/кг" << DoseRule::BodyWeight;
+        QTest::newRow("fil key without the name") << "Філ"
+                                                  << "fil1"
+                                                  << "мг" << DoseRule::Flat;
+        QTest::newRow("vincristine by name") << "Вінкристин"
+                                             << "vinkrystyn1"
+                                             << "мг/кв.м." << DoseRule::Vincristine;
+        QTest::newRow("vincristine, Russian spelling") << "винкристин"
+                                                       << "vynkrystyn1"
+                                                       << "мг" << DoseRule::Vincristine;
+        QTest::newRow("vincristine by Latin key") << "Vincristine"
+                                                  << "vincristine1"
+                                                  << "мг/кв.м." << DoseRule::Vincristine;
+        QTest::newRow("key prefix is case-sensitive") << "Vincristine"
+                                                      << "Vincristine1"
+                                                      << "мг" << DoseRule::Flat;
+        QTest::newRow("AUC any case") << "Карбоплатин"
+                                      << "karboplatyn1"
+                                      << "мг (Auc)" << DoseRule::Auc;
+        QTest::newRow("per body surface") << "Цисплатин"
+                                          << "tsysplatyn1"
+                                          << "мг/кв.м." << DoseRule::BodySurface;
+        QTest::newRow("per body surface, units") << "Аспарагіназа"
+                                                 << "asparahinaza1"
+                                                 << "Од/кв.м." << DoseRule::BodySurface;
+        QTest::newRow("per kilogram") << "Циклофосфамід"
+                                      << "tsyklofosfamid1"
+                                      << "мг/кг" << DoseRule::BodyWeight;
+        QTest::newRow("units per kilogram") << "Гепарин"
+                                            << "heparyn1"
+                                            << "Од/кг" << DoseRule::BodyWeight;
+        QTest::newRow("micrograms per kilogram") << "Х"
+                                                 << "kh1"
+                                                 << "мкг/кг" << DoseRule::BodyWeight;
+        QTest::newRow("micrograms are flat") << "Октреотид"
+                                             << "oktreotyd1"
+                                             << "мкг" << DoseRule::Flat;
+        QTest::newRow("units compared as stored") << "Х"
+                                                  << "kh1"
+                                                  << "МГ/КВ.М." << DoseRule::Flat;
+        QTest::newRow("milligrams are flat") << "Х"
+                                             << "kh1"
+                                             << "мг" << DoseRule::Flat;
+        QTest::newRow("empty units are flat") << "Х"
+                                              << "kh1"
+                                              << "" << DoseRule::Flat;
+    }
+
+    void rule()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, units);
+        QFETCH(DoseRule, rule);
+        QCOMPARE(dose_rule(row_of({.name = name, .key = key, .units = units})), rule);
+    }
+
+    void rounding_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("1") << "1"
+                           << "tarvo_calc.r_dose_1";
+        QTest::newRow("10") << "10"
+                            << "tarvo_calc.r_dose_10";
+        QTest::newRow("100") << " 100 "
+                             << "tarvo_calc.r_dose_100";
+        QTest::newRow("0.1") << "0.1"
+                             << "tarvo_calc.r_dose_01";
+        QTest::newRow("0.01") << "0.01"
+                              << "tarvo_calc.r_dose_001";
+        QTest::newRow("0.10") << "0.10"
+                              << "tarvo_calc.r_dose_1";
+        QTest::newRow("5") << "5"
+                           << "tarvo_calc.r_dose_1";
+        QTest::newRow("empty") << ""
+                               << "tarvo_calc.r_dose_1";
+    }
+
+    void rounding()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, function);
+        QCOMPARE(rounding_function(step), function);
+    }
+
+    void administrations_data()
+    {
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("freq");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("weekly, twice a day") << "1-21/7"
+                                             << "2р/д"
+                                             << "6";
+        QTest::newRow("no days, once") << ""
+                                       << "однократно"
+                                       << "1";
+        QTest::newRow("days beyond the cycle count") << "1-400"
+                                                     << "1р/д"
+                                                     << "365";
+        QTest::newRow("day 0 counts") << "0-2"
+                                      << "1р/д"
+                                      << "3";
+        QTest::newRow("daily count 0 is 1") << "1-3"
+                                            << "0р/д"
+                                            << "3";
+        QTest::newRow("leading zeros") << "1"
+                                       << "012р/д"
+                                       << "12";
+        QTest::newRow("digits only at the start") << "1-2"
+                                                  << "р/д 3"
+                                                  << "2";
+        QTest::newRow("empty frequency") << "1-5"
+                                         << ""
+                                         << "5";
+        QTest::newRow("huge daily count stays exact") << "1-3"
+                                                      << "123456789012345678901234567890р/д"
+                                                      << "370370367037037036703703703670";
+    }
+
+    void administrations()
+    {
+        QFETCH(QString, days);
+        QFETCH(QString, freq);
+        QFETCH(QString, count);
+        QCOMPARE(administration_count(days, freq), count);
+    }
+
+    void volume_lines_data()
+    {
+        QTest::addColumn<RowValues>("row");
+        QTest::addColumn<QString>("volume_line");
+        QTest::addColumn<bool>("allowed");
+        const RowValues base = {.name = "Х",
+            .key = "kh1",
+            .units = "мг/кв.м.",
+            .days = "1",
+            .solvent = " + розрахувати NaCl",
+            .c_init = "10,5 мг/мл",
+            .c_final = "2 мг/мл"};
+        QTest::newRow("comma decimal")
+            << base << "kh1_solvent_vol = round(max(0.0, (kh1_dose / 2.0) - (kh1_dose / 10.5)), 1)"
+            << true;
+        RowValues row = base;
+        row.c_init = "0 мг/мл";
+        QTest::newRow("zero concentration") << row << "" << true;
+        row = base;
+        row.c_final = "мг/мл";
+        QTest::newRow("no number") << row << "" << true;
+        row = base;
+        row.units = "Од/кв.м.";
+        QTest::newRow("base unit not mg") << row << "" << true;
+        row = base;
+        row.support = "fix";
+        QTest::newRow("fixed row") << row << "" << true;
+        row = base;
+        row.support = "yes";
+        QTest::newRow("support-only row") << row << "" << false;
+        row = base;
+        row.solvent = " + 100.0 мл NaCl";
+        QTest::newRow("volume given") << row << "" << false;
+        row = base;
+        row.solvent = " + РОЗРАХУВАТИ";
+        QTest::newRow("marker in capitals")
+            << row << "kh1_solvent_vol = round(max(0.0, (kh1_dose / 2.0) - (kh1_dose / 10.5)), 1)"
+            << true;
+    }
+
+    void volume_lines()
+    {
+        QFETCH(RowValues, row);
+        QFETCH(QString, volume_line);
+        QFETCH(bool, allowed);
+        RegimenDraft draft;
+        add_row(draft, row);
+        const QStringList lines = dose_lines(draft);
+        const QStringList volumes = lines.filter("_solvent_vol");
+        QCOMPARE(volumes, volume_line.isEmpty() ? QStringList() : QStringList {volume_line});
+        QCOMPARE(allowed_set(draft).contains("kh1_solvent_vol"), allowed);
+    }
+
+    void allowed_set_by_support_flag()
+    {
+        const RegimenDraft draft = draft_with("1",
+            {{.name = "А", .key = "a1", .support = "fix"},
+                {.name = "Б", .key = "b1", .support = "yes"}, {.name = "В", .support = "maybe"}});
+        const QSet<QString> names = allowed_set(draft);
+        QVERIFY(names.contains("a1") && names.contains("a1_dose") && names.contains("a1_total"));
+        QVERIFY(!names.contains("b1") && !names.contains("b1_dose"));
+        // An unknown flag is a calculated row; an empty key falls back to the name.
+        QVERIFY(names.contains("v") && names.contains("v_dose"));
+        QVERIFY(!names.contains("d") && !names.contains("daysNum") && !names.contains("date_0"));
+        QCOMPARE(dose_lines(draft),
+            QStringList({"v_dose = float(var_dict['v'])", "v_total = v_dose * 1"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDoseCalc)
+#include "test_dose_calc.moc"

@@ -1,0 +1,331 @@
+// The regimen module: the worked regimen byte for byte, and what each part
+// of the draft makes of the module's blocks.
+#include "generate/draft_fixtures.h"
+#include "generate/module_builder.h"
+#include "generate/protocol_skeleton.h"
+#include "support/test_support.h"
+
+#include <QTest>
+
+using namespace kavenor;
+using namespace kavenor::test;
+
+namespace {
+
+RegimenDraft worked_module_draft()
+{
+    RegimenDraft draft = worked_draft();
+    draft.std_text = "- Дексаметазон: 8 мг в/в 1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3";
+    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.comments_text = "Контроль аналізу крові: {d[1]}, {d[3]}.\n"
+                          "Доза етопозиду {etopozyd1_dose} мг; {примітка}";
+    draft.info_text = "Схема на 3 дні.";
+    draft.info_items = "Настанова\nІнструкція | docs/ep.pdf";
+    return draft;
+}
+
+// The module without its notice line.
+QString after_line1(const QString &module)
+{
+    return module.mid(module.indexOf(u'\n') + 1);
+}
+
+// The module's lines from the first one equal to `from` up to, not
+// including, the first one after it equal to `to`.
+QStringList lines_between(const QString &module, const QString &from, const QString &to)
+{
+    const QStringList lines = module.split(u'\n');
+    const qsizetype start = lines.indexOf(from);
+    if (start < 0)
+        return {"<no line " + from + ">"};
+    const qsizetype end = lines.indexOf(to, start + 1);
+    return lines.mid(start, end < 0 ? -1 : end - start);
+}
+
+} // namespace
+
+class TestModuleBuilder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void worked_example()
+    {
+        QVERIFY(matches_golden("generate/golden/module_worked.py",
+            after_line1(build_module_text(worked_module_draft())).toUtf8()));
+    }
+
+    void notice_line()
+    {
+        const QString module = build_module_text(RegimenDraft());
+        QVERIFY(!module_notice().isEmpty());
+        QVERIFY(module.startsWith("#  " + module_notice() + "\nfrom datetime import datetime\n"));
+        QVERIFY(!module_notice().contains(u'\n'));
+    }
+
+    void builder_only_reads_the_draft()
+    {
+        const RegimenDraft draft = worked_module_draft();
+        RegimenDraft copy = draft;
+        build_module_text(copy);
+        QCOMPARE(copy, draft);
+    }
+
+    void title_block_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("std_text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no dosing lines")
+            << "Схема"
+            << " \n\n  "
+            << QStringList {"def regimen_title():", "    regimen_title = (", "        'Схема',",
+                   "        ''", "    )", "    return regimen_title"};
+        QTest::newRow("empty title is test")
+            << "   "
+            << ""
+            << QStringList {"def regimen_title():", "    regimen_title = (", "        'test',",
+                   "        ''", "    )", "    return regimen_title"};
+        QTest::newRow("apostrophe without double quote")
+            << "Схема д'Анджело"
+            << ""
+            << QStringList {"def regimen_title():", "    regimen_title = (",
+                   "        \"Схема д'Анджело\",", "        ''", "    )",
+                   "    return regimen_title"};
+        QTest::newRow("one dosing line, trimmed, blank lines dropped")
+            << " Схема "
+            << "\n   - Цисплатин: 75 мг/кв.м. \r\n\n"
+            << QStringList {"def regimen_title():", "    regimen_title = (", "        'Схема',",
+                   "        'стандартне дозування:\\n' + ",
+                   "            '- Цисплатин: 75 мг/кв.м.\\\\n'", "    )",
+                   "    return regimen_title"};
+        QTest::newRow("dosing line with quotes and backslash")
+            << "Т"
+            << "a'b\"c\\d\nit's"
+            << QStringList {"def regimen_title():", "    regimen_title = (", "        'Т',",
+                   "        'стандартне дозування:\\n' + ", "            'a\\'b\"c\\\\d\\\\n' + ",
+                   "            \"it's\\\\n\"", "    )", "    return regimen_title"};
+    }
+
+    void title_block()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, std_text);
+        QFETCH(QStringList, expected);
+        RegimenDraft draft;
+        draft.title = title;
+        draft.std_text = std_text;
+        QCOMPARE(lines_between(build_module_text(draft), "def regimen_title():", ""), expected);
+    }
+
+    void input_data_block_data()
+    {
+        QTest::addColumn<RegimenDraft>("draft");
+        QTest::addColumn<QStringList>("fields");
+        const QStringList auc = {
+            "        ('patient_dob', input_source()['patient_dob']),",
+            "        ('patient_creat', input_source()['patient_creat']),",
+            "        ('patient_gender', input_source()['patient_gender'][0], "
+            "input_source()['patient_gender'][1]),",
+        };
+        QTest::newRow("no non-support rows")
+            << draft_with("1", {ondansetron_row()}) << QStringList {};
+        QTest::newRow("default written as source, blank default left out")
+            << draft_with("1",
+                   {{.name = "А",
+                        .key = "a1",
+                        .units = "мг",
+                        .default_dose = "1,5",
+                        .route = "в/в"},
+                       {.name = "Б",
+                           .key = "b1",
+                           .units = "мг",
+                           .default_dose = "  ",
+                           .route = "п/ш",
+                           .support = "fix"}})
+            << QStringList {"        ('a1', 'Вкажіть дозування А (мг; в/в)', 1,5),",
+                   "        ('b1', 'Вкажіть дозування Б (мг; п/ш)'),"};
+        QTest::newRow("two AUC rows add the AUC fields once")
+            << draft_with("1",
+                   {{.name = "Карбоплатин",
+                        .key = "karboplatyn1",
+                        .units = "AUC",
+                        .default_dose = "5",
+                        .route = "в/в"},
+                       {.name = "К2", .key = "k21", .units = "мг AUC 6", .route = "в/в"}})
+            << QStringList {"        ('karboplatyn1', 'Вкажіть дозування Карбоплатин (AUC; в/в)', "
+                            "5),",
+                   "        ('k21', 'Вкажіть дозування К2 (мг AUC 6; в/в)'),"}
+                + auc;
+        QTest::newRow("support-only AUC row adds nothing") << draft_with(
+            "1", {{.name = "К", .key = "k1", .units = "auc", .route = "в/в", .support = "yes"}})
+                                                           << QStringList {};
+        QTest::newRow("empty key falls back to the name")
+            << draft_with("1", {{.name = "5-фторурацил", .units = "мг", .route = "в/в"}})
+            << QStringList {"        ('_5_ftoruratsyl', 'Вкажіть дозування 5-фторурацил (мг; "
+                            "в/в)'),"};
+    }
+
+    void input_data_block()
+    {
+        QFETCH(RegimenDraft, draft);
+        QFETCH(QStringList, fields);
+        const QStringList expected
+            = QStringList {"def input_data():", "    input_fields = (",
+                  "        ('patient_name', input_source()['patient_name']),",
+                  "        ('patient_weight', input_source()['patient_weight']),",
+                  "        ('patient_height', input_source()['patient_height']),"}
+            + fields
+            + QStringList {
+                "        ('date', input_source()['date']),", "    )", "    return input_fields"};
+        QCOMPARE(lines_between(build_module_text(draft), "def input_data():", ""), expected);
+    }
+
+    void create_head_data()
+    {
+        QTest::addColumn<RegimenDraft>("draft");
+        QTest::addColumn<QStringList>("key_lines");
+        QTest::addColumn<QStringList>("dose_lines");
+        QTest::newRow("no non-support rows")
+            << draft_with("1", {ondansetron_row()}) << QStringList {} << QStringList {"    pass"};
+        QTest::newRow("only fixed and support rows")
+            << draft_with("1", {dexamethasone_row(), ondansetron_row()})
+            << QStringList {"    deksametazon1 = var_dict['deksametazon1']"}
+            << QStringList {"    pass"};
+        QTest::newRow("calculated rows")
+            << draft_with("1",
+                   {etoposide_row(),
+                       {.name = "Б", .key = "b1", .units = "мг", .days = "1-2", .freq = "2р/д"}})
+            << QStringList {"    etopozyd1 = var_dict['etopozyd1']", "    b1 = var_dict['b1']"}
+            << QStringList {"    etopozyd1_dose = float(tarvo_calc.r_dose_10("
+                            "var_dict['etopozyd1'], BSA))",
+                   "    etopozyd1_total = etopozyd1_dose * 3",
+                   "    b1_dose = float(var_dict['b1'])", "    b1_total = b1_dose * 4",
+                   "    etopozyd1_solvent_vol = round(max(0.0, (etopozyd1_dose / 0.4) - "
+                   "(etopozyd1_dose / 20.0)), 1)"};
+    }
+
+    void create_head()
+    {
+        QFETCH(RegimenDraft, draft);
+        QFETCH(QStringList, key_lines);
+        QFETCH(QStringList, dose_lines);
+        const QStringList expected = QStringList {
+            "def create(var_dict):",
+            "    patient_name = var_dict['patient_name']",
+            "    patient_weight = var_dict['patient_weight']",
+            "    patient_height = var_dict['patient_height']",
+            "    patient_dob = var_dict.get('patient_dob', '01-01-1970')",
+            "    patient_creat = var_dict.get('patient_creat', 100)",
+            "    patient_gender = var_dict.get('patient_gender', 'жіноча')",
+            "    date = var_dict['date']",
+            "    BSA = tarvo_calc.BSA(patient_height, patient_weight, var_dict['bsa_capping'])",
+        } + key_lines + QStringList { "    # дозові змінні" } + dose_lines;
+        QCOMPARE(lines_between(build_module_text(draft), "def create(var_dict):", "    # дати"),
+            expected);
+    }
+
+    void cycle_length_data()
+    {
+        QTest::addColumn<QString>("days_num");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("number") << "21"
+                                << "21";
+        QTest::newRow("blanks and sign") << " +7 "
+                                         << "7";
+        QTest::newRow("leading zeros") << "007"
+                                       << "7";
+        QTest::newRow("zero stays") << "0"
+                                    << "0";
+        QTest::newRow("negative stays") << "-3"
+                                        << "-3";
+        QTest::newRow("letters give 1") << "abc"
+                                        << "1";
+        QTest::newRow("empty gives 1") << ""
+                                       << "1";
+        QTest::newRow("fraction gives 1") << "2.5"
+                                          << "1";
+    }
+
+    void cycle_length()
+    {
+        QFETCH(QString, days_num);
+        QFETCH(QString, written);
+        RegimenDraft draft;
+        draft.days_num = days_num;
+        QVERIFY(build_module_text(draft).contains(
+            "\n    # дати\n    daysNum = " + written + "\n    date_0 = "));
+    }
+
+    void protocol_and_comments_data()
+    {
+        QTest::addColumn<QString>("proto_text");
+        QTest::addColumn<QString>("comments_text");
+        QTest::addColumn<QString>("expected");
+        const QString fallback = "    # протокол\n    protocol_source = [[str('\\n')]]\n    try:\n";
+        QTest::newRow("empty protocol gives the fallback") << ""
+                                                           << "" << fallback;
+        QTest::newRow("blank protocol gives the fallback") << " \n\t "
+                                                           << "" << fallback;
+        QTest::newRow("other text gives the fallback") << "x = [1]"
+                                                       << "" << fallback;
+        QTest::newRow("protocol sanitized, first line indented only")
+            << "protocol_source = [\n  [str(f\"{ BSA } {вага} {d[2]} {date_0} {{x}}\")]]"
+            << ""
+            << "    # протокол\n    protocol_source = [\n  [str(f\"{BSA} {{вага}} {d[2]} "
+               "{{date_0}} {{x}}\")]]\n    try:\n";
+        QTest::newRow("comments sanitized and escaped")
+            << ""
+            << "a'''b \\ {BSA} {d} {d[1]}\nдруга"
+            << "    comments_source = str(f'''a\\'\\'\\'b \\\\ {BSA} {{d}} {d[1]}\nдруга''')\n";
+        QTest::newRow("empty comments") << ""
+                                        << ""
+                                        << "    comments_source = str(f'''''')\n";
+    }
+
+    void protocol_and_comments()
+    {
+        QFETCH(QString, proto_text);
+        QFETCH(QString, comments_text);
+        QFETCH(QString, expected);
+        RegimenDraft draft;
+        draft.proto_text = proto_text;
+        draft.comments_text = comments_text;
+        QVERIFY2(build_module_text(draft).contains(expected), qPrintable(build_module_text(draft)));
+    }
+
+    void regimen_info_data()
+    {
+        QTest::addColumn<QString>("info_text");
+        QTest::addColumn<QString>("info_items");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "    text_widget_text = ''\n    items = []\n";
+        QTest::newRow("line breaks in the text")
+            << "Рядок 1\nРядок 2"
+            << "  \n"
+            << "    text_widget_text = 'Рядок 1\\nРядок 2'\n    items = []\n";
+        QTest::newRow("items split at the first bar")
+            << ""
+            << " Настанова \n\na|b|c\n Інструкція | docs/ep.pdf \n|x"
+            << "    items = [('Настанова', ''), ('a', 'b|c'), ('Інструкція', 'docs/ep.pdf'), "
+               "('', 'x')]\n";
+    }
+
+    void regimen_info()
+    {
+        QFETCH(QString, info_text);
+        QFETCH(QString, info_items);
+        QFETCH(QString, expected);
+        RegimenDraft draft;
+        draft.info_text = info_text;
+        draft.info_items = info_items;
+        const QString module = build_module_text(draft);
+        QVERIFY2(module.contains(expected), qPrintable(module));
+        QVERIFY(module.endsWith("\n    return text_widget_text, items\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModuleBuilder)
+#include "test_module_builder.moc"

@@ -1,0 +1,172 @@
+// Standard dosing text, day tokens, examination templates and the day picker.
+#include "generate/draft_fixtures.h"
+#include "generate/standard_dosing.h"
+
+#include <QTest>
+
+using namespace kavenor;
+using namespace kavenor::test;
+
+class TestStandardDosing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dosing_text_data()
+    {
+        QTest::addColumn<RegimenDraft>("draft");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("worked regimen")
+            << worked_draft()
+            << "- Дексаметазон: 8 мг в/в 1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3";
+        QTest::newRow("empty frequency leaves two blanks") << draft_with("21",
+            {{.name = "Цисплатин",
+                .units = "мг/кв.м.",
+                .default_dose = "75",
+                .route = "в/в",
+                .days = "1"}}) << "- Цисплатин: 75 мг/кв.м. в/в  д1";
+        QTest::newRow("no days ends in д") << draft_with("21",
+            {{.name = "А",
+                .units = "мг",
+                .default_dose = "5",
+                .route = "в/в",
+                .days = "щодня",
+                .freq = "1р/д"}}) << "- А: 5 мг в/в 1р/д д";
+        QTest::newRow("days up to 365, not the cycle") << draft_with("7",
+            {{.name = "А",
+                .units = "мг",
+                .default_dose = "5",
+                .route = "в/в",
+                .days = "1-400",
+                .freq = "1р/д"}}) << "- А: 5 мг в/в 1р/д д1-365";
+        QTest::newRow("rows without default and support rows skipped") << draft_with("21",
+            {{.name = "А", .units = "мг", .route = "в/в", .days = "1"}, ondansetron_row(),
+                {.name = "Б",
+                    .units = "мг",
+                    .default_dose = "8",
+                    .route = "в/в",
+                    .days = "1",
+                    .support = "yes"},
+                {.name = "В",
+                    .units = "мг",
+                    .default_dose = "2",
+                    .route = "в/м",
+                    .days = "2,1",
+                    .freq = "2р/д",
+                    .support = "fix"}}) << "- В: 2 мг в/м 2р/д д1,2";
+        QTest::newRow("only support rows give nothing")
+            << draft_with("21", {ondansetron_row()}) << "";
+        QTest::newRow("empty table") << RegimenDraft() << "";
+    }
+
+    void dosing_text()
+    {
+        QFETCH(RegimenDraft, draft);
+        QFETCH(QString, text);
+        QCOMPARE(fill_standard_dosing_from_table(draft), text);
+    }
+
+    void day_picker_data()
+    {
+        QTest::addColumn<QString>("days_num");
+        QTest::addColumn<bool>("add_day0");
+        QTest::addColumn<QStringList>("entries");
+        QStringList fourteen;
+        for (int day = 1; day <= 14; ++day)
+            fourteen << QString::number(day);
+        QTest::newRow("14 days") << "14" << false << fourteen;
+        QTest::newRow("14 days and day 0") << " 14 " << true << QStringList {"0"} + fourteen;
+        QTest::newRow("letters") << "abc" << false << QStringList {"1"};
+        QTest::newRow("empty") << "" << false << QStringList {"1"};
+        QTest::newRow("zero") << "0" << false << QStringList {"1"};
+        QTest::newRow("negative") << "-5" << false << QStringList {"1"};
+        QTest::newRow("negative with day 0") << "-5" << true << QStringList {"0", "1"};
+        QTest::newRow("letters with day 0") << "abc" << true << QStringList {"0", "1"};
+    }
+
+    void day_picker()
+    {
+        QFETCH(QString, days_num);
+        QFETCH(bool, add_day0);
+        QFETCH(QStringList, entries);
+        QCOMPARE(day_picker_entries(days_num, add_day0), entries);
+    }
+
+    void day_picker_keeps_a_listed_choice()
+    {
+        QCOMPARE(day_picker_choice(day_picker_entries("7", false), "14"), QString("1"));
+        QCOMPARE(day_picker_choice(day_picker_entries("7", true), "14"), QString("0"));
+        QCOMPARE(day_picker_choice(day_picker_entries("14", true), "5"), QString("5"));
+        QCOMPARE(day_picker_choice(day_picker_entries("14", false), "0"), QString("1"));
+    }
+
+    void day_token_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("plain") << TOKEN_FORMATS[0] << "8"
+                               << "{d[8]}";
+        QTest::newRow("start of range") << TOKEN_FORMATS[1] << "8"
+                                        << "{d[8]}-";
+        QTest::newRow("end of range") << TOKEN_FORMATS[2] << "8"
+                                      << "-{d[8]}";
+        QTest::newRow("next in list") << TOKEN_FORMATS[3] << "8"
+                                      << ", {d[8]}";
+        QTest::newRow("empty format") << ""
+                                      << "12"
+                                      << "{d[12]}";
+        QTest::newRow("blanks around the day") << "{d[i]}"
+                                               << " 3 "
+                                               << "{d[3]}";
+        QTest::newRow("day 0") << "{d[i]}"
+                               << "0"
+                               << "{d[0]}";
+        QTest::newRow("every i replaced") << "i{d[i]}i"
+                                          << "2"
+                                          << "2{d[2]}2";
+        QTest::newRow("not a number") << "{d[i]}"
+                                      << "x"
+                                      << "";
+        QTest::newRow("empty day") << "{d[i]}"
+                                   << ""
+                                   << "";
+        QTest::newRow("fraction") << "{d[i]}"
+                                  << "1.5"
+                                  << "";
+    }
+
+    void day_token()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, day);
+        QFETCH(QString, token);
+        QString error;
+        const std::optional<QString> text = day_token_text(format, day, &error);
+        if (token.isEmpty()) {
+            QVERIFY(!text);
+            QCOMPARE(error, QString("Оберіть коректний номер дня."));
+        } else {
+            QCOMPARE(text.value_or("<nothing>"), token);
+            QVERIFY(error.isEmpty());
+        }
+    }
+
+    void exam_snippets()
+    {
+        const QList<ExamTemplate> exams = {
+            {"КАК на 2 дати", "1. клінічний аналіз крові: {d[1]}, {d[2]}.\\n"},
+            {"Біохімія", "2. біохімія\\n"},
+            {"Біохімія", "дубль"},
+        };
+        QCOMPARE(exam_snippet(exams, "Біохімія"), std::optional<QString>("2. біохімія\\n"));
+        QCOMPARE(exam_snippet(exams, "КАК на 2 дати"),
+            std::optional<QString>("1. клінічний аналіз крові: {d[1]}, {d[2]}.\\n"));
+        QCOMPARE(exam_snippet(exams, "біохімія"), std::nullopt);
+        QCOMPARE(exam_snippet(exams, "Біохімія "), std::nullopt);
+        QCOMPARE(exam_snippet({}, ""), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandardDosing)
+#include "test_standard_dosing.moc"
