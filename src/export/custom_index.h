@@ -1,0 +1,81 @@
+// Tarvodesk's index of the custom library, custom_index.index: one line
+// "title:stub" per protocol. The index editor reads it when it opens and, on
+// save, renames and deletes protocol files to match the rows the user ends
+// with, then rewrites the index. No widgets: the editor dialog drives this.
+#pragma once
+
+#include "export/reconcile_plan.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kavenor {
+
+struct CustomIndexSave
+{
+    // The stub warning that stopped the save before anything was touched
+    // (the first new row with an unacceptable stub); the dialog stays open.
+    QString blocked;
+    // "Не вдалося зберегти custom_index.index:\n{e}": the renames and
+    // deletions done stay done; the dialog stays open.
+    QString error;
+    // Warnings collected on the way, in the order they arose.
+    QStringList warnings;
+    // The rows written to the index.
+    QList<IndexRow> rows;
+
+    bool saved() const { return blocked.isEmpty() && error.isEmpty(); }
+    // The closing box after a save: title "Попередження" with
+    // "Збережено з попередженнями:\n\n" and the warnings one per line, or
+    // title "OK" with "custom_index.index збережено.".
+    QString report_title() const;
+    QString report_text() const;
+};
+
+class CustomIndex
+{
+public:
+    // folder: the custom library folder (see custom_lib_folder()).
+    explicit CustomIndex(const QString &folder);
+
+    const QString &folder() const { return folder_; }
+    QString index_path() const;
+
+    // Creates the folder and an empty index when they are missing, then reads
+    // the rows. Returns "" or the message to show ("Не вдалося створити папку
+    // custom_lib:\n{e}", "Не вдалося створити custom_index.index:\n{e}" or
+    // "Не вдалося прочитати custom_index.index:\n{e}").
+    QString open();
+
+    // The rows read by open(), in file order; EditedRow::origin indexes them.
+    const QList<IndexRow> &old_rows() const { return old_rows_; }
+
+    // The rows of an index text: lines split at LF, CR LF and CR and trimmed;
+    // lines without ":" or with an empty title or stub are dropped; each is
+    // split at its first ":" and both parts trimmed. Stubs are not checked.
+    static QList<IndexRow> parse(const QString &text);
+
+    // The warning for a stub (after trimming) that cannot be used, or "".
+    static QString stub_warning(const QString &stub);
+    // The checks of "Додати" and "Замінити": "Вкажіть назву протоколу." for
+    // an empty title, then stub_warning; "" when the row can be taken.
+    static QString entry_warning(const QString &title, const QString &stub);
+
+    // Saves the editor's rows: trims them, drops those with an empty title or
+    // stub, stops on the first unacceptable stub; then renames and deletes
+    // protocol files as planned (see reconcile_plan.h) and rewrites the index
+    // atomically. Old rows keep following their files: after a save, they
+    // are the rows written; after a failed index write, the old rows with the
+    // new names of the files moved, so a second save does not move them again.
+    CustomIndexSave save(const QList<EditedRow> &rows);
+
+private:
+    QString stub_path(const QString &stub) const;
+    bool stub_file_exists(const QString &stub) const;
+
+    QString folder_;
+    QList<IndexRow> old_rows_;
+};
+
+} // namespace kavenor

@@ -1,0 +1,110 @@
+#include "export/function_map.h"
+
+#include "settings/json.h"
+#include "text/unicode_text.h"
+
+#include <QHash>
+
+namespace kavenor {
+
+namespace {
+
+// A JSON string as CPython writes it with ensure_ascii=False: the quote, the
+// backslash and control characters escaped (\b \f \n \r \t by name, the rest
+// as \u00xx), everything else as itself. nlohmann's writer does the same.
+std::optional<std::string> json_string(const QString &text, QString *error)
+{
+    if (!QStringView(text).isValidUtf16()) {
+        if (error)
+            *error = QStringLiteral("текст містить неповну сурогатну пару UTF-16");
+        return std::nullopt;
+    }
+    return Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+} // namespace
+
+FunctionMap convert_to_func_dict_from_code(const QString &code)
+{
+    FunctionMap map;
+    QHash<QString, qsizetype> position;
+    QString name;
+    QStringList buffer;
+    auto store = [&]() {
+        if (name.isEmpty())
+            return;
+        QString text = buffer.join(QLatin1Char('\n'));
+        if (const auto it = position.constFind(name); it != position.constEnd()) {
+            map[*it].second = std::move(text);
+        } else {
+            position.insert(name, map.size());
+            map.append({name, std::move(text)});
+        }
+    };
+    const QStringList lines = split_lines(strip_ws(code));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("def "))) {
+            store();
+            const qsizetype paren = line.indexOf(QLatin1Char('('), 4);
+            name = strip_ws(paren < 0 ? line.mid(4) : line.mid(4, paren - 4));
+            buffer = QStringList {line};
+        } else if (!name.isEmpty()) {
+            buffer.append(line);
+        }
+    }
+    store();
+    return map;
+}
+
+std::optional<QByteArray> function_map_json(const FunctionMap &map, QString *error)
+{
+    std::string out = "{";
+    bool first = true;
+    for (const auto &[name, text] : map) {
+        const auto key = json_string(name, error);
+        const auto value = key ? json_string(text, error) : std::nullopt;
+        if (!value)
+            return std::nullopt;
+        if (!first)
+            out += ", ";
+        first = false;
+        out += *key;
+        out += ": ";
+        out += *value;
+    }
+    out += "}";
+    return QByteArray::fromStdString(out);
+}
+
+std::optional<FunctionMap> function_map_from_json(const QByteArray &json, QString *error)
+{
+    auto fail = [error](const QString &why) -> std::optional<FunctionMap> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const Json value = Json::parse(json.constBegin(), json.constEnd(), nullptr, false);
+    if (value.is_discarded())
+        return fail(QStringLiteral("вміст не є текстом JSON"));
+    if (!value.is_object())
+        return fail(QStringLiteral("вміст не є об’єктом JSON"));
+    FunctionMap map;
+    for (const auto &[name, text] : value.items()) {
+        if (!text.is_string())
+            return fail(QStringLiteral("член «%1» не є текстом").arg(qstr(name)));
+        map.append({qstr(name), qstr(text.get<std::string>())});
+    }
+    return map;
+}
+
+QString function_map_module_text(const FunctionMap &map)
+{
+    QString text;
+    for (const auto &member : map) {
+        text += member.second;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace kavenor

@@ -1,0 +1,238 @@
+#include "export/protocol_export.h"
+
+#include "export/function_map.h"
+#include "export/pickle_bytes.h"
+#include "text/file_io.h"
+#include "text/text_helpers.h"
+#include "text/unicode_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kavenor {
+
+namespace {
+
+// BINBYTES carries a 4-byte length.
+constexpr qsizetype MAX_TOKEN_SIZE = 0xFFFFFFFFLL;
+
+bool is_stub_char(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
+        || u == u'_';
+}
+
+QByteArray line_ending()
+{
+#ifdef Q_OS_WIN
+    return QByteArrayLiteral("\r\n");
+#else
+    return QByteArrayLiteral("\n");
+#endif
+}
+
+const QStringList &module_functions()
+{
+    static const QStringList names {QStringLiteral("regimen_title"), QStringLiteral("input_data"),
+        QStringLiteral("create"), QStringLiteral("regimen_info")};
+    return names;
+}
+
+} // namespace
+
+QString custom_lib_folder(const QString &host_root)
+{
+    const QString root = strip_ws(host_root);
+    if (root.isEmpty())
+        return {};
+    return QDir(root).filePath(QStringLiteral("data/custom_lib"));
+}
+
+QString protocol_file_path(const QString &folder, const QString &stub)
+{
+    return QDir(folder).filePath(stub + QLatin1String(PROTOCOL_SUFFIX));
+}
+
+QString custom_index_path(const QString &folder)
+{
+    return QDir(folder).filePath(QLatin1String(CUSTOM_INDEX_NAME));
+}
+
+QString make_custom_lib_folder(const QString &folder)
+{
+    if (const QString error = make_folder(folder); !error.isEmpty())
+        return QStringLiteral("Не вдалося створити папку custom_lib:\n") + error;
+    return {};
+}
+
+QString export_title(const QString &title_field)
+{
+    const QString title = strip_ws(title_field);
+    return title.isEmpty() ? QStringLiteral("test") : title;
+}
+
+QString default_stub(const QString &title)
+{
+    QString name = ua_translit(title);
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (name.isEmpty())
+        return QStringLiteral("regimen");
+    QString stub;
+    stub.reserve(name.size());
+    for (const QChar c : std::as_const(name)) {
+        if (is_stub_char(c))
+            stub += c;
+    }
+    return stub.isEmpty() ? QStringLiteral("regimen") : stub;
+}
+
+bool is_valid_stub(const QString &stub)
+{
+    return !stub.isEmpty() && std::all_of(stub.cbegin(), stub.cend(), is_stub_char);
+}
+
+StubProblem stub_problem(const QString &stub)
+{
+    const QString trimmed = strip_ws(stub);
+    if (trimmed.isEmpty())
+        return StubProblem::Empty;
+    return is_valid_stub(trimmed) ? StubProblem::None : StubProblem::BadCharacters;
+}
+
+std::optional<QByteArray> protocol_file_bytes(
+    const QString &module_text, const Fernet &key, QString *error)
+{
+    const auto json = function_map_json(convert_to_func_dict_from_code(module_text), error);
+    if (!json)
+        return std::nullopt;
+    const QByteArray token = key.encrypt(*json, error);
+    if (token.isEmpty())
+        return std::nullopt;
+    if (token.size() > MAX_TOKEN_SIZE) {
+        if (error)
+            *error = QStringLiteral("модуль завеликий для файлу .tarvo");
+        return std::nullopt;
+    }
+    return pickle_bytes(token);
+}
+
+QString check_module_functions(const QString &module_text)
+{
+    QStringList names;
+    for (const auto &member : convert_to_func_dict_from_code(module_text))
+        names.append(member.first);
+    if (names == module_functions())
+        return {};
+    return QStringLiteral("текст модуля ділиться на функції (%1) замість %2; рядок тексту "
+                          "протоколу чи коментарів, що починається з «def », розрізав би модуль")
+        .arg(names.join(QStringLiteral(", ")), module_functions().join(QStringLiteral(", ")));
+}
+
+QString write_protocol_file(const QString &path, const QByteArray &bytes)
+{
+    return save_to_file(path, bytes);
+}
+
+QByteArray index_line(const QString &title, const QString &stub)
+{
+    // The index is read line by line: a line break inside the title would
+    // split the entry in two.
+    const QString one_line = split_lines(title).join(QLatin1Char(' '));
+    return (one_line + QLatin1Char(':') + stub).toUtf8() + line_ending();
+}
+
+QString append_index_line(const QString &folder, const QString &title, const QString &stub)
+{
+    const QString path = custom_index_path(folder);
+    QByteArray content;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString();
+    }
+    if (!content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r'))
+        content += line_ending();
+    content += index_line(title, stub);
+    return save_to_file(path, content);
+}
+
+ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet &key)
+{
+    ProtocolExportResult result;
+    if (!is_valid_stub(request.stub)) {
+        result.error = export_text::failed(QStringLiteral("недопустима назва файлу"));
+        return result;
+    }
+    if (const QString problem = check_module_functions(request.module_text); !problem.isEmpty()) {
+        result.error = export_text::failed(problem);
+        return result;
+    }
+    QString error;
+    const auto bytes = protocol_file_bytes(request.module_text, key, &error);
+    if (!bytes) {
+        result.error = export_text::failed(error);
+        return result;
+    }
+    const QString path = protocol_file_path(request.folder, request.stub);
+    if (const QString write_error = write_protocol_file(path, *bytes); !write_error.isEmpty()) {
+        result.error = export_text::failed(write_error);
+        return result;
+    }
+    result.path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (const QString index_error = append_index_line(request.folder, request.title, request.stub);
+        !index_error.isEmpty())
+        result.index_warning = export_text::index_not_updated(index_error);
+    return result;
+}
+
+namespace export_text {
+
+QString no_host_root()
+{
+    return QStringLiteral("Спершу вкажіть шлях до Tarvodesk (Меню → Файл).");
+}
+
+QString empty_stub()
+{
+    return QStringLiteral("Назва файлу не може бути порожньою.");
+}
+
+QString bad_stub()
+{
+    return QStringLiteral("Назва файлу може містити ТІЛЬКИ:\n"
+                          "• латинські літери (A–Z, a–z)\n"
+                          "• цифри (0–9)\n"
+                          "• підкреслення (_)\n\n"
+                          "Будь ласка, виправте назву.");
+}
+
+QString file_exists(const QString &file_name)
+{
+    return QStringLiteral("Файл %1 вже існує в custom_lib.\nПерезаписати?").arg(file_name);
+}
+
+QString failed(const QString &error)
+{
+    return QStringLiteral("Експорт .tarvo не вдався:\n") + error;
+}
+
+QString index_not_updated(const QString &error)
+{
+    return QStringLiteral(".tarvo збережено, але custom_index.index не оновлено:\n") + error;
+}
+
+QString saved(const QString &native_path)
+{
+    return QStringLiteral(".tarvo-файл збережено:\n") + native_path;
+}
+
+} // namespace export_text
+
+} // namespace kavenor
