@@ -43,7 +43,9 @@ QString save_to_file(const QString &path, const QByteArray &data)
     if (QString error = make_folder(folder); !error.isEmpty())
         return error;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: through Qt's write buffer a short write (disk full, file
+    // size limit) goes unnoticed and commit() installs the torn file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     if (QString error = write_all(&file, data); !error.isEmpty()) {
         file.cancelWriting();
