@@ -144,8 +144,11 @@ int run(const Command &command, const QStringList &args,
     if (!data)
         return input_error(command, error);
     const std::optional<RegimenDraft> draft = read_draft_json(*data, &error);
-    if (!draft)
-        return input_error(command, paths.front() + QStringLiteral(": ") + error);
+    if (!draft) {
+        const QString source
+            = paths.front() == u"-" ? QStringLiteral("standard input") : paths.front();
+        return input_error(command, source + QStringLiteral(": ") + error);
+    }
     const std::optional<QString> text = make_text(*draft, &error);
     if (!text)
         return input_error(command, error);

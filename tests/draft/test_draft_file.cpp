@@ -1,0 +1,271 @@
+// Draft files: reading with defaults and keys, the refusals, and writing
+// back what was read.
+#include "draft/draft_file.h"
+
+#include <QTest>
+
+using namespace kavenor;
+
+namespace {
+
+std::optional<RegimenDraft> read(const QByteArray &json, QString *error = nullptr)
+{
+    return read_draft_json(json, error);
+}
+
+// A draft file holding only the given rows (JSON texts of row objects).
+QByteArray with_rows(const QByteArray &rows)
+{
+    return R"({"kavenor_draft": 1, "rows": [)" + rows + "]}";
+}
+
+} // namespace
+
+class TestDraftFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missing_members_are_empty()
+    {
+        QString error;
+        const std::optional<RegimenDraft> draft
+            = read(R"({"kavenor_draft": 1, "unknown": [1, {"x": null}]})", &error);
+        QVERIFY2(draft, qPrintable(error));
+        QCOMPARE(draft->title, QString());
+        QCOMPARE(draft->days_num, QString());
+        QVERIFY(!draft->add_day0);
+        QVERIFY(draft->rows.empty() && draft->combo_groups.empty());
+        QVERIFY(draft->std_text.isEmpty() && draft->proto_text.isEmpty()
+            && draft->comments_text.isEmpty() && draft->info_text.isEmpty()
+            && draft->info_items.isEmpty());
+    }
+
+    void members_are_read()
+    {
+        const std::optional<RegimenDraft> draft = read(R"({
+            "kavenor_draft": 1, "title": "Т", "days_num": " 21 ", "add_day0": true,
+            "rows": [{"name": "Етопозид", "key": "etopozyd1", "units": "мг", "default": "100",
+                      "route": "в/в", "days": "1-3", "freq": "1р/д", "solvent": " + 1 мл",
+                      "comment": "к", "support": "fix", "round": "10", "c_init": "20",
+                      "c_final": "0.4", "extra": 5}],
+            "std_text": "a", "proto_text": "b", "comments_text": "c\nd", "info_text": "e",
+            "info_items": "f|g"})");
+        QVERIFY(draft);
+        QCOMPARE(draft->title, QString("Т"));
+        QCOMPARE(draft->days_num, QString(" 21 "));
+        QVERIFY(draft->add_day0);
+        QCOMPARE(draft->rows.size(), std::size_t(1));
+        const std::array<QString, ColumnCount> values = {"Етопозид", "etopozyd1", "мг", "100",
+            "в/в", "1-3", "1р/д", " + 1 мл", "к", "fix", "10", "20", "0.4"};
+        QCOMPARE(draft->rows[0].values, values);
+        QCOMPARE(draft->std_text, QString("a"));
+        QCOMPARE(draft->proto_text, QString("b"));
+        QCOMPARE(draft->comments_text, QString("c\nd"));
+        QCOMPARE(draft->info_text, QString("e"));
+        QCOMPARE(draft->info_items, QString("f|g"));
+    }
+
+    void empty_keys_are_made_in_row_order()
+    {
+        const std::optional<RegimenDraft> draft = read(with_rows(R"(
+            {"name": "Цисплатин"}, {"name": "Х", "key": "tsysplatyn1"},
+            {"name": "Цисплатин", "key": ""}, {"name": "Фолінова кислота"},
+            {"name": "Х", "key": "tsysplatyn3"}, {"name": "Цисплатин"})"));
+        QVERIFY(draft);
+        QStringList keys;
+        for (const TableRow &row : draft->rows)
+            keys << row[ColKey];
+        QCOMPARE(keys,
+            QStringList({"tsysplatyn2", "tsysplatyn1", "tsysplatyn4", "folinova_kyslota1",
+                "tsysplatyn3", "tsysplatyn5"}));
+    }
+
+    void group_members_by_position()
+    {
+        const std::optional<RegimenDraft> draft = read(R"({"kavenor_draft": 1,
+            "rows": [{"name": "А"}, {"name": "Б"}],
+            "combo_groups": [{"items": [1, 0, 2, -1, 18446744073709551615], "route": "в/в",
+                              "days": "1", "freq": "1р/д", "solvent": " + розрахувати",
+                              "auto_solvent": true, "auto_solvent_base": "b1"},
+                             {}]})");
+        QVERIFY(draft);
+        QCOMPARE(draft->combo_groups.size(), std::size_t(2));
+        const ComboGroup &group = draft->combo_groups[0];
+        QCOMPARE(group.items.size(), std::size_t(5));
+        QCOMPARE(group.items[0], draft->rows[1].iid);
+        QCOMPARE(group.items[1], draft->rows[0].iid);
+        // Positions outside the rows name no row, now or later, and differ.
+        RegimenDraft later = *draft;
+        later.add_drug(DrugRow {.name = "В"});
+        for (std::size_t i = 2; i < 5; ++i)
+            QCOMPARE(later.find_row(group.items[i]), nullptr);
+        QVERIFY(group.items[2] != group.items[3] && group.items[3] != group.items[4]);
+        QCOMPARE(group.route, QString("в/в"));
+        QCOMPARE(group.solvent, QString(" + розрахувати"));
+        QVERIFY(group.auto_solvent);
+        QCOMPARE(group.auto_solvent_base, std::optional<QString>("b1"));
+        QCOMPARE(draft->combo_groups[1], ComboGroup());
+    }
+
+    void written_draft_reads_back()
+    {
+        RegimenDraft draft;
+        draft.title = "Схема \"x\"";
+        draft.days_num = "21";
+        draft.add_day0 = true;
+        const RowId a = draft.add_drug(DrugRow {.name = "Етопозид", .units = "мг"}).iid;
+        const RowId b = draft.add_drug(DrugRow {.name = "Б\n\\", .support_only = true}).iid;
+        const RowId gone = draft.add_drug(DrugRow {.name = "В"}).iid;
+        draft.remove_row(gone);
+        draft.combo_groups.push_back({.items = {b, gone, a},
+            .route = "в/в",
+            .solvent = " + розрахувати",
+            .auto_solvent = true,
+            .auto_solvent_base = "etopozyd1"});
+        draft.combo_groups.push_back({.items = {}});
+        draft.comments_text = "{d[1]}\r\n'''";
+        draft.info_items = "a|b";
+
+        const QByteArray json = draft_to_json(draft);
+        QVERIFY(json.endsWith("}\n"));
+        QVERIFY(json.contains("\"Етопозид\"")); // UTF-8, not escaped
+        QVERIFY(json.contains("\"items\": [\n        1,\n        -1,\n        0\n      ]"));
+        QString error;
+        const std::optional<RegimenDraft> back = read(json, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->title, draft.title);
+        QCOMPARE(back->rows.size(), draft.rows.size());
+        for (std::size_t i = 0; i < draft.rows.size(); ++i)
+            QCOMPARE(back->rows[i].values, draft.rows[i].values);
+        QCOMPARE(back->combo_groups[0].items[0], back->rows[1].iid);
+        QCOMPARE(back->combo_groups[0].items[2], back->rows[0].iid);
+        QCOMPARE(back->find_row(back->combo_groups[0].items[1]), nullptr);
+        QCOMPARE(back->comments_text, draft.comments_text);
+        QCOMPARE(draft_to_json(*back), json);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("not JSON") << QByteArray("{\"kavenor_draft\": 1,") << "not valid JSON";
+        QTest::newRow("empty file") << QByteArray() << "not valid JSON";
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"kavenor_draft\": 1, \"title\": \"\xff\"}") << "not valid JSON";
+        QTest::newRow("array") << QByteArray("[]") << "a draft must be a JSON object";
+        QTest::newRow("no version") << QByteArray("{\"title\": \"x\"}") << "not a Kavenor draft";
+        QTest::newRow("version 2")
+            << QByteArray("{\"kavenor_draft\": 2}") << "unsupported draft version 2";
+        QTest::newRow("version as text")
+            << QByteArray("{\"kavenor_draft\": \"1\"}") << "unsupported draft version \"1\"";
+        QTest::newRow("version as float")
+            << QByteArray("{\"kavenor_draft\": 1.0}") << "unsupported draft version 1.0";
+
+        QTest::newRow("title number")
+            << QByteArray("{\"kavenor_draft\": 1, \"title\": 5}") << "\"title\" must be a string";
+        QTest::newRow("days_num number") << QByteArray("{\"kavenor_draft\": 1, \"days_num\": 14}")
+                                         << "\"days_num\" must be a string";
+        QTest::newRow("null text") << QByteArray("{\"kavenor_draft\": 1, \"info_text\": null}")
+                                   << "\"info_text\" must be a string";
+        QTest::newRow("add_day0 text") << QByteArray("{\"kavenor_draft\": 1, \"add_day0\": \"no\"}")
+                                       << "\"add_day0\" must be true or false";
+        QTest::newRow("rows object")
+            << QByteArray("{\"kavenor_draft\": 1, \"rows\": {}}") << "\"rows\" must be an array";
+        QTest::newRow("row not object")
+            << with_rows("{\"name\": \"А\"}, []") << "\"rows[1]\" must be an object";
+        QTest::newRow("row member number") << with_rows("{\"name\": \"А\", \"default\": 100}")
+                                           << "\"rows[0].default\" must be a string";
+        QTest::newRow("groups not array")
+            << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": 1}")
+            << "\"combo_groups\" must be an array";
+        QTest::newRow("group not object")
+            << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [[0, 1]]}")
+            << "\"combo_groups[0]\" must be an object";
+        QTest::newRow("items not array")
+            << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"items\": 0}]}")
+            << "\"combo_groups[0].items\" must be an array";
+        QTest::newRow("item fraction")
+            << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"items\": [0, 1.5]}]}")
+            << "\"combo_groups[0].items[1]\" must be an integer";
+        QTest::newRow("item text")
+            << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"items\": [\"0\"]}]}")
+            << "\"combo_groups[0].items[0]\" must be an integer";
+        QTest::newRow("auto_solvent text")
+            << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"auto_solvent\": 1}]}")
+            << "\"combo_groups[0].auto_solvent\" must be true or false";
+        QTest::newRow("base number")
+            << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"auto_solvent_base\": 1}]}")
+            << "\"combo_groups[0].auto_solvent_base\" must be a string or null";
+
+        const QString not_identifier = "is not an identifier of the form [A-Za-z_][A-Za-z0-9_]*";
+        QTest::newRow("key with digit first") << with_rows("{\"name\": \"А\", \"key\": \"5fu\"}")
+                                              << "\"rows[0].key\" \"5fu\" " + not_identifier;
+        QTest::newRow("key with blank")
+            << with_rows("{\"key\": \"a b\"}") << "\"rows[0].key\" \"a b\" " + not_identifier;
+        QTest::newRow("key with hyphen") << with_rows("{\"key\": \"a-1\"}") << not_identifier;
+        QTest::newRow("key with Cyrillic") << with_rows("{\"key\": \"ключ1\"}") << not_identifier;
+        QTest::newRow("key with blank around") << with_rows("{\"key\": \" a1\"}") << not_identifier;
+        QTest::newRow("keyword") << with_rows("{\"name\": \"А\"}, {\"key\": \"for\"}")
+                                 << "\"rows[1].key\" \"for\" is a Python keyword";
+        QTest::newRow("keyword None") << with_rows("{\"key\": \"None\"}") << "is a Python keyword";
+        QTest::newRow("module name date") << with_rows("{\"key\": \"date\"}")
+                                          << "\"rows[0].key\" \"date\" is a name of the regimen "
+                                             "module itself";
+        QTest::newRow("module name BSA")
+            << with_rows("{\"key\": \"BSA\"}") << "is a name of the regimen module itself";
+        QTest::newRow("module name d")
+            << with_rows("{\"key\": \"d\"}") << "is a name of the regimen module itself";
+        QTest::newRow("module name items")
+            << with_rows("{\"key\": \"items\"}") << "is a name of the regimen module itself";
+        QTest::newRow("repeated key")
+            << with_rows("{\"key\": \"a1\"}, {\"key\": \"b1\"}, {\"key\": \"a1\"}")
+            << "\"rows[2].key\" \"a1\" repeats the key of rows[0]";
+        QTest::newRow("dose name of another key")
+            << with_rows("{\"key\": \"a1_dose\"}, {\"key\": \"a1\"}")
+            << "\"rows[0].key\" \"a1_dose\" is the _dose name of the key of rows[1]";
+        QTest::newRow("total name of another key")
+            << with_rows("{\"key\": \"a1\"}, {\"key\": \"a1_total\"}")
+            << "\"rows[1].key\" \"a1_total\" is the _total name of the key of rows[0]";
+        QTest::newRow("volume name of another key")
+            << with_rows("{\"key\": \"a1\"}, {\"key\": \"a1_solvent_vol\"}")
+            << "is the _solvent_vol name of the key of rows[0]";
+        QTest::newRow("dose name of a made key")
+            << with_rows("{\"name\": \"Етопозид\"}, {\"key\": \"etopozyd1_total\"}")
+            << "is the _total name of the key of rows[0]";
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, reason);
+        QString error;
+        QVERIFY(!read(json, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!error.contains(u'\n'));
+    }
+
+    void accepted_keys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("underscore first") << "_5_ftoruratsyl1";
+        QTest::newRow("soft keyword") << "match";
+        QTest::newRow("soft keyword type") << "type";
+        QTest::newRow("capitalised keyword") << "For";
+        QTest::newRow("module name in another case") << "Date";
+        QTest::newRow("suffix without owner") << "x_dose";
+        QTest::newRow("host name not used as variable") << "bsa_capping";
+    }
+
+    void accepted_keys()
+    {
+        QFETCH(QString, key);
+        QCOMPARE(drug_key_problem(key), QString());
+        QString error;
+        QVERIFY2(read(with_rows("{\"key\": \"" + key.toUtf8() + "\"}"), &error), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDraftFile)
+#include "test_draft_file.moc"

@@ -1,0 +1,219 @@
+// kavenor-tool build, skeleton and dosing run end to end on draft files.
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavenor::test;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run tool(const QStringList &args, const QByteArray &input = {})
+{
+    Run run;
+    run.status = run_program(QStringLiteral(KAVENOR_TOOL_PATH), args, input, &run.out, &run.err);
+    return run;
+}
+
+QString draft_path(const char *name)
+{
+    return QStringLiteral(KAVENOR_TESTS_DIR "/tool/drafts/") + QLatin1String(name);
+}
+
+QByteArray after_line1(const QByteArray &module)
+{
+    return module.mid(module.indexOf('\n') + 1);
+}
+
+} // namespace
+
+class TestToolDraft : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void build_worked_example()
+    {
+        const Run run = tool({"build", draft_path("etoposide.json")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.isEmpty());
+        QVERIFY(run.out.startsWith("#  "));
+        QVERIFY(matches_golden("generate/golden/module_worked.py", after_line1(run.out)));
+    }
+
+    void skeleton_worked_example()
+    {
+        const Run run = tool({"skeleton", draft_path("etoposide.json")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.isEmpty());
+        QVERIFY(matches_golden("generate/golden/skeleton_worked.txt", run.out));
+    }
+
+    void dosing_worked_example()
+    {
+        const Run run = tool({"dosing", draft_path("etoposide.json")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+            QString("- Дексаметазон: 8 мг в/в 1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д "
+                    "д1-3"));
+    }
+
+    void skeleton_of_a_combined_infusion_from_standard_input()
+    {
+        QFile file(draft_path("combo.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Run run = tool({"skeleton", "-"}, file.readAll());
+        QCOMPARE(run.status, 0);
+        const QByteArray day1 = run.out.mid(run.out.indexOf("        [str(f\"День 1."));
+        QVERIFY(matches_golden("generate/golden/skeleton_combo_day1_block.txt",
+            day1.chopped(1))); // without the closing "]"
+    }
+
+    void build_fills_missing_keys()
+    {
+        const Run run = tool({"build", draft_path("combo.json")});
+        QCOMPARE(run.status, 0);
+        // The support-only row got its key but no input field; the empty
+        // protocol text gives the empty protocol.
+        QVERIFY(!run.out.contains("ondansetron1"));
+        QVERIFY(run.out.contains("    protocol_source = [[str('\\n')]]\n"));
+        QVERIFY(run.out.contains("    text_widget_text = ''\n    items = []\n"));
+    }
+
+    void unusable_cycle_length()
+    {
+        const Run run = tool({"skeleton", "-"}, R"({"kavenor_draft": 1, "days_num": "0"})");
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(QString::fromUtf8(run.err),
+            QString("kavenor-tool skeleton: daysNum має бути цілим додатнім числом.\n"));
+        // The module builder writes such a cycle length as it stands.
+        const Run build = tool({"build", "-"}, R"({"kavenor_draft": 1, "days_num": "0"})");
+        QCOMPARE(build.status, 0);
+        QVERIFY(build.out.contains("    daysNum = 0\n"));
+    }
+
+    void refused_drafts_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        const QByteArray row = R"({"kavenor_draft": 1, "rows": [{"name": "А", "key": "%1"}, )"
+                               R"({"name": "Б", "key": "%2"}]})";
+        const auto rows = [&](const char *first, const char *second) {
+            return QString::fromUtf8(row).arg(first, second).toUtf8();
+        };
+        QTest::newRow("not an identifier")
+            << rows("5fu", "b1") << "\"rows[0].key\" \"5fu\" is not an identifier";
+        QTest::newRow("keyword") << rows("a1", "lambda")
+                                 << "\"rows[1].key\" \"lambda\" is a Python keyword";
+        QTest::newRow("module name") << rows("daysNum",
+            "b1") << "\"rows[0].key\" \"daysNum\" is a name of the regimen module itself";
+        QTest::newRow("repeated") << rows("a1", "a1")
+                                  << "\"rows[1].key\" \"a1\" repeats the key of rows[0]";
+        QTest::newRow("suffix clash")
+            << rows("a1", "a1_solvent_vol")
+            << "\"rows[1].key\" \"a1_solvent_vol\" is the _solvent_vol name of the key of rows[0]";
+        QTest::newRow("other version")
+            << QByteArray(R"({"kavenor_draft": 3})")
+            << "unsupported draft version 3 (this program reads version 1)";
+        QTest::newRow("not a draft")
+            << QByteArray(R"({"rows": []})") << "not a Kavenor draft (no \"kavenor_draft\" member)";
+        QTest::newRow("wrong kind") << QByteArray(R"({"kavenor_draft": 1, "add_day0": 1})")
+                                    << "\"add_day0\" must be true or false";
+        QTest::newRow("invalid JSON") << QByteArray("{\"kavenor_draft\": 1") << "not valid JSON: ";
+    }
+
+    void refused_drafts()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("чернетка.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        for (const char *command : {"build", "skeleton", "dosing"}) {
+            const Run run = tool({command, path});
+            QCOMPARE(run.status, 1);
+            QVERIFY(run.out.isEmpty());
+            const QString err = QString::fromUtf8(run.err);
+            QVERIFY2(err.startsWith(QString("kavenor-tool %1: %2: ").arg(command, path)),
+                qPrintable(err));
+            QVERIFY2(err.contains(message), qPrintable(err));
+            QVERIFY(err.endsWith(u'\n') && err.count(u'\n') == 1);
+        }
+        const Run piped = tool({"build", "-"}, json);
+        QCOMPARE(piped.status, 1);
+        QVERIFY(piped.err.startsWith("kavenor-tool build: standard input: "));
+    }
+
+    void unreadable_file()
+    {
+        QTemporaryDir dir;
+        const Run missing = tool({"build", dir.filePath("nothing.json")});
+        QCOMPARE(missing.status, 1);
+        QVERIFY(missing.err.startsWith("kavenor-tool build: cannot read "));
+        const Run folder = tool({"dosing", dir.path()});
+        QCOMPARE(folder.status, 1);
+        QVERIFY(folder.out.isEmpty());
+    }
+
+    void usage_errors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no draft") << QStringList {"build"};
+        QTest::newRow("two drafts") << QStringList {"skeleton", "a.json", "b.json"};
+        QTest::newRow("unknown option") << QStringList {"dosing", "--stub", "x", "a.json"};
+    }
+
+    void usage_errors()
+    {
+        QFETCH(QStringList, args);
+        const Run run = tool(args);
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.contains("usage: kavenor-tool " + args.front().toUtf8() + " DRAFT"));
+    }
+
+    void help()
+    {
+        for (const char *command : {"build", "skeleton", "dosing"}) {
+            const Run run = tool({command, "--help"});
+            QCOMPARE(run.status, 0);
+            QVERIFY(run.err.isEmpty());
+            QVERIFY(run.out.startsWith("usage: kavenor-tool " + QByteArray(command) + " DRAFT\n"));
+            QVERIFY(run.out.contains("\"kavenor_draft\": 1"));
+            QVERIFY(run.out.contains("Example:\n  kavenor-tool build regimen.json"));
+        }
+    }
+
+    void a_file_named_like_an_option()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("-x.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"kavenor_draft": 1})");
+        file.close();
+        Run run;
+        run.status = run_program(
+            QStringLiteral(KAVENOR_TOOL_PATH), {"dosing", "--", "-x.json"}, {}, &run.out, &run.err);
+        // Relative to the test's working folder the file is not found, but
+        // it is taken as a file, not as an option.
+        QCOMPARE(run.status, 1);
+        const Run absolute = tool({"dosing", "--", file.fileName()});
+        QCOMPARE(absolute.status, 0);
+        QVERIFY(absolute.out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToolDraft)
+#include "test_tool_draft.moc"
