@@ -11,11 +11,6 @@ using namespace kavenor::test;
 
 namespace {
 
-QString u16(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
 // The notation rules in Python with ASCII digits; range() over big integers
 // clipped to the maximum, so this reference has no limits of its own.
 const char *const PY_REFERENCE = R"PY(
@@ -91,9 +86,9 @@ QString random_notation(std::mt19937 &rng)
         else if (kind < 8)
             text += number() + u'-' + number() + u'/' + number();
         else
-            text += QString::fromUtf16(
+            text += QStringView(
                 pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(rng)]);
-        text += QString::fromUtf16(pieces[std::uniform_int_distribution<size_t>(0, 7)(rng)]);
+        text += QStringView(pieces[std::uniform_int_distribution<size_t>(0, 7)(rng)]);
     }
     return text;
 }

@@ -18,16 +18,6 @@ Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
-QString u16(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-QString unit(char16_t c)
-{
-    return QString(QChar(c));
-}
-
 std::string bits_hex(double value)
 {
     std::uint64_t bits = 0;
@@ -168,11 +158,11 @@ QString random_phrase(std::mt19937 &rng)
     for (int k = 0; k < parts; ++k) {
         const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
         if (kind < 6)
-            text += QString::fromUtf16(
+            text += QStringView(
                 WORDS[std::uniform_int_distribution<size_t>(0, std::size(WORDS) - 1)(rng)]);
         else
             text += random_text(rng, 5);
-        text += QString::fromUtf16(
+        text += QStringView(
             GAPS[std::uniform_int_distribution<size_t>(0, std::size(GAPS) - 1)(rng)]);
     }
     return text;

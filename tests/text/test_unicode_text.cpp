@@ -9,25 +9,6 @@
 using namespace kavenor;
 using namespace kavenor::test;
 
-namespace {
-
-QString u16(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-QString cp(char32_t c)
-{
-    return QString::fromUcs4(&c, 1);
-}
-
-QString unit(char16_t c)
-{
-    return QString(QChar(c));
-}
-
-} // namespace
-
 class TestUnicodeText : public QObject
 {
     Q_OBJECT

@@ -12,8 +12,22 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace kavenor::test {
+
+// A QString of exactly these UTF-16 units (QString::fromUtf16 would drop a
+// leading byte-order mark); write embedded NULs with an explicit length.
+inline QString u16(std::u16string_view text)
+{
+    return QStringView(text.data(), qsizetype(text.size())).toString();
+}
+
+// A text of one UTF-16 unit, such as a lone surrogate.
+inline QString unit(char16_t c)
+{
+    return QString(QChar(c));
+}
 
 // The fixed seed of every random batch, so that a failure reproduces.
 inline constexpr std::uint32_t ORACLE_SEED = 20260215;
