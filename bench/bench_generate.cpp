@@ -1,0 +1,133 @@
+// Generation of the protocol skeleton and the regimen module for a large
+// draft, and how their cost grows with the output.
+#include "generate/module_builder.h"
+#include "generate/protocol_skeleton.h"
+#include "generate/standard_dosing.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace kavenor;
+
+namespace {
+
+// A draft far beyond any real regimen: `row_count` drugs of every kind over
+// `cycle_length` days, `group_count` combined infusions of three rows each,
+// and `comment_lines` lines of comments with live and literal placeholders.
+RegimenDraft large_draft(int row_count, int cycle_length, int group_count, int comment_lines)
+{
+    static const QStringList units = {"мг/кв.м.", "мг/кг", "AUC", "мг", "мкг", "Од/кв.м."};
+    const QString last = QString::number(cycle_length);
+    const QStringList days
+        = {"1-" + last, "1,8,15", "1-" + last + "/7", "1-5", "2-" + last + "/3", "0-10"};
+    static const QStringList supports = {"", "", "", "fix", "yes"};
+    RegimenDraft draft;
+    draft.title = "Великий протокол";
+    draft.days_num = QString::number(cycle_length);
+    draft.add_day0 = true;
+    for (int i = 0; i < row_count; ++i) {
+        DrugRow drug;
+        drug.name = QStringLiteral("Препарат %1").arg(i);
+        drug.units = units[i % units.size()];
+        drug.default_dose = QString::number(10 + i);
+        drug.route = i % 2 ? "в/в" : "п/ш";
+        drug.days = days[i % days.size()];
+        drug.freq = QStringLiteral("%1р/д").arg(1 + i % 3);
+        drug.solvent = i % 3 ? " + розрахувати 0.9% розчину натрію хлориду" : " + 250.0 мл NaCl";
+        drug.comment = i % 4 ? "" : "після їжі";
+        drug.support_only = supports[i % supports.size()] == "yes";
+        drug.fixed_dose = supports[i % supports.size()] == "fix";
+        drug.round_step = i % 5 ? "10" : "";
+        drug.init_conc = "20 мг/мл";
+        drug.final_conc = "0.4 мг/мл";
+        draft.add_drug(drug);
+    }
+    for (int g = 0; g < group_count && 3 * g + 2 < row_count; ++g) {
+        const TableRow &first = draft.rows[std::size_t(3 * g)];
+        draft.combo_groups.push_back({.items = {first.iid, draft.rows[std::size_t(3 * g + 1)].iid,
+                                          draft.rows[std::size_t(3 * g + 2)].iid},
+            .route = first[ColRoute],
+            .days = first[ColDays],
+            .freq = first[ColFreq],
+            .solvent = " + розрахувати NaCl",
+            .auto_solvent = true,
+            .auto_solvent_base = first[ColKey]});
+    }
+    draft.std_text = fill_standard_dosing_from_table(draft);
+    QString comments;
+    for (int line = 0; line < comment_lines; ++line) {
+        comments += QStringLiteral("%1. Контроль {d[%2]}, доза {%3_dose} мг, {примітка} "
+                                   "C:\\шлях '''\n")
+                        .arg(line)
+                        .arg(line % cycle_length)
+                        .arg(draft.rows[std::size_t(line % row_count)][ColKey]);
+    }
+    draft.comments_text = comments;
+    draft.info_text = "Схема.";
+    draft.info_items = "Настанова | docs/a.pdf\nІнструкція";
+    return draft;
+}
+
+RegimenDraft with_skeleton(RegimenDraft draft)
+{
+    draft.proto_text = generate_protocol_skeleton(draft).text;
+    return draft;
+}
+
+void BM_ProtocolSkeleton(benchmark::State &state)
+{
+    const RegimenDraft draft = large_draft(60, 365, 10, 2000);
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const SkeletonResult result = generate_protocol_skeleton(draft);
+        size = result.text.size();
+        benchmark::DoNotOptimize(result.text.constData());
+    }
+    state.counters["chars"] = double(size);
+    state.SetBytesProcessed(state.iterations() * size * qsizetype(sizeof(QChar)));
+}
+BENCHMARK(BM_ProtocolSkeleton)->Unit(benchmark::kMillisecond);
+
+void BM_ModuleText(benchmark::State &state)
+{
+    const RegimenDraft draft = with_skeleton(large_draft(60, 365, 10, 2000));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QString text = build_module_text(draft);
+        size = text.size();
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.counters["chars"] = double(size);
+    state.SetBytesProcessed(state.iterations() * size * qsizetype(sizeof(QChar)));
+}
+BENCHMARK(BM_ModuleText)->Unit(benchmark::kMillisecond);
+
+// Cost against the cycle length: the output grows linearly with it, and so
+// must the time (the complexity fit should report O(N)).
+void BM_ProtocolSkeletonByCycle(benchmark::State &state)
+{
+    const RegimenDraft draft = large_draft(60, int(state.range(0)), 10, 10);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(generate_protocol_skeleton(draft).text.constData());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ProtocolSkeletonByCycle)
+    ->RangeMultiplier(4)
+    ->Range(64, 4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// Cost against the length of the comments and protocol texts.
+void BM_ModuleTextByComments(benchmark::State &state)
+{
+    const RegimenDraft draft = with_skeleton(large_draft(60, 365, 10, int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build_module_text(draft).constData());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ModuleTextByComments)
+    ->RangeMultiplier(4)
+    ->Range(500, 32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
