@@ -16,7 +16,9 @@ const QRegularExpression &PLACEHOLDER_RE();
 QString sanitize_placeholders(
     const QString &text, const QSet<QString> &allowed_simple, bool allow_d_index = true);
 
-// Escapes backslashes and runs of three apostrophes for a '''...''' string.
+// Escapes backslashes and runs of three apostrophes for a '''...''' string;
+// one or two apostrophes left at the very end are escaped as well, so that
+// they cannot merge with the closing quotes.
 QString safe_str_for_triple_quotes(const QString &text);
 
 // Literal rendering: exactly what Python's repr() gives for the string.
