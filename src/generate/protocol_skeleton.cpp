@@ -17,9 +17,11 @@ namespace kavenor {
 namespace {
 
 // Every text taken from a table row or a combo group goes into an item
-// through here. Items are f-strings between double quotes; the values are
-// written as they stand.
-QStringView item_value(const QString &value)
+// through here (names, units and base units, routes, frequencies, comments,
+// solvents, defaults). Items are f-strings between double quotes; the values
+// are written as they stand. Keys, day patterns and date references are made
+// by the program and go in directly.
+QString item_value(const QString &value)
 {
     return value;
 }
@@ -166,8 +168,8 @@ QString group_line(const ComboGroup &group, const QHash<RowId, const DrugEntry *
         = group.auto_solvent && group.auto_solvent_base && !group.auto_solvent_base->isEmpty();
     const QString solvent = computed
         ? computed_solvent(*group.auto_solvent_base, split_solvent_str(group.solvent).name)
-        : item_value(group.solvent).toString();
-    QString tail = item_value(group.route).toString();
+        : item_value(group.solvent);
+    QString tail = item_value(group.route);
     if (!group.freq.isEmpty())
         append(tail, {u" ", item_value(group.freq)});
     return administration_line(parts.join(u" + "), solvent, tail);
@@ -175,14 +177,14 @@ QString group_line(const ComboGroup &group, const QHash<RowId, const DrugEntry *
 
 QString single_line(const DrugEntry &drug)
 {
-    QString tail = item_value(drug.route()).toString();
+    QString tail = item_value(drug.route());
     if (!drug.freq().isEmpty())
         append(tail, {u" ", item_value(drug.freq())});
     if (!drug.comment().isEmpty())
         append(tail, {u" (", item_value(drug.comment()), u")"});
     const QString solvent = drug.calculated() && drug.auto_volume
         ? computed_solvent(drug.key, drug.solvent_name)
-        : item_value(drug.solvent()).toString();
+        : item_value(drug.solvent());
     return administration_line(drug_body(drug), solvent, tail);
 }
 

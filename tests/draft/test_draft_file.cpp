@@ -1,6 +1,7 @@
 // Draft files: reading with defaults and keys, the refusals, and writing
 // back what was read.
 #include "draft/draft_file.h"
+#include "support/test_support.h"
 
 #include <QTest>
 
@@ -244,6 +245,25 @@ private slots:
         QVERIFY(!read(json, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY(!error.contains(u'\n'));
+    }
+
+    // Python's own lists decide what a keyword is.
+    void keywords_match_python()
+    {
+        QByteArray out;
+        QCOMPARE(kavenor::test::run_python("import keyword\n"
+                                           "print(' '.join(keyword.kwlist))\n"
+                                           "print(' '.join(keyword.softkwlist))\n",
+                     {}, {}, &out),
+            0);
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        const QList<QByteArray> hard = lines[0].trimmed().split(' ');
+        QVERIFY(hard.size() >= 35);
+        for (const QByteArray &word : hard)
+            QVERIFY2(is_python_keyword(QString::fromUtf8(word)), word.constData());
+        for (const QByteArray &word : lines[1].trimmed().split(' '))
+            QVERIFY2(!is_python_keyword(QString::fromUtf8(word)), word.constData());
     }
 
     void accepted_keys_data()
