@@ -112,10 +112,11 @@ QString comments_body(const RegimenDraft &draft, const QSet<QString> &allowed)
     return safe_str_for_triple_quotes(sanitize_placeholders(draft.comments_text, allowed, true));
 }
 
-// Written as Python reads int(days_num); 1 for a text that is no number.
+// Written as Python writes int(days_num), at any length; 1 for a text that
+// is no whole number.
 QString cycle_length(const RegimenDraft &draft)
 {
-    return py_int_literal(parse_whole_number(draft.days_num).value_or(1));
+    return whole_number_text(draft.days_num).value_or(QStringLiteral("1"));
 }
 
 void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QString> &allowed)

@@ -245,6 +245,12 @@ private slots:
                                        << "1";
         QTest::newRow("fraction gives 1") << "2.5"
                                           << "1";
+        QTest::newRow("minus zero") << "-0"
+                                    << "0";
+        QTest::newRow("other digits") << "\u0661\u0664"
+                                      << "14";
+        QTest::newRow("beyond 64 bits stays exact") << "0099999999999999999999999"
+                                                    << "99999999999999999999999";
     }
 
     void cycle_length()
