@@ -83,22 +83,23 @@ std::optional<QByteArray> hmac_sha256(const QByteArray &key, const char *data, q
     return out;
 }
 
-// AES-128-CBC with PKCS #7 padding, in either direction. Nothing on failure
-// (for decryption: a padding that does not check out).
-std::optional<QByteArray> aes_128_cbc(
-    bool encrypt, const QByteArray &key, const char *iv, const char *data, qsizetype size)
+// AES-128-CBC with PKCS #7 padding, in either direction, appended to out.
+// False on failure (for decryption: a padding that does not check out).
+bool aes_128_cbc(bool encrypt, const QByteArray &key, const char *iv, const char *data,
+    qsizetype size, QByteArray &out)
 {
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
-        return std::nullopt;
+        return false;
     const auto *key_bytes = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *iv_bytes = reinterpret_cast<const unsigned char *>(iv);
     if (EVP_CipherInit_ex(
             ctx.get(), EVP_aes_128_cbc(), nullptr, key_bytes, iv_bytes, encrypt ? 1 : 0)
         != 1)
-        return std::nullopt;
-    QByteArray out(size + BLOCK_SIZE, '\0');
-    auto *out_bytes = reinterpret_cast<unsigned char *>(out.data());
+        return false;
+    const qsizetype start = out.size();
+    out.resize(start + size + BLOCK_SIZE);
+    auto *out_bytes = reinterpret_cast<unsigned char *>(out.data()) + start;
     qsizetype written = 0;
     int final_written = 0;
     // EVP takes int lengths: feed large inputs in pieces.
@@ -109,17 +110,20 @@ std::optional<QByteArray> aes_128_cbc(
         int n = 0;
         if (EVP_CipherUpdate(ctx.get(), out_bytes + written, &n,
                 reinterpret_cast<const unsigned char *>(data + done), piece)
-            != 1)
-            return std::nullopt;
+            != 1) {
+            out.truncate(start);
+            return false;
+        }
         written += n;
         done += piece;
     }
     if (EVP_CipherFinal_ex(ctx.get(), out_bytes + written, &final_written) != 1) {
         ERR_clear_error();
-        return std::nullopt;
+        out.truncate(start);
+        return false;
     }
-    out.truncate(written + final_written);
-    return out;
+    out.truncate(start + written + final_written);
+    return true;
 }
 
 void put_big_endian(QByteArray &out, quint64 value)
@@ -220,18 +224,15 @@ QByteArray Fernet::encrypt_at(
         set_error(error, QStringLiteral("the IV must be 16 bytes"));
         return {};
     }
-    const auto ciphertext
-        = aes_128_cbc(true, encryption_key_, iv.constData(), data.constData(), data.size());
-    if (!ciphertext) {
-        set_error(error, openssl_error("AES-128-CBC encryption failed"));
-        return {};
-    }
     QByteArray raw;
-    raw.reserve(HEADER_SIZE + ciphertext->size() + HMAC_SIZE);
+    raw.reserve(HEADER_SIZE + data.size() + BLOCK_SIZE + HMAC_SIZE);
     raw.append(VERSION);
     put_big_endian(raw, quint64(unix_time));
     raw.append(iv);
-    raw.append(*ciphertext);
+    if (!aes_128_cbc(true, encryption_key_, iv.constData(), data.constData(), data.size(), raw)) {
+        set_error(error, openssl_error("AES-128-CBC encryption failed"));
+        return {};
+    }
     const auto mac = hmac_sha256(signing_key_, raw.constData(), raw.size());
     if (!mac) {
         set_error(error, openssl_error("HMAC-SHA256 failed"));
@@ -277,9 +278,9 @@ std::optional<QByteArray> Fernet::decrypt_at(
         if (qint64(stamp) < now - *ttl_seconds)
             return refuse(Failure::Expired);
     }
-    auto data = aes_128_cbc(false, encryption_key_, raw->constData() + 1 + TIME_SIZE,
-        raw->constData() + HEADER_SIZE, signed_size - HEADER_SIZE);
-    if (!data)
+    QByteArray data;
+    if (!aes_128_cbc(false, encryption_key_, raw->constData() + 1 + TIME_SIZE,
+            raw->constData() + HEADER_SIZE, signed_size - HEADER_SIZE, data))
         return refuse(Failure::Decryption);
     if (failure)
         *failure = Failure::None;

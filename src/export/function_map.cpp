@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <string>
+#include <vector>
+
 namespace kavenor {
 
 namespace {
@@ -19,7 +22,8 @@ std::optional<std::string> json_string(const QString &text, QString *error)
             *error = QStringLiteral("текст містить неповну сурогатну пару UTF-16");
         return std::nullopt;
     }
-    return Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::strict);
+    const Json value(text.toStdString());
+    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
 }
 
 } // namespace
@@ -58,22 +62,30 @@ FunctionMap convert_to_func_dict_from_code(const QString &code)
 
 std::optional<QByteArray> function_map_json(const FunctionMap &map, QString *error)
 {
-    std::string out = "{";
-    bool first = true;
+    // The members are escaped one by one, then joined into one buffer of the
+    // right size: a module can be megabytes long.
+    std::vector<std::string> pieces;
+    pieces.reserve(std::size_t(map.size()) * 2);
+    qsizetype total = 2;
     for (const auto &[name, text] : map) {
-        const auto key = json_string(name, error);
-        const auto value = key ? json_string(text, error) : std::nullopt;
-        if (!value)
-            return std::nullopt;
-        if (!first)
-            out += ", ";
-        first = false;
-        out += *key;
-        out += ": ";
-        out += *value;
+        for (const QString *part : {&name, &text}) {
+            auto piece = json_string(*part, error);
+            if (!piece)
+                return std::nullopt;
+            total += qsizetype(piece->size()) + 2;
+            pieces.push_back(std::move(*piece));
+        }
     }
-    out += "}";
-    return QByteArray::fromStdString(out);
+    QByteArray out;
+    out.reserve(total);
+    out.append('{');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out.append(i % 2 ? ": " : ", ");
+        out.append(pieces[i].data(), qsizetype(pieces[i].size()));
+    }
+    out.append('}');
+    return out;
 }
 
 std::optional<FunctionMap> function_map_from_json(const QByteArray &json, QString *error)

@@ -127,8 +127,9 @@ QString check_module_functions(const QString &module_text)
         names.append(member.first);
     if (names == module_functions())
         return {};
-    return QStringLiteral("текст модуля ділиться на функції (%1) замість %2; рядок тексту "
-                          "протоколу чи коментарів, що починається з «def », розрізав би модуль")
+    return QStringLiteral("текст модуля ділиться на функції (%1) замість %2: рядок тексту "
+                          "протоколу чи коментарів, що починається з «def », розрізає модуль; "
+                          "змініть цей рядок (наприклад, почніть його з пробілу)")
         .arg(names.join(QStringLiteral(", ")), module_functions().join(QStringLiteral(", ")));
 }
 

@@ -1,18 +1,316 @@
 // export, inspect and keygen: protocol files and the export key.
 #include "tool/commands.h"
 
+#include "draft/draft_file.h"
+#include "export/export_key.h"
+#include "export/fernet.h"
+#include "export/function_map.h"
+#include "export/pickle_bytes.h"
+#include "export/protocol_export.h"
+#include "generate/module_builder.h"
+#include "text/unicode_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstdio>
+#include <optional>
 
 namespace kavenor::tool {
 
-static int not_yet(const char *name)
+namespace {
+
+const char *const KEY_HELP = R"(
+The export key is read from the file named by the environment variable
+KAVENOR_EXPORT_KEY_FILE or, without it, from ~/.config/kavenor/export.key
+(the user's configuration folder). The file holds the 44-character Fernet key
+that Tarvodesk is configured with; "kavenor-tool keygen" makes one. The key
+itself is never printed.
+)";
+
+const char *const EXPORT_HELP
+    = R"(usage: kavenor-tool export DRAFT --host-root DIR [--stub NAME] [--force]
+
+Writes the regimen module built from DRAFT as a protocol file
+DIR/data/custom_lib/NAME.tarvo for Tarvodesk, and appends the line
+"title:NAME" to DIR/data/custom_lib/custom_index.index. Prints the path of
+the protocol file.
+
+  --host-root DIR  the root folder of Tarvodesk
+  --stub NAME      the file name without ".tarvo": Latin letters, digits and
+                   "_" (default: the transliterated title)
+  --force          replace a protocol file of that name
+
+DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
+describes it). Exit status: 0 done, 1 refused or failed (nothing written,
+or - said on standard error - the protocol file written but the index not
+updated), 2 wrong arguments.
+)";
+
+const char *const INSPECT_HELP = R"(usage: kavenor-tool inspect FILE.tarvo [--module]
+
+Verifies and decrypts a protocol file with the export key and prints its
+function map as JSON, or with --module the functions joined as a module.
+Exit status: 0 done, 1 not a protocol file, another key, or changed or cut
+short, 2 wrong arguments.
+)";
+
+const char *const KEYGEN_HELP = R"(usage: kavenor-tool keygen [--out FILE]
+
+Writes a fresh random export key into FILE (default: where the export key is
+looked for), readable by its owner only, and prints the path of the file. An
+existing file is never replaced. Tarvodesk must be configured with the same
+key to read the protocol files.
+Exit status: 0 done, 1 the file exists or cannot be written, 2 wrong arguments.
+)";
+
+// A message on one line: its lines, trimmed, joined by blanks.
+QString one_line(const QString &text)
 {
-    std::fprintf(stderr, "kavenor-tool %s: not available in this build\n", name);
+    QStringList parts;
+    for (const QString &line : split_lines(text)) {
+        const QString trimmed = strip_ws(line);
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+int fail(const char *command, const QString &message)
+{
+    std::fprintf(stderr, "kavenor-tool %s: %s\n", command, one_line(message).toUtf8().constData());
     return 1;
 }
 
-int cmd_export(const QStringList &) { return not_yet("export"); }
-int cmd_inspect(const QStringList &) { return not_yet("inspect"); }
-int cmd_keygen(const QStringList &) { return not_yet("keygen"); }
+int usage_error(const char *command, const QString &message)
+{
+    std::fprintf(stderr, "kavenor-tool %s: %s\n", command, message.toUtf8().constData());
+    std::fprintf(stderr, "\"kavenor-tool %s --help\" tells more\n", command);
+    return 2;
+}
+
+bool write_stdout(const QByteArray &bytes)
+{
+    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
+        == std::size_t(bytes.size());
+    return std::fflush(stdout) == 0 && written;
+}
+
+void print_help(const char *help)
+{
+    std::fputs(help, stdout);
+    std::fputs(KEY_HELP, stdout);
+}
+
+bool is_help(const QString &arg)
+{
+    return arg == u"--help" || arg == u"-h";
+}
+
+std::optional<QByteArray> read_input(const QString &path, QString *error)
+{
+    QFile file;
+    const bool from_stdin = path == u"-";
+    const bool opened = from_stdin ? file.open(stdin, QIODevice::ReadOnly)
+                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    const QString shown = from_stdin ? QStringLiteral("стандартного вводу") : path;
+    if (!opened) {
+        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
+        return std::nullopt;
+    }
+    return data;
+}
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+// Returns false for a missing value.
+bool take_value(const QStringList &args, qsizetype &i, const QString &name, QString *value)
+{
+    const QString &arg = args[i];
+    if (arg.startsWith(name + QLatin1Char('='))) {
+        *value = arg.mid(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size())
+        return false;
+    *value = args[++i];
+    return true;
+}
+
+} // namespace
+
+int cmd_export(const QStringList &args)
+{
+    const char *const name = "export";
+    QStringList paths;
+    std::optional<QString> host_root;
+    std::optional<QString> stub_arg;
+    bool force = false;
+    bool options_done = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (options_done || arg == u"-" || !arg.startsWith(u'-')) {
+            paths.append(arg);
+        } else if (arg == u"--") {
+            options_done = true;
+        } else if (is_help(arg)) {
+            print_help(EXPORT_HELP);
+            return 0;
+        } else if (arg == u"--force") {
+            force = true;
+        } else if (arg == u"--host-root" || arg.startsWith(u"--host-root=")) {
+            QString value;
+            if (!take_value(args, i, QStringLiteral("--host-root"), &value))
+                return usage_error(name, QStringLiteral("--host-root needs a folder"));
+            host_root = value;
+        } else if (arg == u"--stub" || arg.startsWith(u"--stub=")) {
+            QString value;
+            if (!take_value(args, i, QStringLiteral("--stub"), &value))
+                return usage_error(name, QStringLiteral("--stub needs a name"));
+            stub_arg = value;
+        } else {
+            return usage_error(name, QStringLiteral("unknown option '%1'").arg(arg));
+        }
+    }
+    if (paths.size() != 1)
+        return usage_error(name, QStringLiteral("one draft file expected"));
+    if (!host_root)
+        return usage_error(name, QStringLiteral("--host-root is required"));
+
+    // Everything is checked before anything is written.
+    QString error;
+    const auto data = read_input(paths.front(), &error);
+    if (!data)
+        return fail(name, error);
+    const auto draft = read_draft_json(*data, &error);
+    if (!draft)
+        return fail(name, error);
+    const QString folder = custom_lib_folder(*host_root);
+    if (folder.isEmpty())
+        return fail(name, export_text::no_host_root());
+    const QString title = export_title(draft->title);
+    const QString stub = stub_arg ? strip_ws(*stub_arg) : default_stub(title);
+    switch (stub_problem(stub)) {
+    case StubProblem::None:
+        break;
+    case StubProblem::Empty:
+        return fail(name, export_text::empty_stub());
+    case StubProblem::BadCharacters:
+        return fail(name, export_text::bad_stub());
+    }
+    const QString path = protocol_file_path(folder, stub);
+    if (!force && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+        return fail(name,
+            QStringLiteral("Файл %1 вже існує в custom_lib. Щоб перезаписати, "
+                           "додайте --force.")
+                .arg(QFileInfo(path).fileName()));
+    const auto key = load_export_key(&error);
+    if (!key)
+        return fail(name, error);
+    const QString module_text = build_module_text(*draft);
+    if (const QString problem = check_module_functions(module_text); !problem.isEmpty())
+        return fail(name, export_text::failed(problem));
+    if (const QString folder_error = make_custom_lib_folder(folder); !folder_error.isEmpty())
+        return fail(name, folder_error);
+
+    const ProtocolExportResult result = export_protocol({folder, title, stub, module_text}, *key);
+    if (!result.ok())
+        return fail(name, result.error);
+    write_stdout(result.path.toUtf8() + '\n');
+    if (!result.index_warning.isEmpty())
+        return fail(name, result.index_warning);
+    return 0;
+}
+
+int cmd_inspect(const QStringList &args)
+{
+    const char *const name = "inspect";
+    QStringList paths;
+    bool as_module = false;
+    bool options_done = false;
+    for (const QString &arg : args) {
+        if (options_done || !arg.startsWith(u'-')) {
+            paths.append(arg);
+        } else if (arg == u"--") {
+            options_done = true;
+        } else if (is_help(arg)) {
+            print_help(INSPECT_HELP);
+            return 0;
+        } else if (arg == u"--module") {
+            as_module = true;
+        } else {
+            return usage_error(name, QStringLiteral("unknown option '%1'").arg(arg));
+        }
+    }
+    if (paths.size() != 1)
+        return usage_error(name, QStringLiteral("one protocol file expected"));
+    const QString &path = paths.front();
+
+    QString error;
+    const auto bytes = read_input(path, &error);
+    if (!bytes)
+        return fail(name, error);
+    const auto token = unpickle_bytes(*bytes);
+    if (!token)
+        return fail(name,
+            QStringLiteral("%1 не є файлом протоколу .tarvo: його вміст пошкоджено "
+                           "або обрізано.")
+                .arg(path));
+    const auto key = load_export_key(&error);
+    if (!key)
+        return fail(name, error);
+    Fernet::Failure failure = Fernet::Failure::None;
+    const auto json = key->decrypt(*token, std::nullopt, &failure);
+    if (!json) {
+        if (failure == Fernet::Failure::Signature)
+            return fail(name,
+                QStringLiteral("Не вдалося перевірити %1: файл зашифровано іншим "
+                               "ключем експорту, або його змінено.")
+                    .arg(path));
+        return fail(name,
+            QStringLiteral("Не вдалося розшифрувати %1: токен Fernet у файлі "
+                           "пошкоджено.")
+                .arg(path));
+    }
+    const auto map = function_map_from_json(*json, &error);
+    if (!map)
+        return fail(
+            name, QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(path, error));
+    const QByteArray out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
+    if (!write_stdout(out))
+        return fail(name, QStringLiteral("Не вдалося записати у стандартний вивід."));
+    return 0;
+}
+
+int cmd_keygen(const QStringList &args)
+{
+    const char *const name = "keygen";
+    std::optional<QString> out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (is_help(arg)) {
+            print_help(KEYGEN_HELP);
+            return 0;
+        }
+        if (arg == u"--out" || arg.startsWith(u"--out=")) {
+            QString value;
+            if (!take_value(args, i, QStringLiteral("--out"), &value) || value.isEmpty())
+                return usage_error(name, QStringLiteral("--out needs a file"));
+            out = value;
+            continue;
+        }
+        return usage_error(name, QStringLiteral("unexpected argument '%1'").arg(arg));
+    }
+    const QString path = out ? *out : export_key_path();
+    if (const QString error = write_new_export_key(path); !error.isEmpty())
+        return fail(name, error);
+    write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n');
+    return 0;
+}
 
 } // namespace kavenor::tool
