@@ -24,8 +24,10 @@ Commands:
   keygen [--out FILE]
                     write a fresh export key file (never overwrites)
 
-DRAFT is a path or "-" for standard input. "kavenor-tool <command> --help"
-tells more about one command.
+DRAFT is a path or "-" for standard input. export and inspect read the export
+key from the file named by KAVENOR_EXPORT_KEY_FILE, else from
+~/.config/kavenor/export.key. "kavenor-tool <command> --help" tells more about
+one command.
 )";
 
 } // namespace
