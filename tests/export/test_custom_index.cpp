@@ -24,17 +24,17 @@ namespace {
 namespace text = reconcile_text;
 
 // "Title:stub@2" is a row that came from old row 2; "Title:stub" one without origin.
-QList<EditedRow> edited(const QStringList &specs)
+QList<EditedRow> edited(const QStringList &row_texts)
 {
     QList<EditedRow> rows;
-    for (QString spec : specs) {
+    for (QString row_text : row_texts) {
         std::optional<qsizetype> origin;
-        if (const qsizetype at = spec.lastIndexOf(QLatin1Char('@')); at >= 0) {
-            origin = spec.mid(at + 1).toLongLong();
-            spec.truncate(at);
+        if (const qsizetype at = row_text.lastIndexOf(QLatin1Char('@')); at >= 0) {
+            origin = row_text.mid(at + 1).toLongLong();
+            row_text.truncate(at);
         }
-        const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-        rows.append({spec.left(colon), spec.mid(colon + 1), origin});
+        const qsizetype colon = row_text.indexOf(QLatin1Char(':'));
+        rows.append({row_text.left(colon), row_text.mid(colon + 1), origin});
     }
     return rows;
 }
