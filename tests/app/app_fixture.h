@@ -1,0 +1,101 @@
+// A main window on a temporary home folder, with every message box answered
+// by the test.
+#pragma once
+
+#include "app/app.h"
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "app/pick_combo.h"
+#include "settings/settings_store.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kavenor::test {
+
+struct AppFixture
+{
+    // Writes the settings file first when settings_text is given.
+    explicit AppFixture(const QByteArray &settings_text = {})
+    {
+        MessageBox::set_test_mode(true);
+        MessageBox::clear();
+        if (!settings_text.isNull()) {
+            QFile file(settings_path());
+            file.open(QIODevice::WriteOnly);
+            file.write(settings_text);
+        }
+        SETTINGS = load_settings();
+        app = std::make_unique<App>();
+        form = app->form();
+    }
+
+    ~AppFixture()
+    {
+        app.reset();
+        MessageBox::clear();
+    }
+
+    // Fills the drug form's main fields and presses "Додати у список".
+    void add(const QString &name, const QString &units = QString(),
+             const QString &default_dose = QString(), const QString &days = QStringLiteral("1"),
+             const QString &route = QString(), const QString &freq = QString())
+    {
+        form->name_entry->setText(name);
+        if (!units.isNull())
+            form->units_combo->set_value(units);
+        form->default_entry->setText(default_dose);
+        form->drug_days_entry->setText(days);
+        if (!route.isNull())
+            form->route_combo->set_value(route);
+        if (!freq.isNull())
+            form->freq_combo->set_value(freq);
+        QTest::mouseClick(form->add_drug_button, Qt::LeftButton);
+    }
+
+    QStringList column(int column) const
+    {
+        QStringList values;
+        for (int i = 0; i < form->tree->topLevelItemCount(); ++i)
+            values.append(form->tree->topLevelItem(i)->text(column));
+        return values;
+    }
+
+    void select_rows(const QList<int> &rows)
+    {
+        form->tree->clearSelection();
+        for (int row : rows)
+            form->tree->topLevelItem(row)->setSelected(true);
+    }
+
+    // Runs action inside the next modal dialog once it is open. A dialog the
+    // action leaves open (a failed check returns early) is cancelled, so a
+    // failing test never hangs.
+    static void when_modal(std::function<void(QWidget *)> action)
+    {
+        QTimer::singleShot(0, [action] {
+            QWidget *dialog = nullptr;
+            QTRY_VERIFY((dialog = QApplication::activeModalWidget()) != nullptr);
+            action(dialog);
+            if (auto *open = qobject_cast<QDialog *>(dialog); open && open->isVisible())
+                open->reject();
+        });
+    }
+
+    TempHome home;
+    std::unique_ptr<App> app;
+    MainForm *form = nullptr;
+};
+
+} // namespace kavenor::test
