@@ -128,11 +128,7 @@ App::App(QWidget *parent)
     form_->solvent_name_combo->set_choices(solvent_name_values);
     form_->solvent_volume_combo->set_choices(solvent_volume_values);
     clear_drug_form();
-    QStringList exam_titles;
-    for (const auto &[title, text] : exam_templates(SETTINGS))
-        exam_titles.append(title);
-    form_->exam_combo->set_choices(exam_titles);
-    form_->exam_combo->set_value(exam_titles.value(0));
+    refresh_exam_choices();
     form_->fmt_combo->set_choices(TOKEN_FORMATS);
     form_->fmt_combo->set_value(QStringLiteral("{d[i]}"));
     form_->day_combo->set_value(QStringLiteral("1"));
@@ -393,9 +389,6 @@ void App::pick_tarvo_path()
     MessageBox::information(this, QStringLiteral("OK"), QStringLiteral("Шлях збережено:\n") + folder);
 }
 
-void App::export_py() {}
-void App::export_tarvo() {}
-
 // ------------------------------------------------------ drug form and table
 
 std::optional<DrugRow> App::collect_current_drug()
@@ -606,12 +599,15 @@ void App::refresh_day_picker()
 
 // --------------------------------------------------------- editors, dialogs
 
-void App::edit_simple_list(const QString &, const QString &) {}
-void App::edit_exam_list() {}
-void App::edit_library_dialog() {}
-void App::open_custom_index_editor() {}
-void App::change_ui_scale() {}
-void App::show_about() {}
+void App::refresh_exam_choices()
+{
+    QStringList titles;
+    for (const auto &[title, text] : exam_templates(SETTINGS))
+        titles.append(title);
+    form_->exam_combo->set_choices(titles);
+    if (!titles.isEmpty())
+        form_->exam_combo->set_value(titles.constFirst());
+}
 
 void App::refresh_pick_lists(const QString &key)
 {

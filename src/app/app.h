@@ -88,6 +88,13 @@ public slots:
 
     // Applies a changed pick-list of the settings to the form's drop-downs.
     void refresh_pick_lists(const QString &key);
+    // The examination drop-down after the templates changed: their titles,
+    // the first one chosen (an empty list keeps the chosen text).
+    void refresh_exam_choices();
+
+    // Keeps a tool window (not owned by the main window) so that it closes
+    // with the application.
+    void track_tool_window(QWidget *window);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -101,7 +108,6 @@ private:
     void append_row_item(const TableRow &row);
     std::vector<TableRow> selected_rows() const;
     void restore_texts(const RegimenDraft &draft);
-    void track_tool_window(QWidget *window);
 
     MainForm *form_ = nullptr;
     QScrollArea *canvas_ = nullptr;
