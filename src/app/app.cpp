@@ -6,6 +6,7 @@
 #include "app/solvent_dialog.h"
 #include "app/ui_scale.h"
 #include "draft/combo_grouping.h"
+#include "draft/combo_membership.h"
 #include "draft/drug_library.h"
 #include "generate/protocol_skeleton.h"
 #include "generate/standard_dosing.h"
@@ -253,6 +254,7 @@ void App::connect_form()
     connect(f->clear_form_button, &QPushButton::clicked, this, &App::clear_drug_form);
     connect(f->add_drug_button, &QPushButton::clicked, this, &App::add_drug);
     connect(f->group_button, &QPushButton::clicked, this, &App::group_selected_combo);
+    connect(f->ungroup_button, &QPushButton::clicked, this, &App::ungroup_selected_combo);
     connect(f->remove_button, &QPushButton::clicked, this, &App::remove_selected);
     connect(f->clear_table_button, &QPushButton::clicked, this, &App::clear_table);
     connect(f->autofill_button, &QPushButton::clicked, this,
@@ -451,10 +453,13 @@ void App::clear_drug_form()
 
 void App::remove_selected()
 {
-    for (const TableRow &row : selected_rows()) {
+    const std::vector<TableRow> selected = selected_rows();
+    for (const TableRow &row : selected) {
         table_.remove_row(row.iid);
         delete item_of(row.iid);
     }
+    if (!selected.empty())
+        refresh_group_marks();
 }
 
 void App::clear_table()
@@ -473,6 +478,12 @@ void App::group_selected_combo()
             MessageBox::error(this, refusal->title, refusal->text);
         return;
     }
+    // A drug is given once a day: a row already in a combined infusion must be
+    // ungrouped before it joins another one.
+    if (const auto refusal = check_not_yet_grouped(table_, selected)) {
+        MessageBox::warning(this, refusal->title, refusal->text);
+        return;
+    }
     const ComboCandidates candidates = combo_candidates(selected);
     const SolventParts defaults = combo_default_solvent(selected);
     SolventDialog dialog(this, solvent_name_values, solvent_volume_values, defaults,
@@ -481,7 +492,49 @@ void App::group_selected_combo()
         return;
     table_.combo_groups.push_back(make_combo_group(selected, dialog.volume(), dialog.name(),
                                                    dialog.component(), candidates));
+    refresh_group_marks();
     MessageBox::information(this, COMBO_TITLE, COMBO_SAVED_TEXT);
+}
+
+void App::ungroup_selected_combo()
+{
+    std::vector<RowId> grouped;
+    for (const TableRow &row : selected_rows())
+        if (!groups_holding(table_, row.iid).empty())
+            grouped.push_back(row.iid);
+    if (grouped.empty())
+        return;
+    if (!MessageBox::question(this, CONFIRM_TITLE, UNGROUP_QUESTION))
+        return;
+    ungroup_rows(table_, grouped);
+    refresh_group_marks();
+}
+
+void App::refresh_group_marks()
+{
+    // A soft tint per group, repeating after the last one; rows outside any
+    // group keep the table's own colours.
+    static const char *const tints[] = {"#FFF1C2", "#D6F5E3", "#E1E6FF", "#FFE0E8",
+                                        "#DDF3FF", "#F0E2FF", "#EDF7D0", "#FFE6D1"};
+    QTreeWidget *tree = form_->tree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = tree->topLevelItem(i);
+        const RowId iid = item->data(0, Qt::UserRole).toLongLong();
+        const std::vector<int> groups = groups_holding(table_, iid);
+        QBrush brush;
+        QString tip;
+        if (!groups.empty()) {
+            brush = QBrush(QColor(QLatin1String(tints[groups.front() % std::size(tints)])));
+            QStringList lines;
+            for (int g : groups)
+                lines.append(combo_group_description(table_, table_.combo_groups[g]));
+            tip = lines.join(u'\n');
+        }
+        for (int column = 0; column < ColumnCount; ++column) {
+            item->setBackground(column, brush);
+            item->setToolTip(column, tip);
+        }
+    }
 }
 
 // ---------------------------------------------------------- drug library

@@ -65,6 +65,8 @@ public slots:
     void remove_selected();
     void clear_table();
     void group_selected_combo();
+    // "Розгрупувати": removes every group holding a selected row, after asking.
+    void ungroup_selected_combo();
 
     // Drug library in the form.
     void save_current_to_library();
@@ -108,6 +110,9 @@ private:
     void append_row_item(const TableRow &row);
     std::vector<TableRow> selected_rows() const;
     void restore_texts(const RegimenDraft &draft);
+    // Tints the rows of each combined infusion and names the group in their
+    // tooltips.
+    void refresh_group_marks();
 
     MainForm *form_ = nullptr;
     QScrollArea *canvas_ = nullptr;

@@ -366,7 +366,6 @@ QWidget *MainForm::build_table_section()
     box->addWidget(group_button);
     ungroup_button = make_button(QStringLiteral("Розгрупувати"), "ungroupButton", buttons);
     box->addWidget(ungroup_button);
-    ungroup_button->hide();
     box->addStretch(1);
     remove_button = make_button(QStringLiteral("Видалити вибране"), "removeButton", buttons);
     box->addWidget(remove_button);
