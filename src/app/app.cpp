@@ -185,7 +185,12 @@ void App::make_menu()
 
     QMenu *file = bar->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    add(file, QStringLiteral("Новий протокол"), "newProtocolAction", &App::reset_all);
+    add(file, QStringLiteral("Новий протокол"), "newProtocolAction", &App::reset_all)
+        ->setShortcut(QKeySequence::New);
+    add(file, QStringLiteral("Відкрити чернетку…"), "openDraftAction", &App::open_draft)
+        ->setShortcut(QKeySequence::Open);
+    add(file, QStringLiteral("Зберегти чернетку…"), "saveDraftAction", &App::save_draft)
+        ->setShortcut(QKeySequence::Save);
     file->addSeparator();
     QAction *save_py = add(file, QStringLiteral("Зберегти .py"), "savePyAction", &App::export_py);
     save_py->setEnabled(false);
@@ -194,7 +199,8 @@ void App::make_menu()
     add(file, QStringLiteral("Вказати шлях до Tarvodesk…"), "pickTarvoPathAction",
         &App::pick_tarvo_path);
     file->addSeparator();
-    add(file, QStringLiteral("Вихід"), "exitAction", &App::exit_app);
+    add(file, QStringLiteral("Вихід"), "exitAction", &App::exit_app)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *edit = bar->addMenu(QStringLiteral("Правка"));
     edit->setObjectName(QStringLiteral("editMenu"));

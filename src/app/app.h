@@ -53,6 +53,8 @@ public:
 public slots:
     // "Файл"
     void reset_all();
+    void open_draft();
+    void save_draft();
     void export_py();
     void export_tarvo();
     void pick_tarvo_path();
@@ -110,6 +112,8 @@ private:
     void append_row_item(const TableRow &row);
     std::vector<TableRow> selected_rows() const;
     void restore_texts(const RegimenDraft &draft);
+    // Replaces the draft (table, groups, texts) by the given one.
+    void load_draft(const RegimenDraft &draft);
     // Tints the rows of each combined infusion and names the group in their
     // tooltips.
     void refresh_group_marks();
@@ -118,6 +122,7 @@ private:
     QScrollArea *canvas_ = nullptr;
     RegimenDraft table_;
     QList<QPointer<QWidget>> tool_windows_;
+    QString last_draft_folder_;
 };
 
 // The window title: APP_NAME followed by " (by <credit>)".

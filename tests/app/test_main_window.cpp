@@ -83,7 +83,9 @@ private slots:
                                       QStringLiteral("Дані"), QStringLiteral("Вигляд"),
                                       QStringLiteral("Довідка")}));
         QCOMPARE(menu_texts(menus[0]->menu()),
-                 QStringList({QStringLiteral("Новий протокол"), QStringLiteral("—"),
+                 QStringList({QStringLiteral("Новий протокол"),
+                              QStringLiteral("Відкрити чернетку…"),
+                              QStringLiteral("Зберегти чернетку…"), QStringLiteral("—"),
                               QStringLiteral("Зберегти .py"), QStringLiteral("Зберегти .tarvo"),
                               QStringLiteral("—"), QStringLiteral("Вказати шлях до Tarvodesk…"),
                               QStringLiteral("—"), QStringLiteral("Вихід")}));
