@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextCursor>
+#include <QTimer>
+#include <QWindow>
 #include <QTranslator>
 #include <QTreeWidget>
 
@@ -69,9 +71,15 @@ void center_on_screen(QWidget *win, int w, int h)
 
 std::optional<QPixmap> try_load_icon(const QString &path)
 {
+    // The working folder first; then the copy installed beside the program
+    // (<prefix>/bin/../share/kavenor), then the configured data folder.
     QStringList candidates{path};
-    if (path.startsWith(QLatin1String("data/")))
-        candidates.append(QStringLiteral(KAVENOR_DATA_DIR "/") + path.mid(5));
+    if (path.startsWith(QLatin1String("data/"))) {
+        const QString rest = path.mid(5);
+        candidates.append(QCoreApplication::applicationDirPath()
+                          + QStringLiteral("/../share/kavenor/") + rest);
+        candidates.append(QStringLiteral(KAVENOR_DATA_DIR "/") + rest);
+    }
     for (const QString &candidate : candidates) {
         if (!QFileInfo(candidate).isFile())
             continue;
@@ -709,6 +717,17 @@ int main(int argc, char **argv)
     app.showMaximized();
     QCoreApplication::processEvents();
     app.setMinimumSize(1100, 720);
+
+    // The start-up benchmark asks the program to end once its window is on
+    // screen; nothing is stored then, as with "Вихід".
+    QTimer shown_poll;
+    if (qEnvironmentVariableIsSet("KAVENOR_QUIT_WHEN_SHOWN")) {
+        QObject::connect(&shown_poll, &QTimer::timeout, [&app] {
+            if (app.windowHandle() && app.windowHandle()->isExposed())
+                QCoreApplication::exit(0);
+        });
+        shown_poll.start(0);
+    }
     return application.exec();
 }
 
