@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTextCursor>
 
 using namespace kavenor;
@@ -548,6 +549,16 @@ private slots:
         QCOMPARE(f.form->exam_combo->value(), QString());
         QCOMPARE(f.form->exam_combo->count(), 0);
         QCOMPARE(f.form->route_combo->value(), QStringLiteral("в/в"));
+    }
+
+    void standard_buttons_read_in_ukrainian()
+    {
+        install_translations();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Так"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("Ні"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("Скасувати"));
     }
 
     void center_on_screen_places_a_third_down()
