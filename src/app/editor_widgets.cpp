@@ -1,0 +1,65 @@
+#include "app/editor_widgets.h"
+
+#include "app/app.h"
+#include "app/main_form.h"
+#include "app/pick_combo.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kavenor {
+
+QLabel *make_buddy_label(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(text);
+    return label;
+}
+
+QPushButton *make_plain_button(const QString &text, const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit *make_sized_entry(int chars, const char *name, QWidget *parent)
+{
+    auto *entry = new QLineEdit(parent);
+    entry->setObjectName(QLatin1String(name));
+    entry->setMinimumWidth(chars_width(entry, chars));
+    return entry;
+}
+
+PickCombo *make_sized_pick(int chars, const char *name, QWidget *parent)
+{
+    auto *combo = new PickCombo(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->set_width_chars(chars);
+    return combo;
+}
+
+void place_fixed_dialog(QWidget *dialog, int w, int h)
+{
+    dialog->ensurePolished();
+    const QSize needed = dialog->minimumSizeHint().expandedTo(QSize(w, h));
+    center_on_screen(dialog, needed.width(), needed.height());
+    dialog->setFixedSize(needed);
+}
+
+void size_tool_window(QWidget *window, int min_width)
+{
+    window->ensurePolished();
+    QSize size = window->sizeHint();
+    size.setWidth(qMax(size.width(), min_width));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
+}
+
+} // namespace kavenor
