@@ -23,12 +23,12 @@ namespace kavenor {
 
 namespace {
 
-struct ColumnSpec
+struct LibraryColumnInfo
 {
     const char16_t *heading;
     int width;
 };
-constexpr ColumnSpec LIBRARY_COLUMNS[LibraryColumnCount] = {
+constexpr LibraryColumnInfo LIBRARY_COLUMNS[LibraryColumnCount] = {
     {u"Псевдонім", 140},
     {u"Назва (tarvo)", 160},
     {u"Одиниці", 90},
@@ -100,7 +100,7 @@ LibraryEditor::LibraryEditor(App *app)
     }
 
     int table_width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
-    for (const ColumnSpec &column : LIBRARY_COLUMNS)
+    for (const LibraryColumnInfo &column : LIBRARY_COLUMNS)
         table_width += column.width;
     size_tool_window(this, table_width + 16);
 }
@@ -112,7 +112,7 @@ void LibraryEditor::build_table()
     table_->setAccessibleName(QStringLiteral("Бібліотека препаратів"));
     table_->setColumnCount(LibraryColumnCount);
     QStringList headings;
-    for (const ColumnSpec &column : LIBRARY_COLUMNS)
+    for (const LibraryColumnInfo &column : LIBRARY_COLUMNS)
         headings.append(QString::fromUtf16(column.heading));
     table_->setHeaderLabels(headings);
     for (int column = 0; column < LibraryColumnCount; ++column) {
@@ -217,13 +217,13 @@ QWidget *LibraryEditor::build_buttons()
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->addStretch(1);
-    struct ButtonSpec
+    struct ButtonInfo
     {
         const char16_t *text;
         const char *name;
         void (LibraryEditor::*slot)();
     };
-    static const ButtonSpec buttons[] = {
+    static const ButtonInfo buttons[] = {
         {u"Зчитати з вибраного", "pullButton", &LibraryEditor::pull_from_selection},
         {u"Додати", "addButton", &LibraryEditor::add_row},
         {u"Замінити", "replaceButton", &LibraryEditor::replace_row},
@@ -231,9 +231,9 @@ QWidget *LibraryEditor::build_buttons()
         {u"Додати у форму", "loadToFormButton", &LibraryEditor::load_to_form},
         {u"Зберегти", "saveButton", &LibraryEditor::save_and_close},
     };
-    for (const ButtonSpec &spec : buttons) {
-        QPushButton *button = make_plain_button(QString::fromUtf16(spec.text), spec.name, bar);
-        connect(button, &QPushButton::clicked, this, spec.slot);
+    for (const ButtonInfo &info : buttons) {
+        QPushButton *button = make_plain_button(QString::fromUtf16(info.text), info.name, bar);
+        connect(button, &QPushButton::clicked, this, info.slot);
         layout->addWidget(button);
     }
     return bar;

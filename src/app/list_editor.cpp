@@ -46,22 +46,22 @@ ListEditor::ListEditor(App *app, const QString &key, const QString &title)
     column->addWidget(entry_);
     column->addSpacing(4);
 
-    struct ButtonSpec
+    struct ButtonInfo
     {
         const char16_t *text;
         const char *name;
         void (ListEditor::*slot)();
     };
-    static const ButtonSpec buttons[] = {
+    static const ButtonInfo buttons[] = {
         {u"Додати", "addButton", &ListEditor::add},
         {u"Замінити", "replaceButton", &ListEditor::replace},
         {u"Видалити", "removeButton", &ListEditor::remove},
         {u"▲", "upButton", &ListEditor::up},
         {u"▼", "downButton", &ListEditor::down},
     };
-    for (const ButtonSpec &spec : buttons) {
-        QPushButton *button = make_plain_button(QString::fromUtf16(spec.text), spec.name, this);
-        connect(button, &QPushButton::clicked, this, spec.slot);
+    for (const ButtonInfo &info : buttons) {
+        QPushButton *button = make_plain_button(QString::fromUtf16(info.text), info.name, this);
+        connect(button, &QPushButton::clicked, this, info.slot);
         column->addSpacing(2);
         column->addWidget(button);
         column->addSpacing(2);
