@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <limits>
 
 namespace kavenor {
 
@@ -207,7 +206,11 @@ SkeletonResult generate_protocol_skeleton(const RegimenDraft &draft)
     const std::optional<qint64> days_num = parse_whole_number(draft.days_num);
     if (!days_num || *days_num < 1)
         return {QString(), DAYS_NUM_ERROR};
-    const int cycle_length = int(std::min<qint64>(*days_num, std::numeric_limits<int>::max()));
+    // Every day gets a block, so a cycle length typed by mistake (a year in
+    // days, a pasted number) must not make us lay out millions of them.
+    if (*days_num > MAX_CYCLE_DAYS)
+        return {QString(), CYCLE_TOO_LONG_ERROR};
+    const int cycle_length = int(*days_num);
     const int first_day = draft.add_day0 ? 0 : 1;
 
     std::vector<DrugEntry> drugs;

@@ -31,7 +31,8 @@ QString fill_standard_dosing_from_table(const RegimenDraft &draft)
 
 QStringList day_picker_entries(const QString &days_num, bool add_day0)
 {
-    const qint64 last = std::max<qint64>(parse_whole_number(days_num).value_or(1), 1);
+    const qint64 last
+        = std::clamp<qint64>(parse_whole_number(days_num).value_or(1), 1, MAX_CYCLE_DAYS);
     QStringList entries;
     entries.reserve(last + 1);
     for (qint64 day = add_day0 ? 0 : 1; day <= last; ++day)

@@ -31,7 +31,7 @@ QString fill_standard_dosing_from_table(const RegimenDraft &draft);
 
 // Entries of the day picker: the days from 0 (with day 0) or 1 up to the
 // cycle length, in decimal. An unreadable or too small cycle length counts
-// as 1.
+// as 1, one above MAX_CYCLE_DAYS as MAX_CYCLE_DAYS.
 QStringList day_picker_entries(const QString &days_num, bool add_day0);
 
 // The chosen day after the entries changed: kept when it is still listed,

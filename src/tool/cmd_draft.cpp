@@ -176,7 +176,7 @@ int cmd_skeleton(const QStringList &args)
         "Prints the day-by-day protocol literal \"protocol_source = [...]\" drafted from\n"
         "the drug table, the combo groups, the cycle length and the day-0 option (the\n"
         "draft's proto_text is not read). A cycle length that is not a whole number\n"
-        "of at least 1 is refused.",
+        "from 1 to 1000 is refused.",
     };
     return run(command, args, [](const RegimenDraft &draft, QString *error) {
         SkeletonResult result = generate_protocol_skeleton(draft);

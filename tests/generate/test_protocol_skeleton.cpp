@@ -100,41 +100,53 @@ private slots:
             }));
     }
 
-    void unusable_cycle_length_data()
+    void cycle_length_data()
     {
         QTest::addColumn<QString>("days_num");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("letters") << "abc" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("blank") << "   " << false;
-        QTest::newRow("zero") << "0" << false;
-        QTest::newRow("negative") << "-5" << false;
-        QTest::newRow("fraction") << "1.5" << false;
-        QTest::newRow("sign only") << "+" << false;
-        QTest::newRow("inner blank") << "1 4" << false;
-        QTest::newRow("blanks around") << " 3 " << true;
-        QTest::newRow("plus sign") << "+3" << true;
-        QTest::newRow("leading zeros") << "003" << true;
-        QTest::newRow("tab and no-break space") << "\t3\u00a0" << true;
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("last_day");
+        const QString not_whole = "daysNum має бути цілим додатнім числом.";
+        const QString too_long = "Кількість днів у циклі не може перевищувати 1000.";
+        QTest::newRow("letters") << "abc" << not_whole << 0;
+        QTest::newRow("empty") << "" << not_whole << 0;
+        QTest::newRow("blank") << "   " << not_whole << 0;
+        QTest::newRow("zero") << "0" << not_whole << 0;
+        QTest::newRow("negative") << "-5" << not_whole << 0;
+        QTest::newRow("fraction") << "1.5" << not_whole << 0;
+        QTest::newRow("sign only") << "+" << not_whole << 0;
+        QTest::newRow("inner blank") << "1 4" << not_whole << 0;
+        QTest::newRow("blanks around") << " 3 " << QString() << 3;
+        QTest::newRow("plus sign") << "+3" << QString() << 3;
+        QTest::newRow("leading zeros") << "003" << QString() << 3;
+        QTest::newRow("tab and no-break space") << "\t3\u00a0" << QString() << 3;
+        QTest::newRow("longest cycle") << "1000" << QString() << 1000;
+        QTest::newRow("one day too many") << "1001" << too_long << 0;
+        QTest::newRow("eleven digits") << "99999999999" << too_long << 0;
+        QTest::newRow("beyond 64 bits") << QString(400, u'9') << too_long << 0;
+        QTest::newRow("huge negative") << "-" + QString(400, u'9') << not_whole << 0;
     }
 
-    void unusable_cycle_length()
+    void cycle_length()
     {
         QFETCH(QString, days_num);
-        QFETCH(bool, accepted);
+        QFETCH(QString, error);
+        QFETCH(int, last_day);
         RegimenDraft draft = worked_draft();
         draft.days_num = days_num;
         const SkeletonResult result = generate_protocol_skeleton(draft);
-        QCOMPARE(result.ok(), accepted);
-        if (accepted) {
-            QVERIFY(result.text.endsWith("День 3. ({d[3]})\\n\"),\n"
-                                         "         str(f\" 1. Етопозид {etopozyd1_dose} мг + "
-                                         "{etopozyd1_solvent_vol} мл 0.9% розчину натрію хлориду "
-                                         "в/в 1р/д\\n\"),\n         str(\"\\n\")],\n]"));
-        } else {
-            QCOMPARE(result.error, QString("daysNum має бути цілим додатнім числом."));
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.ok(), error.isEmpty());
+        if (!result.ok()) {
             QVERIFY(result.text.isEmpty());
+            return;
         }
+        QVERIFY(!day_block(result.text, last_day).isEmpty());
+        QVERIFY(day_block(result.text, last_day + 1).isEmpty());
+        QVERIFY(result.text.endsWith("         str(\"\\n\")],\n]"));
+        // Етопозид is given on days 1 to 3 whatever the cycle length.
+        QCOMPARE(day_block(result.text, 3).value(1),
+            single("Етопозид {etopozyd1_dose} мг + {etopozyd1_solvent_vol} мл 0.9% розчину "
+                   "натрію хлориду в/в 1р/д"));
     }
 
     // Each case: a draft, lines the output must hold, texts it must not hold.

@@ -82,6 +82,13 @@ private slots:
         QTest::newRow("negative") << "-5" << false << QStringList {"1"};
         QTest::newRow("negative with day 0") << "-5" << true << QStringList {"0", "1"};
         QTest::newRow("letters with day 0") << "abc" << true << QStringList {"0", "1"};
+        QStringList thousand;
+        for (int day = 1; day <= 1000; ++day)
+            thousand << QString::number(day);
+        QTest::newRow("longest cycle") << "1000" << false << thousand;
+        QTest::newRow("longer cycles list 1000 days") << "1001" << false << thousand;
+        QTest::newRow("eleven digits") << "99999999999" << true << QStringList {"0"} + thousand;
+        QTest::newRow("beyond 64 bits") << QString(400, u'9') << false << thousand;
     }
 
     void day_picker()
