@@ -342,7 +342,7 @@ QWidget *MainForm::build_table_section()
         headings.append(QString::fromUtf16(spec.heading));
     tree->setHeaderLabels(headings);
     for (int column = 0; column < ColumnCount; ++column) {
-        tree->setColumnWidth(column, TABLE_COLUMNS[column].width);
+        tree->setColumnWidth(column, int(TABLE_COLUMNS[column].width * current_ui_scale()));
         tree->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
     }
     tree->setRootIsDecorated(false);
