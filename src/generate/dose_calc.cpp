@@ -7,6 +7,7 @@
 #include "text/unicode_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kavenor {
@@ -72,39 +73,24 @@ QString rounding_function(const QString &step)
     return host::R_DOSE_1;
 }
 
-// digits (decimal, no leading zeros) times a small factor, in decimal.
-static QString multiply_decimal(const QString &digits, int factor)
-{
-    QString product(digits.size() + 4, u'0');
-    qsizetype out = product.size();
-    qint64 carry = 0;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        const qint64 value = qint64(digits[i].unicode() - u'0') * factor + carry;
-        product[--out] = QChar(char16_t(u'0' + value % 10));
-        carry = value / 10;
-    }
-    while (carry > 0) {
-        product[--out] = QChar(char16_t(u'0' + carry % 10));
-        carry /= 10;
-    }
-    return product.mid(out);
-}
+// The highest daily count read from a frequency. A count beyond it (a number
+// pasted or typed by mistake) is read as no count at all, so the total stays
+// a number the module can multiply a dose by.
+static constexpr qint64 MAX_DAILY_COUNT = 999'999'999;
 
 QString administration_count(const QString &days, const QString &freq)
 {
-    const int day_count = std::max<int>(1, int(parse_days(days, TOTAL_MAX_DAY).size()));
-    QString daily;
+    const qint64 day_count = std::max<qint64>(1, parse_days(days, TOTAL_MAX_DAY).size());
+    qint64 daily = 0;
     for (const char32_t c : freq.toUcs4()) {
         const int digit = decimal_digit_value(c);
         if (digit < 0)
             break;
-        if (digit == 0 && daily.isEmpty())
-            continue; // leading zero
-        daily.append(QChar(char16_t(u'0' + digit)));
+        daily = std::min(daily * 10 + digit, MAX_DAILY_COUNT + 1);
     }
-    if (daily.isEmpty())
-        daily = QStringLiteral("1"); // no digits, or the count 0
-    return multiply_decimal(daily, day_count);
+    if (daily == 0 || daily > MAX_DAILY_COUNT)
+        daily = 1; // no digits, the count 0, or a count beyond reason
+    return QString::number(day_count * daily);
 }
 
 static QString dose_line(const TableRow &row, const QString &key)
@@ -151,7 +137,12 @@ static std::optional<QString> volume_line(const TableRow &row, const QString &ke
         return std::nullopt;
     const std::optional<double> initial = extract_float(row[ColCInit]);
     const std::optional<double> final = extract_float(row[ColCFinal]);
-    if (!initial || !final || *initial == 0.0 || *final == 0.0)
+    // A concentration too long to be a double reads as infinite; like a
+    // missing one it gives no volume (Python has no literal for it).
+    const auto usable = [](const std::optional<double> &conc) {
+        return conc && *conc != 0.0 && std::isfinite(*conc);
+    };
+    if (!usable(initial) || !usable(final))
         return std::nullopt;
     if (base_unit(row[ColUnits]) != u"мг")
         return std::nullopt;
@@ -192,14 +183,18 @@ QSet<QString> allowed_set(const RegimenDraft &draft)
         QStringLiteral("patient_height"),
         QStringLiteral("patient_weight"),
     };
+    // Only names that create() defines: a placeholder naming anything else
+    // would make create() fail in the host.
     for (const TableRow &row : draft.rows) {
         if (!is_non_support_row(row))
             continue;
         const QString key = row_key(row);
         names.insert(key);
+        if (!is_calculated_row(row))
+            continue;
         names.insert(key + QStringLiteral("_dose"));
         names.insert(key + QStringLiteral("_total"));
-        if (has_auto_volume(row))
+        if (volume_line(row, key))
             names.insert(key + QStringLiteral("_solvent_vol"));
     }
     return names;

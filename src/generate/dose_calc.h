@@ -35,18 +35,20 @@ QString rounding_function(const QString &step);
 
 // Administrations over the cycle, in decimal: the number of days (up to
 // day 365; none counts as 1) times the daily count read from the digits at
-// the start of the frequency ("2р/д" gives 2; none or 0 counts as 1).
-// Exact for any length of the daily count.
+// the start of the frequency ("2р/д" gives 2; none, 0 or a count above
+// 999,999,999 counts as 1).
 QString administration_count(const QString &days, const QString &freq);
 
 // The lines under "# дозові змінні", without indentation: for each
 // calculated row a dose and a total line, then the volume lines of the rows
 // whose solvent volume can be computed (auto volume, both concentrations
-// non-zero, base unit "мг").
+// finite and non-zero, base unit "мг").
 QStringList dose_lines(const RegimenDraft &draft);
 
-// BSA, date and the patient names, then key, key_dose and key_total of every
-// non-support row and key_solvent_vol of those with an auto volume.
+// The names create() defines that a placeholder may use: BSA, date and the
+// patient names, the key of every non-support row, key_dose and key_total
+// of every calculated row, and key_solvent_vol of the rows that got a
+// volume line.
 QSet<QString> allowed_set(const RegimenDraft &draft);
 
 } // namespace kavenor

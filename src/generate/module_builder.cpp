@@ -2,11 +2,18 @@
 
 #include "generate/dose_calc.h"
 #include "generate/host_interface.h"
+#include "generate/module_guards.h"
 #include "generate/whole_number.h"
 #include "text/py_literal.h"
 #include "text/unicode_text.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #ifndef KAVENOR_NOTICE
 #error "KAVENOR_NOTICE (line 1 of every regimen module) must be defined by the build"
@@ -59,15 +66,65 @@ void append_title_block(QString &out, const RegimenDraft &draft)
                u"    return regimen_title\n");
 }
 
-// ('key', 'Вкажіть дозування name (units; route)', default): the prompt's
-// values and the default are written as they stand in the row.
+// CPython refuses to read an integer literal of more than 4300 digits.
+constexpr qsizetype MAX_INT_LITERAL_DIGITS = 4300;
+
+// The default of an input field as a Python number: a text of ASCII digits,
+// optionally with one "." or "," and more digits. An integer is written
+// without leading zeros ("007" gives 7), a decimal as Python writes its float
+// ("1,5" gives 1.5). Nothing for any other text ("75 мг", "+5", "1e3"), for a
+// decimal too large to be a float, and for an integer too long for CPython
+// to read.
+std::optional<QString> default_literal(const QString &typed)
+{
+    const QString text = strip_ws(typed);
+    qsizetype separator = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            continue;
+        if ((c == u'.' || c == u',') && separator < 0 && i > 0 && i + 1 < text.size()) {
+            separator = i;
+            continue;
+        }
+        return std::nullopt;
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    if (separator < 0) {
+        qsizetype first = 0;
+        while (first + 1 < text.size() && text[first] == u'0')
+            ++first;
+        if (text.size() - first > MAX_INT_LITERAL_DIGITS)
+            return std::nullopt;
+        return text.mid(first);
+    }
+    std::string number = text.toStdString();
+    number[std::size_t(separator)] = '.';
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Nothing but zeros before the separator: too small, which Python
+        // reads as 0.0; anything else is too large.
+        if (number.find_first_not_of('0') < std::size_t(separator))
+            return std::nullopt;
+        value = 0.0;
+    } else if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return py_float_literal(value);
+}
+
+// ('key', 'Вкажіть дозування name (units; route)', default): the prompt by
+// literal rendering, the default only when it is a plain number.
 void append_drug_field_line(QString &out, const TableRow &row)
 {
-    append(out,
-        {u"        ('", row_key(row), u"', 'Вкажіть дозування ", row[ColName], u" (", row[ColUnits],
-            u"; ", row[ColRoute], u")'"});
-    if (!strip_ws(row[ColDefault]).isEmpty())
-        append(out, {u", ", row[ColDefault]});
+    const QString prompt = QStringLiteral("Вкажіть дозування ") + row[ColName]
+        + QStringLiteral(" (") + row[ColUnits] + QStringLiteral("; ") + row[ColRoute]
+        + QLatin1Char(')');
+    append(out, {u"        ('", row_key(row), u"', ", py_str_literal(prompt)});
+    if (const std::optional<QString> value = default_literal(row[ColDefault]))
+        append(out, {u", ", *value});
     out.append(u"),\n");
 }
 
@@ -96,27 +153,37 @@ void append_input_block(QString &out, const RegimenDraft &draft)
                u"    return input_fields\n");
 }
 
-// The protocol text with only the allowed placeholders live, or an empty
-// protocol when the text is no protocol literal.
-QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed)
+// The cycle length written into the module: the whole number typed, within
+// the bounds of the longest cycle either way (0 and negative numbers as
+// typed); 1 for a text that is no whole number.
+qint64 cycle_length(const RegimenDraft &draft)
 {
-    const QString text = sanitize_placeholders(draft.proto_text, allowed, true);
-    if (!strip_ws(text).startsWith(u"protocol_source"))
+    return std::clamp<qint64>(
+        parse_whole_number(draft.days_num).value_or(1), -MAX_CYCLE_DAYS, MAX_CYCLE_DAYS);
+}
+
+// The protocol text with only the allowed placeholders and the days of the
+// cycle live, without white space around it, or an empty protocol when the
+// text is no protocol literal. The module holds no line break but LF, and no
+// later line of the literal starts a module line with "def ".
+QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
+{
+    const QString text = strip_ws(guard_placeholders(
+        sanitize_placeholders(draft.proto_text, allowed, true), allowed, last_day, false));
+    if (!text.startsWith(u"protocol_source"))
         return QStringLiteral("protocol_source = [[str('\\n')]]");
-    return text;
+    return indent_def_lines(guard_line_breaks(text, CarriageReturn::LineBreak));
 }
 
-// The comments as the body of a triple-quoted f-string.
-QString comments_body(const RegimenDraft &draft, const QSet<QString> &allowed)
+// The comments as the body of a triple-quoted f-string that prints them as
+// typed, apart from the live placeholders: every other brace paired, quotes
+// and backslashes escaped, no line break but LF, no line starting "def ".
+QString comments_body(const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
 {
-    return safe_str_for_triple_quotes(sanitize_placeholders(draft.comments_text, allowed, true));
-}
-
-// Written as Python writes int(days_num), at any length; 1 for a text that
-// is no whole number.
-QString cycle_length(const RegimenDraft &draft)
-{
-    return whole_number_text(draft.days_num).value_or(QStringLiteral("1"));
+    const QString text = guard_placeholders(
+        sanitize_placeholders(draft.comments_text, allowed, true), allowed, last_day, true);
+    return escape_def_lines(
+        guard_line_breaks(safe_str_for_triple_quotes(text), CarriageReturn::Escape));
 }
 
 void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QString> &allowed)
@@ -137,6 +204,7 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
         const QString key = row_key(row);
         append(out, {u"    ", key, u" = var_dict['", key, u"']\n"});
     }
+    const qint64 days = cycle_length(draft);
     out.append(u"    # дозові змінні\n");
     const QStringList doses = dose_lines(draft);
     if (doses.isEmpty())
@@ -146,14 +214,14 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
     append(out,
         {u"    # дати\n"
          u"    daysNum = ",
-            cycle_length(draft),
+            QString::number(days),
             u"\n"
             u"    date_0 = datetime.date(date) - timedelta(days=1)\n"
             u"    d = dates_list_generator(date, daysNum)[0]\n"
             u"    d.insert(0, date_0.strftime('%d.%m.%Y'))\n"
             u"    # протокол\n"
             u"    ",
-            protocol_literal(draft, allowed), u"\n"});
+            protocol_literal(draft, allowed, days), u"\n"});
     // The day-0 tests look for the header item of a day-0 block in the first
     // day block, in both spellings.
     out.append(uR"py(    try:
@@ -171,7 +239,7 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
     prescription_list = prescription_list_generator(protocol_source, dates)
     drug_list = drug_list_generator(prescription_list)
 )py");
-    append(out, {u"    comments_source = str(f'''", comments_body(draft, allowed), u"''')\n"});
+    append(out, {u"    comments_source = str(f'''", comments_body(draft, allowed, days), u"''')\n"});
     out.append(u"    protocol_for_diary.append(comments_source)\n"
                u"    return protocol_for_diary, patient_name, prescription_list, dates, "
                u"comments_source, drug_list\n");
@@ -207,13 +275,8 @@ void append_info_block(QString &out, const RegimenDraft &draft)
 
 QString module_notice()
 {
-    QString notice = QString::fromUtf8(KAVENOR_NOTICE);
     // Line 1 must stay one comment line whatever the build sets.
-    for (QChar &c : notice) {
-        if (c == u'\n' || c == u'\r')
-            c = u' ';
-    }
-    return notice;
+    return split_lines(QString::fromUtf8(KAVENOR_NOTICE)).join(u' ');
 }
 
 QString build_module_text(const RegimenDraft &draft)

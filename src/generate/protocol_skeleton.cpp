@@ -1,5 +1,6 @@
 #include "generate/protocol_skeleton.h"
 
+#include "generate/module_guards.h"
 #include "generate/whole_number.h"
 #include "text/day_notation.h"
 #include "text/text_helpers.h"
@@ -17,12 +18,24 @@ namespace {
 
 // Every text taken from a table row or a combo group goes into an item
 // through here (names, units and base units, routes, frequencies, comments,
-// solvents, defaults). Items are f-strings between double quotes; the values
-// are written as they stand. Keys, day patterns and date references are made
-// by the program and go in directly.
-QString item_value(const QString &value)
+// solvents, defaults). Items are f-strings between double quotes; a value is
+// escaped so that it prints exactly as typed and can neither end its item nor
+// become a placeholder. Keys, day patterns and date references are made by
+// the program and go in directly.
+QString item_value(QStringView value)
 {
-    return value;
+    QString text;
+    append_item_text(text, value, false);
+    return text;
+}
+
+// The same for the values of an administration line, where a "{num}" that
+// the value holds prints as the line's number, like the line's own marker.
+QString line_value(QStringView value)
+{
+    QString text;
+    append_item_text(text, value, true);
+    return text;
 }
 
 void append(QString &out, std::initializer_list<QStringView> parts)
@@ -105,38 +118,59 @@ void append_summary_line(QString &out, const DrugEntry &drug)
     out.append(u"\\n\"),\n");
 }
 
-// "default base" of a support-only drug, or "" without a default.
+// "default base" of a support-only drug, or "" without a default; as typed.
 QString support_dose_text(const DrugEntry &drug)
 {
     if (strip_ws(drug.default_dose()).isEmpty())
         return QString();
     QString text;
-    append(text, {item_value(drug.default_dose()), u" ", item_value(drug.base)});
+    append(text, {drug.default_dose(), u" ", drug.base});
     return text;
 }
 
 // The drug as it stands in an administration line: support-only drugs by
-// name and standard dose, fixed ones by the value entered in the host,
-// calculated ones by their computed dose.
-QString drug_body(const DrugEntry &drug)
+// name and standard dose (trimmed inside a combined line), fixed ones by the
+// value entered in the host, calculated ones by their computed dose.
+QString drug_body(const DrugEntry &drug, bool trim_support = false)
 {
     QString body;
-    if (drug.support_only)
-        append(body, {item_value(drug.name()), u" ", support_dose_text(drug)});
-    else if (drug.fixed)
-        append(body, {item_value(drug.name()), u" {", drug.key, u"} ", item_value(drug.base)});
-    else
-        append(body, {item_value(drug.name()), u" {", drug.key, u"_dose} ", item_value(drug.base)});
+    if (drug.support_only) {
+        const QString text = drug.name() + u' ' + support_dose_text(drug);
+        body = line_value(trim_support ? strip_ws(text) : text);
+    } else if (drug.fixed) {
+        append(body, {line_value(drug.name()), u" {", drug.key, u"} ", line_value(drug.base)});
+    } else {
+        append(body,
+            {line_value(drug.name()), u" {", drug.key, u"_dose} ", line_value(drug.base)});
+    }
     return body;
 }
 
-// " + {key_solvent_vol} мл name" for a computed volume.
+// A drug key as written by the program: ASCII letters, digits and "_", not
+// starting with a digit.
+bool is_identifier(QStringView key)
+{
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        if (!letter && !(i > 0 && c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return !key.isEmpty();
+}
+
+// " + {key_solvent_vol} мл name" for a computed volume. A group's base key
+// comes from a draft as typed; one that could not name a module variable is
+// printed as it stands instead of becoming a placeholder.
 QString computed_solvent(const QString &key, const QString &solvent_name)
 {
     QString part;
-    append(part, {u" + {", key, u"_solvent_vol} мл"});
+    if (is_identifier(key))
+        append(part, {u" + {", key, u"_solvent_vol} мл"});
+    else
+        append(part, {u" + ", item_value(QStringLiteral("{") + key + QStringLiteral("_solvent_vol}")), u" мл"});
     if (!solvent_name.isEmpty())
-        append(part, {u" ", item_value(solvent_name)});
+        append(part, {u" ", line_value(solvent_name)});
     return part;
 }
 
@@ -156,10 +190,7 @@ QString group_line(const ComboGroup &group, const QHash<RowId, const DrugEntry *
         const DrugEntry *drug = by_identity.value(iid);
         if (!drug)
             continue; // the row was removed after grouping
-        if (drug->support_only)
-            parts.append(strip_ws(drug_body(*drug)));
-        else
-            parts.append(drug_body(*drug));
+        parts.append(drug_body(*drug, true));
     }
     if (parts.isEmpty())
         return QString();
@@ -167,23 +198,23 @@ QString group_line(const ComboGroup &group, const QHash<RowId, const DrugEntry *
         = group.auto_solvent && group.auto_solvent_base && !group.auto_solvent_base->isEmpty();
     const QString solvent = computed
         ? computed_solvent(*group.auto_solvent_base, split_solvent_str(group.solvent).name)
-        : item_value(group.solvent);
-    QString tail = item_value(group.route);
+        : line_value(group.solvent);
+    QString tail = line_value(group.route);
     if (!group.freq.isEmpty())
-        append(tail, {u" ", item_value(group.freq)});
+        append(tail, {u" ", line_value(group.freq)});
     return administration_line(parts.join(u" + "), solvent, tail);
 }
 
 QString single_line(const DrugEntry &drug)
 {
-    QString tail = item_value(drug.route());
+    QString tail = line_value(drug.route());
     if (!drug.freq().isEmpty())
-        append(tail, {u" ", item_value(drug.freq())});
+        append(tail, {u" ", line_value(drug.freq())});
     if (!drug.comment().isEmpty())
-        append(tail, {u" (", item_value(drug.comment()), u")"});
+        append(tail, {u" (", line_value(drug.comment()), u")"});
     const QString solvent = drug.calculated() && drug.auto_volume
         ? computed_solvent(drug.key, drug.solvent_name)
-        : item_value(drug.solvent());
+        : line_value(drug.solvent());
     return administration_line(drug_body(drug), solvent, tail);
 }
 

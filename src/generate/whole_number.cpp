@@ -29,29 +29,4 @@ std::optional<qint64> parse_whole_number(const QString &text)
     return negative ? -value : value;
 }
 
-std::optional<QString> whole_number_text(const QString &text)
-{
-    const QList<uint> chars = strip_ws(text).toUcs4();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < chars.size() && (chars[i] == u'+' || chars[i] == u'-')) {
-        negative = chars[i] == u'-';
-        ++i;
-    }
-    if (i == chars.size())
-        return std::nullopt;
-    QString digits;
-    digits.reserve(chars.size() - i + 1);
-    for (; i < chars.size(); ++i) {
-        const int digit = decimal_digit_value(chars[i]);
-        if (digit < 0)
-            return std::nullopt;
-        if (digit > 0 || !digits.isEmpty())
-            digits.append(QChar(char16_t(u'0' + digit)));
-    }
-    if (digits.isEmpty())
-        return QStringLiteral("0");
-    return negative ? u'-' + digits : digits;
-}
-
 } // namespace kavenor

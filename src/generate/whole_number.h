@@ -16,9 +16,4 @@ inline constexpr int MAX_CYCLE_DAYS = 1000;
 // text. A value beyond the range of qint64 is clamped to it.
 std::optional<qint64> parse_whole_number(const QString &text);
 
-// The same number written as Python writes int(text): ASCII digits without
-// leading zeros, "-" before a negative one, at any length ("007" gives "7",
-// "-0" gives "0"). Nothing for a text that is no whole number.
-std::optional<QString> whole_number_text(const QString &text);
-
 } // namespace kavenor

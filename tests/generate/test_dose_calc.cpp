@@ -202,9 +202,15 @@ private slots:
         QTest::newRow("empty frequency") << "1-5"
                                          << ""
                                          << "5";
-        QTest::newRow("huge daily count stays exact") << "1-3"
-                                                      << "123456789012345678901234567890р/д"
-                                                      << "370370367037037036703703703670";
+        QTest::newRow("largest daily count") << "1-3"
+                                             << "999999999р/д"
+                                             << "2999999997";
+        QTest::newRow("daily count beyond reason is 1") << "1-3"
+                                                        << "1000000000р/д"
+                                                        << "3";
+        QTest::newRow("huge daily count is 1") << "1-400"
+                                               << QString(5000, u'9') + "р/д"
+                                               << "365";
     }
 
     void administrations()
@@ -232,16 +238,22 @@ private slots:
             << true;
         RowValues row = base;
         row.c_init = "0 мг/мл";
-        QTest::newRow("zero concentration") << row << "" << true;
+        QTest::newRow("zero concentration") << row << "" << false;
         row = base;
         row.c_final = "мг/мл";
-        QTest::newRow("no number") << row << "" << true;
+        QTest::newRow("no number") << row << "" << false;
+        row = base;
+        row.c_init = QString(400, u'9') + " мг/мл";
+        QTest::newRow("concentration too large for a double") << row << "" << false;
+        row = base;
+        row.c_final = "0," + QString(400, u'0') + "1 мг/мл";
+        QTest::newRow("concentration too small for a double") << row << "" << false;
         row = base;
         row.units = "Од/кв.м.";
-        QTest::newRow("base unit not mg") << row << "" << true;
+        QTest::newRow("base unit not mg") << row << "" << false;
         row = base;
         row.support = "fix";
-        QTest::newRow("fixed row") << row << "" << true;
+        QTest::newRow("fixed row") << row << "" << false;
         row = base;
         row.support = "yes";
         QTest::newRow("support-only row") << row << "" << false;
@@ -274,7 +286,9 @@ private slots:
             {{.name = "А", .key = "a1", .support = "fix"},
                 {.name = "Б", .key = "b1", .support = "yes"}, {.name = "В", .support = "maybe"}});
         const QSet<QString> names = allowed_set(draft);
-        QVERIFY(names.contains("a1") && names.contains("a1_dose") && names.contains("a1_total"));
+        // A fixed row's value is entered in the host; create() computes no
+        // dose or total for it.
+        QVERIFY(names.contains("a1") && !names.contains("a1_dose") && !names.contains("a1_total"));
         QVERIFY(!names.contains("b1") && !names.contains("b1_dose"));
         // An unknown flag is a calculated row; an empty key falls back to the name.
         QVERIFY(names.contains("v") && names.contains("v_dose"));

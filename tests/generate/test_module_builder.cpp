@@ -130,7 +130,7 @@ private slots:
         };
         QTest::newRow("no non-support rows")
             << draft_with("1", {ondansetron_row()}) << QStringList {};
-        QTest::newRow("default written as source, blank default left out")
+        QTest::newRow("default written as a number, blank default left out")
             << draft_with("1",
                    {{.name = "А",
                         .key = "a1",
@@ -143,7 +143,7 @@ private slots:
                            .default_dose = "  ",
                            .route = "п/ш",
                            .support = "fix"}})
-            << QStringList {"        ('a1', 'Вкажіть дозування А (мг; в/в)', 1,5),",
+            << QStringList {"        ('a1', 'Вкажіть дозування А (мг; в/в)', 1.5),",
                    "        ('b1', 'Вкажіть дозування Б (мг; п/ш)'),"};
         QTest::newRow("two AUC rows add the AUC fields once")
             << draft_with("1",
@@ -160,6 +160,20 @@ private slots:
         QTest::newRow("support-only AUC row adds nothing") << draft_with(
             "1", {{.name = "К", .key = "k1", .units = "auc", .route = "в/в", .support = "yes"}})
                                                            << QStringList {};
+        QTest::newRow("prompt by literal rendering, default that is no number left out")
+            << draft_with("1",
+                   {{.name = "Д'Анджело",
+                        .key = "d_anzhelo1",
+                        .units = "мг",
+                        .default_dose = "75 мг",
+                        .route = "в/в"},
+                       {.name = "a'b\"c\\",
+                           .key = "ab1",
+                           .units = "мг\n",
+                           .default_dose = "007",
+                           .route = "{x}"}})
+            << QStringList {"        ('d_anzhelo1', \"Вкажіть дозування Д'Анджело (мг; в/в)\"),",
+                   "        ('ab1', 'Вкажіть дозування a\\'b\"c\\\\ (мг\\n; {x})', 7),"};
         QTest::newRow("empty key falls back to the name")
             << draft_with("1", {{.name = "5-фторурацил", .units = "мг", .route = "в/в"}})
             << QStringList {"        ('_5_ftoruratsyl', 'Вкажіть дозування 5-фторурацил (мг; "
@@ -179,6 +193,50 @@ private slots:
             + QStringList {
                 "        ('date', input_source()['date']),", "    )", "    return input_fields"};
         QCOMPARE(lines_between(build_module_text(draft), "def input_data():", ""), expected);
+    }
+
+    void default_value_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written"); // "" for no default
+        QTest::newRow("integer") << "100" << "100";
+        QTest::newRow("blanks around") << " 8 " << "8";
+        QTest::newRow("leading zeros") << "007" << "7";
+        QTest::newRow("zeros") << "000" << "0";
+        QTest::newRow("comma") << "1,5" << "1.5";
+        QTest::newRow("trailing zero") << "100.50" << "100.5";
+        QTest::newRow("point zero") << "2.0" << "2.0";
+        QTest::newRow("small") << "0,00001" << "1e-05";
+        QTest::newRow("long integer exact") << "123456789012345678901234567890"
+                                            << "123456789012345678901234567890";
+        QTest::newRow("4300 digits") << QString(4300, u'7') << QString(4300, u'7');
+        QTest::newRow("4301 digits") << QString(4301, u'7') << "";
+        QTest::newRow("4301 digits with leading zeros")
+            << "00" + QString(4300, u'7') << QString(4300, u'7');
+        QTest::newRow("decimal too large") << QString(400, u'9') + ".5" << "";
+        QTest::newRow("decimal too small") << "0." + QString(400, u'0') + "1" << "0.0";
+        QTest::newRow("units") << "75 мг" << "";
+        QTest::newRow("plus sign") << "+5" << "";
+        QTest::newRow("minus sign") << "-5" << "";
+        QTest::newRow("exponent") << "1e3" << "";
+        QTest::newRow("no digits after the point") << "1." << "";
+        QTest::newRow("no digits before the point") << ".5" << "";
+        QTest::newRow("two separators") << "1,5,6" << "";
+        QTest::newRow("inner blank") << "1 000" << "";
+        QTest::newRow("other digits") << "\u0663" << "";
+        QTest::newRow("expression") << "1+1" << "";
+        QTest::newRow("blank") << "  " << "";
+    }
+
+    void default_value()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        const RegimenDraft draft = draft_with(
+            "1", {{.name = "А", .key = "a1", .units = "мг", .default_dose = typed, .route = "в/в"}});
+        const QString prefix = "        ('a1', 'Вкажіть дозування А (мг; в/в)'";
+        const QString line = written.isEmpty() ? prefix + "),\n" : prefix + ", " + written + "),\n";
+        QVERIFY(build_module_text(draft).contains("\n" + line));
     }
 
     void create_head_data()
@@ -249,8 +307,15 @@ private slots:
                                     << "0";
         QTest::newRow("other digits") << "\u0661\u0664"
                                       << "14";
-        QTest::newRow("beyond 64 bits stays exact") << "0099999999999999999999999"
-                                                    << "99999999999999999999999";
+        QTest::newRow("longest cycle") << "1000"
+                                       << "1000";
+        QTest::newRow("longer cycles are written as the longest") << "1001"
+                                                                  << "1000";
+        QTest::newRow("beyond 64 bits") << "0099999999999999999999999"
+                                        << "1000";
+        QTest::newRow("5000 digits") << QString(5000, u'9') << "1000";
+        QTest::newRow("far below zero") << "-1001"
+                                        << "-1000";
     }
 
     void cycle_length()
@@ -265,36 +330,72 @@ private slots:
 
     void protocol_and_comments_data()
     {
+        QTest::addColumn<QString>("days_num");
         QTest::addColumn<QString>("proto_text");
         QTest::addColumn<QString>("comments_text");
         QTest::addColumn<QString>("expected");
         const QString fallback = "    # протокол\n    protocol_source = [[str('\\n')]]\n    try:\n";
-        QTest::newRow("empty protocol gives the fallback") << ""
+        QTest::newRow("empty protocol gives the fallback") << "14" << ""
                                                            << "" << fallback;
-        QTest::newRow("blank protocol gives the fallback") << " \n\t "
+        QTest::newRow("blank protocol gives the fallback") << "14" << " \n\t "
                                                            << "" << fallback;
-        QTest::newRow("other text gives the fallback") << "x = [1]"
+        QTest::newRow("other text gives the fallback") << "14" << "x = [1]"
                                                        << "" << fallback;
         QTest::newRow("protocol sanitized, first line indented only")
+            << "14"
             << "protocol_source = [\n  [str(f\"{ BSA } {вага} {d[2]} {date_0} {{x}}\")]]"
             << ""
             << "    # протокол\n    protocol_source = [\n  [str(f\"{BSA} {{вага}} {d[2]} "
                "{{date_0}} {{x}}\")]]\n    try:\n";
+        QTest::newRow("white space around the protocol dropped")
+            << "14"
+            << "\n\n  \t protocol_source = [[str('x')]]  \n\n "
+            << ""
+            << "    # протокол\n    protocol_source = [[str('x')]]\n    try:\n";
+        QTest::newRow("protocol lines starting def get a blank")
+            << "14"
+            << "protocol_source = [[str(\"\"\"a\ndef b\n def c\"\"\")]]\ndef"
+            << ""
+            << "    protocol_source = [[str(\"\"\"a\n def b\n def c\"\"\")]]\ndef\n    try:\n";
+        QTest::newRow("days of the cycle only, written in decimal")
+            << "7"
+            << "protocol_source = [[str(f\"{d[0]} {d[007]} {d[8]} {d[\u0663]}\")]]"
+            << ""
+            << "    protocol_source = [[str(f\"{d[0]} {d[7]} {{d[8]}} {{d[\u0663]}}\")]]\n";
+        QTest::newRow("protocol line breaks")
+            << "14"
+            << QString("protocol_source = [\r\n[str(\"a\u2028b\x0b\")],\r[str(\"") + QChar(0)
+                + "\")]]"
+            << ""
+            << "    protocol_source = [\n[str(\"a\\u2028b\\x0b\")],\n[str(\"\\x00\")]]\n";
         QTest::newRow("comments sanitized and escaped")
+            << "14"
             << ""
             << "a'''b \\ {BSA} {d} {d[1]}\nдруга"
             << "    comments_source = str(f'''a\\'\\'\\'b \\\\ {BSA} {{d}} {d[1]}\nдруга''')\n";
-        QTest::newRow("empty comments") << ""
+        QTest::newRow("empty comments") << "14" << ""
                                         << ""
                                         << "    comments_source = str(f'''''')\n";
+        QTest::newRow("comments braces paired, trailing apostrophes escaped")
+            << "7"
+            << ""
+            << "{ {{x}} } {{{BSA}}} {d[8]} {d[07]}''"
+            << "    comments_source = str(f'''{{ {{x}} }} {{{{BSA}}}} {{d[8]}} {d[7]}\\'\\'''')\n";
+        QTest::newRow("comments line breaks and def lines")
+            << "14"
+            << ""
+            << QString("a\r\ndef b\rc\u2028d") + QChar(0) + "\ndef e"
+            << "    comments_source = str(f'''a\n\\x64ef b\\rc\\u2028d\\x00\n\\x64ef e''')\n";
     }
 
     void protocol_and_comments()
     {
+        QFETCH(QString, days_num);
         QFETCH(QString, proto_text);
         QFETCH(QString, comments_text);
         QFETCH(QString, expected);
         RegimenDraft draft;
+        draft.days_num = days_num;
         draft.proto_text = proto_text;
         draft.comments_text = comments_text;
         QVERIFY2(build_module_text(draft).contains(expected), qPrintable(build_module_text(draft)));

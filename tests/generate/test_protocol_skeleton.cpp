@@ -252,6 +252,49 @@ private slots:
                 .support = "fix"}}) << QStringList {single("А {a1} мг в/в (1 і 1)")}
                                                     << QStringList {"{num}"};
 
+        QTest::newRow("values stay text")
+            << draft_with("1",
+                   {{.name = "Д\"x\\y{z}",
+                       .key = "d1",
+                       .units = "мг",
+                       .route = "в/в\t",
+                       .days = "1",
+                       .freq = "1р/д\n",
+                       .solvent = " + 100 мл \"NaCl\"\r",
+                       .comment = "{{num}} і {num} і \u2028\u00a0"}})
+            << QStringList {"         str(f\"- Д\\\"x\\\\y{{z}} {d1} мг в/в\\t д1 ({d1_dose} мг "
+                            "1р/д\\n {d[1]}), СД – {d1_total} мг\\n\"),",
+                   single("Д\\\"x\\\\y{{z}} {d1_dose} мг + 100 мл \\\"NaCl\\\"\\r в/в\\t "
+                          "1р/д\\n ({{1}} і 1 і \\u2028\\xa0)")}
+            << QStringList {};
+
+        QTest::newRow("number marker in the summary prints as typed")
+            << draft_with("1",
+                   {{.name = "А{num}",
+                       .key = "a1",
+                       .units = "мг",
+                       .route = "в/в",
+                       .days = "1",
+                       .support = "fix"}})
+            << QStringList {"         str(f\"- А{{num}} {a1} мг в/в д1\\n\"),",
+                   single("А1 {a1} мг в/в")}
+            << QStringList {};
+
+        {
+            RegimenDraft draft = draft_with("1",
+                {{.name = "А", .key = "a1", .units = "мг", .route = "в/в", .days = "1"}});
+            draft.combo_groups.push_back({.items = {draft.rows[0].iid},
+                .route = "в/в",
+                .days = "1",
+                .solvent = " + розрахувати NaCl",
+                .auto_solvent = true,
+                .auto_solvent_base = "x\"}"});
+            QTest::newRow("group base key that names no variable prints as typed")
+                << draft
+                << QStringList {single("А {a1_dose} мг + {{x\\\"}}_solvent_vol}} мл NaCl в/в")}
+                << QStringList {};
+        }
+
         QTest::newRow("two-digit days")
             << draft_with("10",
                    {{.name = "А",
