@@ -112,7 +112,7 @@ void BM_ProtocolSkeletonByCycle(benchmark::State &state)
 }
 BENCHMARK(BM_ProtocolSkeletonByCycle)
     ->RangeMultiplier(4)
-    ->Range(64, 4096)
+    ->Range(16, 1000) // the longest cycle the generator lays out
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

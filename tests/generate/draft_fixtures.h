@@ -82,6 +82,40 @@ inline RegimenDraft draft_with(const QString &days_num, const std::vector<RowVal
     return draft;
 }
 
+// The six rows of the worked example of the dose rules (cycle length 21).
+inline RegimenDraft six_drug_draft()
+{
+    return draft_with("21",
+        {etoposide_row(),
+            {.name = "Карбоплатин",
+                .key = "karboplatyn1",
+                .units = "AUC",
+                .days = "1",
+                .freq = "1р/д",
+                .solvent = " + 250.0 мл 5% розчину глюкози"},
+            {.name = "Вінкристин",
+                .key = "vinkrystyn1",
+                .units = "мг/кв.м.",
+                .days = "1",
+                .freq = "1р/д"},
+            {.name = "Циклофосфамід",
+                .key = "tsyklofosfamid1",
+                .units = "мг/кг",
+                .days = "1,8",
+                .freq = "1р/д",
+                .round = "100"},
+            {.name = "Філграстим",
+                .key = "filhrastym1",
+                .units = "мкг/кг",
+                .days = "6-10",
+                .freq = "1р/д"},
+            {.name = "Октреотид",
+                .key = "oktreotyd1",
+                .units = "мкг",
+                .days = "1-3",
+                .freq = "3р/д"}});
+}
+
 } // namespace kavenor::test
 
 Q_DECLARE_METATYPE(kavenor::RegimenDraft)

@@ -1,0 +1,130 @@
+#include "generate/module_harness.h"
+
+#include "export/function_map.h"
+#include "support/test_support.h"
+#include "text/file_io.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kavenor::test {
+
+namespace {
+
+const QStringList HOST_FUNCTIONS
+    = {QStringLiteral("regimen_title"), QStringLiteral("input_data"), QStringLiteral("create"),
+        QStringLiteral("regimen_info")};
+
+QString describe(const Json &value)
+{
+    return value.is_string() ? qstr(value.get<std::string>()) : qstr(value.dump());
+}
+
+bool write_file(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString problem = save_to_file(path, bytes);
+    if (!problem.isEmpty() && error)
+        *error = problem;
+    return problem.isEmpty();
+}
+
+} // namespace
+
+QString ModuleOutcome::text(const char *member) const
+{
+    const auto it = run.find(member);
+    return it != run.end() && it->is_string() ? qstr(it->get<std::string>()) : QString();
+}
+
+std::optional<std::vector<ModuleOutcome>> run_modules(
+    const std::vector<ModuleCase> &cases, QString *error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return std::nullopt;
+    }
+    std::vector<ModuleOutcome> outcomes(cases.size());
+    Json manifest = Json::array();
+    std::vector<std::size_t> sent; // case index of each manifest entry
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ModuleCase &c = cases[i];
+        // The cut the export makes; it refuses any other set of functions.
+        const FunctionMap map = convert_to_func_dict_from_code(c.module_text);
+        QStringList names;
+        for (const auto &[name, text] : map)
+            names.append(name);
+        if (names != HOST_FUNCTIONS) {
+            outcomes[i].problem = QStringLiteral("cut into: ") + names.join(u", ");
+            continue;
+        }
+        QString reason;
+        const std::optional<QByteArray> map_json = function_map_json(map, &reason);
+        if (!map_json) {
+            outcomes[i].problem = QStringLiteral("function map not written: ") + reason;
+            continue;
+        }
+        const QString stem = dir.filePath(QStringLiteral("case%1").arg(i));
+        if (!write_file(stem + QStringLiteral(".py"), c.module_text.toUtf8(), error)
+            || !write_file(stem + QStringLiteral(".json"), *map_json, error))
+            return std::nullopt;
+        manifest.push_back({{"name", ustr(c.name)}, {"module", ustr(stem + QStringLiteral(".py"))},
+            {"function_map", ustr(stem + QStringLiteral(".json"))}, {"values", c.values}});
+        sent.push_back(i);
+    }
+    const QString manifest_path = dir.filePath(QStringLiteral("manifest.json"));
+    const QString results_path = dir.filePath(QStringLiteral("results.json"));
+    if (!write_file(manifest_path, QByteArray::fromStdString(manifest.dump()), error))
+        return std::nullopt;
+
+    QByteArray out;
+    QByteArray err;
+    const int status = run_program(python3_path(),
+        {QStringLiteral("-I"), QStringLiteral("-B"),
+            QStringLiteral(KAVENOR_TESTS_DIR "/generate/module_runner.py"),
+            QStringLiteral(KAVENOR_TESTS_DIR "/generate/host_stub"), manifest_path, results_path},
+        {}, &out, &err, 300000);
+    QFile file(results_path);
+    if (status != 0 || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("module runner failed (%1): %2")
+                     .arg(status)
+                     .arg(QString::fromUtf8(out + err));
+        return std::nullopt;
+    }
+    Json results;
+    try {
+        results = Json::parse(file.readAll().toStdString());
+    } catch (const Json::exception &e) {
+        *error = QStringLiteral("unreadable results: ") + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    if (!results.is_array() || results.size() != sent.size()) {
+        *error = QStringLiteral("results do not match the cases");
+        return std::nullopt;
+    }
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        const Json &result = results[k];
+        ModuleOutcome &outcome = outcomes[sent[k]];
+        if (!result["compile_error"].is_null()) {
+            outcome.problem
+                = QStringLiteral("does not compile: ") + describe(result["compile_error"]);
+            continue;
+        }
+        outcome.run = result["imported"];
+        for (const char *mode : {"imported", "host"}) {
+            if (result[mode].contains("error")) {
+                outcome.problem = QStringLiteral("%1 run failed: %2")
+                                      .arg(QLatin1String(mode), describe(result[mode]["error"]));
+                break;
+            }
+        }
+        if (outcome.problem.isEmpty() && !result["same"].get<bool>())
+            outcome.problem = QStringLiteral("imported and host runs differ: ")
+                + qstr(result["imported"].dump()) + QStringLiteral(" / ")
+                + qstr(result["host"].dump());
+    }
+    return outcomes;
+}
+
+} // namespace kavenor::test
