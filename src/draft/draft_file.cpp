@@ -326,6 +326,10 @@ QString drug_key_problem(const QString &key)
         return QStringLiteral("is a Python keyword");
     if (module_own_names().contains(key))
         return QStringLiteral("is a name of the regimen module itself");
+    // The protocol skeleton numbers a day's lines by replacing "{num}", so a
+    // placeholder {num} of a fixed drug would print the line number.
+    if (key == u"num")
+        return QStringLiteral("is the line-number marker of the protocol skeleton");
     return QString();
 }
 

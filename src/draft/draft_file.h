@@ -44,8 +44,8 @@ const QSet<QString> &module_own_names();
 bool is_python_keyword(const QString &word);
 
 // Why a key given in a draft cannot be used on its own ("" when it can):
-// not an identifier of [A-Za-z_][A-Za-z0-9_]*, a Python keyword, or one of
-// the module's own names.
+// not an identifier of [A-Za-z_][A-Za-z0-9_]*, a Python keyword, one of
+// the module's own names, or "num" (the skeleton's line-number marker).
 QString drug_key_problem(const QString &key);
 
 } // namespace kavenor

@@ -46,8 +46,8 @@ Missing members are empty (or false); unknown members are ignored. A row with
 an empty "key" gets one from its name ("Етопозид" gives "etopozyd1"). A draft
 is refused when a given key is not a Python identifier of ASCII letters,
 digits and "_", is a Python keyword or a name of the module itself (such as
-"date" or "BSA"), repeats another key, or is another key followed by "_dose",
-"_total" or "_solvent_vol".
+"date" or "BSA") or "num", repeats another key, or is another key followed by
+"_dose", "_total" or "_solvent_vol".
 
 Output is UTF-8 on standard output. Exit status: 0 done, 1 bad input (file
 not readable, not a valid draft), 2 wrong arguments.

@@ -220,6 +220,9 @@ private slots:
             << with_rows("{\"key\": \"d\"}") << "is a name of the regimen module itself";
         QTest::newRow("module name items")
             << with_rows("{\"key\": \"items\"}") << "is a name of the regimen module itself";
+        QTest::newRow("line-number marker")
+            << with_rows("{\"key\": \"num\"}")
+            << "\"rows[0].key\" \"num\" is the line-number marker of the protocol skeleton";
         QTest::newRow("repeated key")
             << with_rows("{\"key\": \"a1\"}, {\"key\": \"b1\"}, {\"key\": \"a1\"}")
             << "\"rows[2].key\" \"a1\" repeats the key of rows[0]";
