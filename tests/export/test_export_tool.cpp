@@ -186,11 +186,6 @@ private slots:
                                             << "Файл ключа експорту";
         QTest::newRow("not a draft")
             << QStringList {} << QByteArray("{\"title\": 3}") << QString() << "";
-        QTest::newRow("comment line cuts the module")
-            << QStringList {}
-            << QByteArray(
-                   R"json({"kavenor_draft": 1, "title": "X", "comments_text": "a\ndef b()"})json")
-            << QString() << "Експорт .tarvo не вдався: текст модуля ділиться на функції";
     }
 
     void export_refusals()

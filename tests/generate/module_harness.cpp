@@ -1,6 +1,7 @@
 #include "generate/module_harness.h"
 
 #include "export/function_map.h"
+#include "export/protocol_export.h"
 #include "support/test_support.h"
 #include "text/file_io.h"
 
@@ -11,10 +12,6 @@
 namespace kavenor::test {
 
 namespace {
-
-const QStringList HOST_FUNCTIONS
-    = {QStringLiteral("regimen_title"), QStringLiteral("input_data"), QStringLiteral("create"),
-        QStringLiteral("regimen_info")};
 
 QString describe(const Json &value)
 {
@@ -50,15 +47,13 @@ std::optional<std::vector<ModuleOutcome>> run_modules(
     std::vector<std::size_t> sent; // case index of each manifest entry
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const ModuleCase &c = cases[i];
-        // The cut the export makes; it refuses any other set of functions.
-        const FunctionMap map = convert_to_func_dict_from_code(c.module_text);
-        QStringList names;
-        for (const auto &[name, text] : map)
-            names.append(name);
-        if (names != HOST_FUNCTIONS) {
-            outcomes[i].problem = QStringLiteral("cut into: ") + names.join(u", ");
+        // The export refuses a module that does not cut into the four
+        // functions; generated text must never meet that refusal.
+        if (const QString refusal = check_module_functions(c.module_text); !refusal.isEmpty()) {
+            outcomes[i].problem = QStringLiteral("export refuses it: ") + refusal;
             continue;
         }
+        const FunctionMap map = convert_to_func_dict_from_code(c.module_text);
         QString reason;
         const std::optional<QByteArray> map_json = function_map_json(map, &reason);
         if (!map_json) {

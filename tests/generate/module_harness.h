@@ -23,9 +23,10 @@ struct ModuleCase
 
 struct ModuleOutcome
 {
-    // "" when the module was cut into exactly regimen_title, input_data,
-    // create and regimen_info, compiled, ran without error both ways and
-    // gave the same both ways; else what went wrong.
+    // "" when the export accepts the module (it cuts into exactly
+    // regimen_title, input_data, create and regimen_info), it compiled, ran
+    // without error both ways and gave the same both ways; else what went
+    // wrong.
     QString problem;
     // What the imported module's functions gave: "title", "std_text",
     // "input_fields" (lists of texts), "protocol" (the printed items),

@@ -1,6 +1,7 @@
 // Regimen modules judged by CPython: every module compiles, runs imported and
 // as the host runs it (cut into its function map) with the same result, and
 // prints the doses, dates and texts expected, whatever the user typed.
+#include "export/protocol_export.h"
 #include "generate/draft_fixtures.h"
 #include "generate/module_builder.h"
 #include "generate/module_harness.h"
@@ -408,6 +409,16 @@ private slots:
         if (!c.drug_fields.is_null())
             QCOMPARE(qstr(drug_fields_of(outcome.run).dump()), qstr(c.drug_fields.dump()));
         QCOMPARE(outcome.run["last_item_is_comments"].get<bool>(), true);
+    }
+
+    // The harness would not notice a guard that refuses nothing.
+    void export_guard_still_refuses_a_foreign_cut()
+    {
+        RegimenDraft draft = worked_draft();
+        draft.comments_text = "a\ndef b():";
+        const QString module = build_module_text(draft);
+        QCOMPARE(check_module_functions(module), QString());
+        QVERIFY(!check_module_functions(module + "def extra():\n    pass\n").isEmpty());
     }
 };
 
