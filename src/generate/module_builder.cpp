@@ -239,7 +239,8 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
     prescription_list = prescription_list_generator(protocol_source, dates)
     drug_list = drug_list_generator(prescription_list)
 )py");
-    append(out, {u"    comments_source = str(f'''", comments_body(draft, allowed, days), u"''')\n"});
+    append(
+        out, {u"    comments_source = str(f'''", comments_body(draft, allowed, days), u"''')\n"});
     out.append(u"    protocol_for_diary.append(comments_source)\n"
                u"    return protocol_for_diary, patient_name, prescription_list, dates, "
                u"comments_source, drug_list\n");

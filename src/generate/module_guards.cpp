@@ -119,8 +119,7 @@ qsizetype placeholder_end(QStringView text, qsizetype i)
 }
 
 // Applies to_line(line, first) to every line-feed line of the text.
-template <typename F>
-QString map_lines(const QString &text, F to_line)
+template <typename F> QString map_lines(const QString &text, F to_line)
 {
     QString out;
     out.reserve(text.size() + 16);
@@ -148,8 +147,7 @@ void append_item_text(QString &out, QStringView text, bool keep_num_marker)
         return;
     }
     qsizetype start = 0;
-    for (qsizetype at = text.indexOf(NUM_MARKER); at >= 0;
-        at = text.indexOf(NUM_MARKER, start)) {
+    for (qsizetype at = text.indexOf(NUM_MARKER); at >= 0; at = text.indexOf(NUM_MARKER, start)) {
         append_escaped(out, text.mid(start, at - start));
         out.append(NUM_MARKER);
         start = at + NUM_MARKER.size();

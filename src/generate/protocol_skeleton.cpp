@@ -140,8 +140,7 @@ QString drug_body(const DrugEntry &drug, bool trim_support = false)
     } else if (drug.fixed) {
         append(body, {line_value(drug.name()), u" {", drug.key, u"} ", line_value(drug.base)});
     } else {
-        append(body,
-            {line_value(drug.name()), u" {", drug.key, u"_dose} ", line_value(drug.base)});
+        append(body, {line_value(drug.name()), u" {", drug.key, u"_dose} ", line_value(drug.base)});
     }
     return body;
 }
@@ -168,7 +167,9 @@ QString computed_solvent(const QString &key, const QString &solvent_name)
     if (is_identifier(key))
         append(part, {u" + {", key, u"_solvent_vol} мл"});
     else
-        append(part, {u" + ", item_value(QStringLiteral("{") + key + QStringLiteral("_solvent_vol}")), u" мл"});
+        append(part,
+            {u" + ", item_value(QStringLiteral("{") + key + QStringLiteral("_solvent_vol}")),
+                u" мл"});
     if (!solvent_name.isEmpty())
         append(part, {u" ", line_value(solvent_name)});
     return part;

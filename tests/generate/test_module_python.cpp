@@ -88,8 +88,9 @@ PythonCase worked_example()
                  " 2. Етопозид 200.0 мг + 490.0 мл 0.9% розчину натрію хлориду в/в 1р/д\n\n"
                  "День 2. (04.03.2025)\n"
                 + etoposide + "\nДень 3. (05.03.2025)\n" + etoposide + "\n")},
-        {"comments", "Контроль аналізу крові: 03.03.2025, 05.03.2025.\nДоза етопозиду 200.0 мг; "
-                     "{примітка}"},
+        {"comments",
+            "Контроль аналізу крові: 03.03.2025, 05.03.2025.\nДоза етопозиду 200.0 мг; "
+            "{примітка}"},
         {"patient_name", "Іваненко Іван"},
         {"dates", {"03.03", "04.03", "05.03"}},
         {"info_text", "Схема на 3 дні."},
@@ -131,8 +132,8 @@ PythonCase combined_infusion()
 PythonCase dose_rules()
 {
     PythonCase c {"every dose rule", with_skeleton(six_drug_draft())};
-    c.values = {{"karboplatyn1", 5}, {"vinkrystyn1", 1.4}, {"tsyklofosfamid1", 10},
-        {"oktreotyd1", 100}};
+    c.values
+        = {{"karboplatyn1", 5}, {"vinkrystyn1", 1.4}, {"tsyklofosfamid1", 10}, {"oktreotyd1", 100}};
     c.protocol_has = {
         "- Етопозид 100 мг/кв.м. в/в д1-3 (200.0 мг 1р/д 03.03.2025-05.03.2025), СД – 600.0 мг\n",
         "- Карбоплатин 5 AUC  д1 (540.0 мг 1р/д 03.03.2025), СД – 540.0 мг\n",
@@ -143,6 +144,38 @@ PythonCase dose_rules()
         "День 1. (03.03.2025)\n 1. Етопозид 200.0 мг + 490.0 мл 0.9% розчину натрію хлориду "
         "в/в 1р/д\n 2. Карбоплатин 540.0 мг + 250.0 мл 5% розчину глюкози  1р/д\n",
         "День 21. (23.03.2025)\n\n",
+    };
+    return c;
+}
+
+// The rounding steps, units per kilogram other than mg, and names that decide
+// the rule.
+PythonCase more_dose_rules()
+{
+    const auto row = [](const char *name, const char *key, const char *units, const char *round) {
+        return RowValues {.name = name,
+            .key = key,
+            .units = units,
+            .route = "в/в",
+            .days = "1",
+            .freq = "1р/д",
+            .round = round};
+    };
+    PythonCase c {"more dose rules",
+        with_skeleton(draft_with("1",
+            {row("Метотрексат", "metotreksat1", "мг/кг", "0.1"),
+                row("Лейковорин", "leikovoryn1", "мг/кг", "0.01"),
+                row("Інтерферон", "interferon1", "Од/кг", "5"),
+                row("Vincristine", "vincristine1", "мг", ""),
+                row("Пегфілграстим", "pehfilhrastym1", "мкг/кг", "")}))};
+    c.values = {{"metotreksat1", 1.234}, {"leikovoryn1", 1.234}, {"interferon1", 1000},
+        {"vincristine1", 1.4}, {"pehfilhrastym1", 100}};
+    c.protocol_has = {
+        "- Метотрексат 1.234 мг/кг в/в д1 (98.7 мг 1р/д 03.03.2025), СД – 98.7 мг\n",
+        "- Лейковорин 1.234 мг/кг в/в д1 (98.72 мг 1р/д 03.03.2025), СД – 98.72 мг\n",
+        "- Інтерферон 1000 Од/кг в/в д1 (80000.0 Од 1р/д 03.03.2025), СД – 80000.0 Од\n",
+        "- Vincristine 1.4 мг в/в д1 (2.0 мг 1р/д 03.03.2025), СД – 2.0 мг\n",
+        "- Пегфілграстим 100 мкг/кг в/в д1 (8000.0 мкг 1р/д 03.03.2025), СД – 8000.0 мкг\n",
     };
     return c;
 }
@@ -217,13 +250,15 @@ PythonCase day_zero()
 // kind, NUL, tabs and characters beyond the BMP in every text of a row.
 PythonCase hostile_row()
 {
-    const QString name = QString("Д'x\"y\\z {num} {{num}} {BSA} ''' \"\"\" ") + QChar(0x2028)
-        + " " + QChar(0) + "\t☃ 𝄞 кінець";
+    const QString name = QString("Д'x\"y\\z {num} {{num}} {BSA} ''' \"\"\" ") + QChar(0x2028) + " "
+        + QChar(0) + "\t☃ 𝄞 " + QChar(0xD800) + "кінець";
+    // A lone surrogate cannot be printed; the runner shows it as its escape.
+    const auto shown = [](QString text) { return text.replace(QChar(0xD800), "\\ud800"); };
     const QString units = "мг/кв.м.{x}'\"\\";
     const QString route = "в/в\n\"'";
     const QString freq = "2р/д{num}";
-    const QString comment = QString("{num} — '''\"\"\" \\ {{num}} def x\ndef y\r\nz") + QChar(0x2028)
-        + chars({0x0b, 0x0c, 0x1c, 0x85, 0x2029}) + "}{";
+    const QString comment = QString("{num} — '''\"\"\" \\ {{num}} def x\ndef y\r\nz")
+        + QChar(0x2028) + chars({0x0b, 0x0c, 0x1c, 0x85, 0x2029}) + "}{";
     RegimenDraft draft = with_skeleton(draft_with("1",
         {{.name = name,
             .key = "hostile1",
@@ -239,13 +274,13 @@ PythonCase hostile_row()
     const auto numbered = [](QString text) { return text.replace("{num}", "1"); };
     PythonCase c {"hostile texts in a row", draft};
     c.protocol_has = {
-        "\n- " + name + " 1.5 " + units + " " + route
+        "\n- " + shown(name) + " 1.5 " + units + " " + route
             + " д1 (3.0 мг 2р/д{num} 03.03.2025), СД – 6.0 мг\n",
-        "День 1. (03.03.2025)\n 1. " + numbered(name) + " 3.0 мг + 2.7 мл NaCl \"'{}\" "
+        "День 1. (03.03.2025)\n 1. " + shown(numbered(name)) + " 3.0 мг + 2.7 мл NaCl \"'{}\" "
             + numbered(route) + " " + numbered(freq) + " (" + numbered(comment) + ")\n\n",
     };
     c.drug_fields = rows_of({{"hostile1",
-        ustr("Вкажіть дозування " + name + " (" + units + "; " + route + ")"), "1.5"}});
+        ustr("Вкажіть дозування " + shown(name) + " (" + units + "; " + route + ")"), "1.5"}});
     return c;
 }
 
@@ -273,8 +308,8 @@ PythonCase hostile_protocol()
                   "        [str(f\"{patient_name} {d[0]} {d[1]} {d[2]} {d[3]} {d[01]} {x}\\n\"),\r"
                   "         str(\"\"\"a\ndef b\n\"\"\"),\n"
                   "         str(\"c")
-        + chars({0x2028, u'd', 0x0b, u'e', 0x0c, u'f', 0x1c, u'g', 0x85, u'h', 0x2029, u'i', 0,
-            u'j'})
+        + chars(
+            {0x2028, u'd', 0x0b, u'e', 0x0c, u'f', 0x1c, u'g', 0x85, u'h', 0x2029, u'i', 0, u'j'})
         + "\"),\n         str(f'{BSA}')]]\n\n  ";
     PythonCase c {"hostile protocol", draft};
     c.expect = {{"protocol",
@@ -336,8 +371,7 @@ PythonCase hostile_title_and_info()
     c.expect = {
         {"title", ustr(QString("it's \"x\" \\") + QChar(0x2028) + "{BSA}\\ud800")},
         {"std_text",
-            ustr(QString("стандартне дозування:\na'b\"c\\d\\nit's {x}\\nlast") + QChar(0)
-                + "\\n")},
+            ustr(QString("стандартне дозування:\na'b\"c\\d\\nit's {x}\\nlast") + QChar(0) + "\\n")},
         {"info_text", ustr(QString("Рядок 1\nРядок 2\t'\"\\") + QChar(0x2029))},
         {"info_items", rows_of({{"Настанова", ""}, {"a", "b|c"}, {"Інструкція", "docs/ep.pdf"}})},
     };
@@ -347,7 +381,7 @@ PythonCase hostile_title_and_info()
 std::vector<PythonCase> python_cases()
 {
     return {worked_example(), worked_example_with_day0(), combined_infusion(), dose_rules(),
-        names_create_defines(), day_zero(), hostile_row(), hostile_comments(),
+        more_dose_rules(), names_create_defines(), day_zero(), hostile_row(), hostile_comments(),
         hostile_protocol(), huge_numbers(), empty_draft(), hostile_title_and_info()};
 }
 
@@ -401,7 +435,8 @@ private slots:
         QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
         const QString protocol = outcome.text("protocol");
         for (const QString &part : c.protocol_has)
-            QVERIFY2(protocol.contains(part), qPrintable("missing: " + part + "\nin:\n" + protocol));
+            QVERIFY2(
+                protocol.contains(part), qPrintable("missing: " + part + "\nin:\n" + protocol));
         for (const auto &[member, value] : c.expect.items()) {
             QVERIFY2(outcome.run.contains(member), member.c_str());
             QCOMPARE(qstr(outcome.run[member].dump()), qstr(value.dump()));

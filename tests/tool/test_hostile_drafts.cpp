@@ -146,15 +146,9 @@ private:
         return text;
     }
 
-    QString maybe_hostile(const QStringList &plain)
-    {
-        return chance(2) ? pick(plain) : hostile();
-    }
+    QString maybe_hostile(const QStringList &plain) { return chance(2) ? pick(plain) : hostile(); }
 
-    static QString without_braces(QString text)
-    {
-        return text.remove(u'{').remove(u'}');
-    }
+    static QString without_braces(QString text) { return text.remove(u'{').remove(u'}'); }
 
     void add_row(RegimenDraft &draft)
     {
@@ -167,17 +161,17 @@ private:
         values[ColKey] = make_drug_key(name, draft.keys());
         values[ColUnits] = maybe_hostile(
             {"мг/кв.м.", "мг/кг", "AUC", "мг", "мкг", "мкг/кг", "Од/кв.м.", "Од", ""});
-        values[ColDefault] = pick({"", "100", "1,5", "0.5", "007", "75 мг", "1e3", "+5",
-            QString(5000, u'9'), "0," + QString(400, u'0') + "1", QString(400, u'9') + ".5",
-            hostile()});
+        values[ColDefault]
+            = pick({"", "100", "1,5", "0.5", "007", "75 мг", "1e3", "+5", QString(5000, u'9'),
+                "0," + QString(400, u'0') + "1", QString(400, u'9') + ".5", hostile()});
         values[ColRoute] = maybe_hostile({"в/в", "п/ш", "per os", ""});
         values[ColDays] = pick({"1", "1-3", "0-2", "1,8,15", "1-21/7", "", "1-400", "x",
             "99999999999999999999", hostile()});
-        values[ColFreq] = maybe_hostile(
-            {"1р/д", "2р/д", "", "однократно", QString(30, u'9') + "р/д", "0р/д"});
-        values[ColSolvent] = build_solvent_str(
-            pick({"", "100.0 мл", "розрахувати", "Розрахувати", hostile()}),
-            maybe_hostile({"", "0.9% розчину натрію хлориду", "5% розчину глюкози"}));
+        values[ColFreq]
+            = maybe_hostile({"1р/д", "2р/д", "", "однократно", QString(30, u'9') + "р/д", "0р/д"});
+        values[ColSolvent]
+            = build_solvent_str(pick({"", "100.0 мл", "розрахувати", "Розрахувати", hostile()}),
+                maybe_hostile({"", "0.9% розчину натрію хлориду", "5% розчину глюкози"}));
         values[ColComment] = maybe_hostile({"", "перед етопозидом"});
         values[ColSupport] = pick({"", "", "fix", "yes"});
         values[ColRound] = pick({"", "1", "10", "100", "0.1", "0.01", "5"});
@@ -222,9 +216,9 @@ private:
             return text;
         // An item that Python reads before the cut: placeholders of any day,
         // a "def " line inside a string, raw line separators inside a string.
-        const QString item = QStringLiteral(
-            "        [str(f\"{d[0]} {d[1]} {d[999]} {d[007]} {x} {BSA}\\n\"), "
-            "str(\"\"\"a\ndef b\n\"\"\"), str(\"")
+        const QString item
+            = QStringLiteral("        [str(f\"{d[0]} {d[1]} {d[999]} {d[007]} {x} {BSA}\\n\"), "
+                             "str(\"\"\"a\ndef b\n\"\"\"), str(\"")
             + pick({"\u2028", "\u2029", "\x0b", "\x0c", "\x1c", "\u0085", QString(QChar(0))})
             + QStringLiteral("\")],\n");
         text.insert(text.indexOf(u'\n') + 1, item);
@@ -318,7 +312,8 @@ private slots:
                 for (const TableRow &row : draft.rows) {
                     if (row[ColSupport] == u"yes")
                         continue;
-                    QVERIFY2(protocol.contains("- " + row[ColName] + " "), where(row[ColName]).constData());
+                    QVERIFY2(protocol.contains("- " + row[ColName] + " "),
+                        where(row[ColName]).constData());
                     QVERIFY2(protocol.contains(" " + row[ColUnits] + " " + row[ColRoute] + " д"),
                         where(row[ColUnits] + " / " + row[ColRoute]).constData());
                 }
