@@ -21,11 +21,12 @@ TestState &state()
     return s;
 }
 
-bool record(MessageBox::Kind kind, const QString &title, const QString &text)
+bool record(MessageBox::Kind kind, const QString &title, const QString &text,
+            const QString &initial = QString())
 {
     if (!state().on)
         return false;
-    state().shown.append({kind, title, text});
+    state().shown.append({kind, title, text, initial});
     return true;
 }
 
@@ -82,7 +83,7 @@ bool MessageBox::question(QWidget *parent, const QString &title, const QString &
 std::optional<QString> MessageBox::get_text(QWidget *parent, const QString &title,
                                             const QString &prompt, const QString &initial)
 {
-    if (record(Kind::TextInput, title, prompt)) {
+    if (record(Kind::TextInput, title, prompt, initial)) {
         const auto answer = take_answer();
         if (!answer || !answer->isValid())
             return std::nullopt;

@@ -23,6 +23,7 @@ public:
         Kind kind;
         QString title;
         QString text;
+        QString initial; // the value a text prompt offered
     };
 
     static void information(QWidget *parent, const QString &title, const QString &text);
