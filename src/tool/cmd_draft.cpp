@@ -1,6 +1,7 @@
 // build, skeleton and dosing: generators on a draft file.
 #include "tool/commands.h"
 
+#include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
@@ -149,6 +150,7 @@ int run(const Command &command, const QStringList &args,
             = paths.front() == u"-" ? QStringLiteral("standard input") : paths.front();
         return input_error(command, source + QStringLiteral(": ") + error);
     }
+    warn_overlapping_groups(QString::fromLatin1(command.name), *draft);
     const std::optional<QString> text = make_text(*draft, &error);
     if (!text)
         return input_error(command, error);
@@ -158,6 +160,14 @@ int run(const Command &command, const QStringList &args,
 }
 
 } // namespace
+
+void warn_overlapping_groups(const QString &command, const RegimenDraft &draft)
+{
+    if (!has_overlapping_groups(draft))
+        return;
+    std::fprintf(stderr, "kavenor-tool %s: Попередження: %s\n", command.toUtf8().constData(),
+                 OVERLAPPING_GROUPS_WARNING.toUtf8().constData());
+}
 
 int cmd_build(const QStringList &args)
 {

@@ -190,6 +190,7 @@ int cmd_export(const QStringList &args)
     const auto draft = read_draft_json(*data, &error);
     if (!draft)
         return fail(name, error);
+    warn_overlapping_groups(QString::fromUtf8(name), *draft);
     const QString folder = custom_lib_folder(*host_root);
     if (folder.isEmpty())
         return fail(name, export_text::no_host_root());

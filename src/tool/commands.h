@@ -4,7 +4,15 @@
 
 #include <QStringList>
 
+namespace kavenor {
+struct RegimenDraft;
+}
+
 namespace kavenor::tool {
+
+// Tells on standard error when a drug of the draft is in several combined
+// infusions (the draft is used as it is).
+void warn_overlapping_groups(const QString &command, const RegimenDraft &draft);
 
 int cmd_build(const QStringList &args);
 int cmd_skeleton(const QStringList &args);

@@ -88,6 +88,30 @@ private slots:
         QVERIFY(run.out.contains("    text_widget_text = ''\n    items = []\n"));
     }
 
+    void overlapping_groups_are_kept_with_a_warning()
+    {
+        const QByteArray draft = R"({"kavenor_draft": 1, "days_num": "1",
+            "rows": [{"name": "A", "route": "в/в", "days": "1"},
+                     {"name": "B", "route": "в/в", "days": "1"},
+                     {"name": "C", "route": "в/в", "days": "1"}],
+            "combo_groups": [{"items": [0, 1], "route": "в/в", "days": "1"},
+                             {"items": [1, 2], "route": "в/в", "days": "1"}]})";
+        const Run run = tool({"skeleton", "-"}, draft);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QString::fromUtf8(run.err),
+            QString("kavenor-tool skeleton: Попередження: У чернетці є препарати, що входять до "
+                    "кількох комбінованих введень.\n"));
+        // Both groups are used as stored.
+        QVERIFY(run.out.contains("A {a1_dose} мг + B {b1_dose} мг"));
+        QVERIFY(run.out.contains("B {b1_dose} мг + C {c1_dose} мг"));
+        // Without overlap nothing is said.
+        QByteArray single = draft;
+        single.replace(R"({"items": [1, 2])", R"({"items": [2, 7])");
+        const Run apart = tool({"build", "-"}, single);
+        QCOMPARE(apart.status, 0);
+        QVERIFY(apart.err.isEmpty());
+    }
+
     void unusable_cycle_length()
     {
         const Run run = tool({"skeleton", "-"}, R"({"kavenor_draft": 1, "days_num": "0"})");
