@@ -87,7 +87,10 @@ QString default_stub(const QString &title)
         if (is_stub_char(c))
             stub += c;
     }
-    return stub.isEmpty() ? QStringLiteral("regimen") : stub;
+    // A title of nothing but signs and blanks ("№ + №") leaves only the
+    // underscores of its blanks: no name for a file; use the default.
+    const bool named = std::any_of(stub.cbegin(), stub.cend(), [](QChar c) { return c != u'_'; });
+    return named ? stub : QStringLiteral("regimen");
 }
 
 bool is_valid_stub(const QString &stub)

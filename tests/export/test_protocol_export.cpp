@@ -367,9 +367,11 @@ private slots:
                                              << "test";
         QTest::newRow("nothing left") << "№№(!)—"
                                       << "regimen";
-        // Blanks become "_" before the filter, so they outlive it.
-        QTest::newRow("blanks stay as underscores") << "№ + №"
-                                                    << "__";
+        // Blanks become "_" before the filter; underscores alone name nothing.
+        QTest::newRow("only signs and blanks") << "№ + №"
+                                               << "regimen";
+        QTest::newRow("underscores between words stay") << "a + b"
+                                                        << "a__b";
         QTest::newRow("Latin and digits") << " FOLFOX 4 "
                                           << "folfox_4";
         QTest::newRow("dots and hyphens dropped") << "AC-T (q.3w)"
