@@ -64,6 +64,27 @@ struct AppFixture
         QTest::mouseClick(form->add_drug_button, Qt::LeftButton);
     }
 
+    // The two drugs of the worked regimen, typed into the form as a user
+    // would: Дексаметазон (fixed dose, with a comment) and Етопозид (volume
+    // computed, rounding 10, concentrations). The form keeps Етопозид's values.
+    void add_worked_rows()
+    {
+        form->comment_entry->setText(QStringLiteral("перед етопозидом"));
+        form->fixed_check->setChecked(true);
+        add(QStringLiteral("Дексаметазон"), QStringLiteral("мг"), QStringLiteral("8"),
+            QStringLiteral("1"), QStringLiteral("в/в"), QStringLiteral("1р/д"));
+        form->fixed_check->setChecked(false);
+        form->comment_entry->clear();
+        form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
+        form->solvent_name_combo->set_value(QStringLiteral("0.9% розчину натрію хлориду"));
+        form->round_check->setChecked(true);
+        form->round_combo->set_value(QStringLiteral("10"));
+        form->init_conc_entry->setText(QStringLiteral("20 мг/мл"));
+        form->final_conc_entry->setText(QStringLiteral("0.4 мг/мл"));
+        add(QStringLiteral("Етопозид"), QStringLiteral("мг/кв.м."), QStringLiteral("100"),
+            QStringLiteral("1-3"));
+    }
+
     QStringList column(int column) const
     {
         QStringList values;

@@ -150,20 +150,7 @@ private slots:
     {
         AppFixture f;
         f.form->days_num_entry->setText(QStringLiteral("1"));
-        f.form->comment_entry->setText(QStringLiteral("перед етопозидом"));
-        f.form->fixed_check->setChecked(true);
-        f.add(QStringLiteral("Дексаметазон"), QStringLiteral("мг"), QStringLiteral("8"),
-              QStringLiteral("1"), QStringLiteral("в/в"), QStringLiteral("1р/д"));
-        f.form->fixed_check->setChecked(false);
-        f.form->comment_entry->clear();
-        f.form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
-        f.form->solvent_name_combo->set_value(QStringLiteral("0.9% розчину натрію хлориду"));
-        f.form->round_check->setChecked(true);
-        f.form->round_combo->set_value(QStringLiteral("10"));
-        f.form->init_conc_entry->setText(QStringLiteral("20 мг/мл"));
-        f.form->final_conc_entry->setText(QStringLiteral("0.4 мг/мл"));
-        f.add(QStringLiteral("Етопозид"), QStringLiteral("мг/кв.м."), QStringLiteral("100"),
-              QStringLiteral("1-3"));
+        f.add_worked_rows();
         f.form->round_check->setChecked(false);
         f.form->init_conc_entry->clear();
         f.form->final_conc_entry->clear();
