@@ -42,19 +42,10 @@ CustomIndexEditor::CustomIndexEditor(QWidget *owner, CustomIndex index)
     table_ = new QTreeWidget(this);
     table_->setObjectName(QStringLiteral("indexTable"));
     table_->setAccessibleName(QStringLiteral("custom_index"));
-    table_->setColumnCount(IndexColumnCount);
-    table_->setHeaderLabels({QStringLiteral("Назва протоколу"),
-        QStringLiteral("Назва файлу (.tarvo, без розширення)")});
-    table_->setColumnWidth(TitleColumn, 320);
-    table_->setColumnWidth(StubColumn, 220);
-    table_->header()->setStretchLastSection(false);
-    table_->setRootIsDecorated(false);
-    table_->setItemsExpandable(false);
-    table_->setUniformRowHeights(true);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setAllColumnsShowFocus(true);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setup_table(table_,
+        {{QStringLiteral("Назва протоколу"), 320},
+            {QStringLiteral("Назва файлу (.tarvo, без розширення)"), 220}},
+        0);
     layout->addWidget(table_, 1);
 
     auto *form = new QHBoxLayout;

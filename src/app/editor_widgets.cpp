@@ -5,6 +5,8 @@
 #include "app/pick_combo.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +44,31 @@ PickCombo *make_sized_pick(int chars, const char *name, QWidget *parent)
     combo->setObjectName(QLatin1String(name));
     combo->set_width_chars(chars);
     return combo;
+}
+
+void setup_table(QTreeWidget *table, const QList<TableColumn> &columns, int rows)
+{
+    table->setColumnCount(int(columns.size()));
+    QStringList headings;
+    for (const TableColumn &column : columns)
+        headings.append(column.heading);
+    table->setHeaderLabels(headings);
+    for (int i = 0; i < columns.size(); ++i) {
+        table->setColumnWidth(i, columns[i].width);
+        table->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    table->header()->setStretchLastSection(false);
+    table->setRootIsDecorated(false);
+    table->setItemsExpandable(false);
+    table->setUniformRowHeights(true);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAllColumnsShowFocus(true);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (rows > 0) {
+        const int row_height = table->fontMetrics().height() + 6;
+        table->setMinimumHeight(row_height * rows + table->header()->sizeHint().height() + 4);
+    }
 }
 
 void place_fixed_dialog(QWidget *dialog, int w, int h)

@@ -3,11 +3,13 @@
 // and the fixed placement of modal dialogs.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
 class QWidget;
 
 namespace kavenor {
@@ -26,6 +28,18 @@ QLineEdit *make_sized_entry(int chars, const char *name, QWidget *parent);
 
 // A read-only drop-down about `chars` characters wide.
 PickCombo *make_sized_pick(int chars, const char *name, QWidget *parent);
+
+// One column of a headings-only table: its heading and width in pixels.
+struct TableColumn
+{
+    QString heading;
+    int width;
+};
+
+// Makes the tree a plain table: headings only, left-aligned columns of the
+// given widths, whole rows selected (several with Ctrl and Shift), a
+// vertical scroll bar, and at least `rows` rows tall (0: no minimum).
+void setup_table(QTreeWidget *table, const QList<TableColumn> &columns, int rows);
 
 // Gives a modal dialog its fixed size and places it with center_on_screen.
 // When the content needs more room than w×h (a large interface scale), the

@@ -42,20 +42,7 @@ ExamListEditor::ExamListEditor(App *app)
     table_ = new QTreeWidget(this);
     table_->setObjectName(QStringLiteral("examTable"));
     table_->setAccessibleName(QStringLiteral("Обстеження"));
-    table_->setColumnCount(2);
-    table_->setHeaderLabels({QStringLiteral("Назва"), QStringLiteral("Шаблон")});
-    table_->setColumnWidth(0, 220);
-    table_->setColumnWidth(1, 520);
-    table_->header()->setStretchLastSection(false);
-    table_->setRootIsDecorated(false);
-    table_->setItemsExpandable(false);
-    table_->setUniformRowHeights(true);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setAllColumnsShowFocus(true);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    const int row_height = table_->fontMetrics().height() + 6;
-    table_->setMinimumHeight(row_height * 12 + table_->header()->sizeHint().height() + 4);
+    setup_table(table_, {{QStringLiteral("Назва"), 220}, {QStringLiteral("Шаблон"), 520}}, 12);
     for (const auto &[title, text] : exam_templates(SETTINGS))
         table_->addTopLevelItem(make_row(title, text));
     grid->addWidget(table_, 0, 0, 1, 4);

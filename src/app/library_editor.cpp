@@ -110,25 +110,10 @@ void LibraryEditor::build_table()
     table_ = new QTreeWidget(this);
     table_->setObjectName(QStringLiteral("libraryTable"));
     table_->setAccessibleName(QStringLiteral("Бібліотека препаратів"));
-    table_->setColumnCount(LibraryColumnCount);
-    QStringList headings;
+    QList<TableColumn> columns;
     for (const LibraryColumnInfo &column : LIBRARY_COLUMNS)
-        headings.append(QString::fromUtf16(column.heading));
-    table_->setHeaderLabels(headings);
-    for (int column = 0; column < LibraryColumnCount; ++column) {
-        table_->setColumnWidth(column, LIBRARY_COLUMNS[column].width);
-        table_->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    table_->header()->setStretchLastSection(false);
-    table_->setRootIsDecorated(false);
-    table_->setItemsExpandable(false);
-    table_->setUniformRowHeights(true);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setAllColumnsShowFocus(true);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    const int row_height = table_->fontMetrics().height() + 6;
-    table_->setMinimumHeight(row_height * 12 + table_->header()->sizeHint().height() + 4);
+        columns.append({QString::fromUtf16(column.heading), column.width});
+    setup_table(table_, columns, 12);
 }
 
 QWidget *LibraryEditor::build_form()

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "app/editor_widgets.h"
 #include "app/pick_combo.h"
 #include "app/ui_scale.h"
 #include "draft/regimen_draft.h"
@@ -31,40 +32,6 @@ int lines_height(const QPlainTextEdit *box, int lines)
 }
 
 namespace {
-
-QLabel *make_label(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    if (buddy) {
-        label->setBuddy(buddy);
-        buddy->setAccessibleName(text);
-    }
-    return label;
-}
-
-QLineEdit *make_entry(int chars, const char *name, QWidget *parent)
-{
-    auto *entry = new QLineEdit(parent);
-    entry->setObjectName(QLatin1String(name));
-    entry->setMinimumWidth(chars_width(entry, chars));
-    return entry;
-}
-
-PickCombo *make_pick(int chars, const char *name, QWidget *parent)
-{
-    auto *combo = new PickCombo(parent);
-    combo->setObjectName(QLatin1String(name));
-    combo->set_width_chars(chars);
-    return combo;
-}
-
-QPushButton *make_button(const QString &text, const char *name, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 // Table headings and widths, in column order.
 struct ColumnSpec
@@ -115,14 +82,14 @@ MainForm::MainForm(QWidget *parent)
                                 "std_text", 4),
                8, 4, 8, 2);
     autofill_button =
-        make_button(QStringLiteral("Автозаповнити зі списку препаратів"), "autofillButton", this);
+        make_plain_button(QStringLiteral("Автозаповнити зі списку препаратів"), "autofillButton", this);
     add_framed(autofill_button, 8, 0, 8, 6, Qt::AlignLeft);
 
     add_framed(build_text_frame(QStringLiteral("Протокол ХТ (Python-літерал списку списків):"),
                                 &proto_text, "proto_text", 12),
                8, 4, 8, 2);
     skeleton_button =
-        make_button(QStringLiteral("Згенерувати каркас по днях"), "skeletonButton", this);
+        make_plain_button(QStringLiteral("Згенерувати каркас по днях"), "skeletonButton", this);
     add_framed(skeleton_button, 8, 0, 8, 8, Qt::AlignLeft);
 
     add_framed(build_text_frame(QStringLiteral("comments_source (f-string)"), &comments_text,
@@ -136,7 +103,7 @@ MainForm::MainForm(QWidget *parent)
     auto *export_layout = new QHBoxLayout(export_row);
     export_layout->setContentsMargins(8, 0, 8, 10);
     export_layout->addStretch(1);
-    export_button = make_button(QStringLiteral("Експорт у .tarvo"), "exportButton", export_row);
+    export_button = make_plain_button(QStringLiteral("Експорт у .tarvo"), "exportButton", export_row);
     export_layout->addWidget(export_button);
     export_layout->addSpacing(6);
     layout->addWidget(export_row);
@@ -149,7 +116,7 @@ QWidget *MainForm::build_title_row()
     box->setContentsMargins(8, 8, 8, 8);
     title_entry = new QLineEdit(row);
     title_entry->setObjectName(QStringLiteral("titleEntry"));
-    auto *label = make_label(QStringLiteral("Назва протоколу:"), title_entry, row);
+    auto *label = make_buddy_label(QStringLiteral("Назва протоколу:"), title_entry, row);
     label->setObjectName(QStringLiteral("titleLabel"));
     label->setStyleSheet(QStringLiteral("background-color: #1E88E5; padding: 2px 4px;"));
     box->addWidget(label);
@@ -163,10 +130,10 @@ QWidget *MainForm::build_cycle_row()
     auto *row = new QWidget(this);
     auto *box = new QHBoxLayout(row);
     box->setContentsMargins(8, 0, 8, 0);
-    days_num_entry = make_entry(6, "daysNumEntry", row);
+    days_num_entry = make_sized_entry(6, "daysNumEntry", row);
     days_num_entry->setMaximumWidth(chars_width(days_num_entry, 6));
     days_num_entry->installEventFilter(this);
-    box->addWidget(make_label(QStringLiteral("Кількість днів у циклі:"), days_num_entry, row));
+    box->addWidget(make_buddy_label(QStringLiteral("Кількість днів у циклі:"), days_num_entry, row));
     box->addSpacing(6);
     box->addWidget(days_num_entry);
     box->addSpacing(16);
@@ -206,64 +173,64 @@ QWidget *MainForm::build_drug_panel()
     // their minimum stays small so the form fits narrower screens.
     lib_search->setMinimumContentsLength(14);
     lib_search->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto *lib_label = make_label(QStringLiteral("Додати з бібліотеки:"), lib_search, panel);
+    auto *lib_label = make_buddy_label(QStringLiteral("Додати з бібліотеки:"), lib_search, panel);
     lib_label->setObjectName(QStringLiteral("libSearchLabel"));
     grid->addWidget(lib_label, 0, 0);
     grid->addWidget(lib_search, 0, 1);
-    lib_add_button = make_button(QStringLiteral("Додати"), "libAddButton", panel);
+    lib_add_button = make_plain_button(QStringLiteral("Додати"), "libAddButton", panel);
     grid->addWidget(lib_add_button, 0, 2, left);
-    alias_entry = make_entry(10, "alias_entry", panel);
-    grid->addWidget(make_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry,
+    alias_entry = make_sized_entry(10, "alias_entry", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry,
                                panel),
                     0, 3, right);
     grid->addWidget(alias_entry, 0, 4, 1, 2);
-    name_entry = make_entry(10, "name_entry", panel);
-    grid->addWidget(make_label(QStringLiteral("Назва лікарського засобу (для листка призначень):"),
+    name_entry = make_sized_entry(10, "name_entry", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Назва лікарського засобу (для листка призначень):"),
                                name_entry, panel),
                     0, 6, right);
     grid->addWidget(name_entry, 0, 7, 1, 3);
 
     // Row 1: units, default dose, route, days, frequency.
-    units_combo = make_pick(10, "units_combo", panel);
-    grid->addWidget(make_label(QStringLiteral("Одиниці:"), units_combo, panel), 1, 0, right);
+    units_combo = make_sized_pick(10, "units_combo", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Одиниці:"), units_combo, panel), 1, 0, right);
     grid->addWidget(units_combo, 1, 1, left);
-    default_entry = make_entry(8, "defaultEntry", panel);
-    grid->addWidget(make_label(QStringLiteral("Стандартні дозування/доза:"), default_entry, panel),
+    default_entry = make_sized_entry(8, "defaultEntry", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry, panel),
                     1, 2, right);
     grid->addWidget(default_entry, 1, 3, left);
-    route_combo = make_pick(12, "route_combo", panel);
-    grid->addWidget(make_label(QStringLiteral("Шлях введення:"), route_combo, panel), 1, 4, right);
+    route_combo = make_sized_pick(12, "route_combo", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Шлях введення:"), route_combo, panel), 1, 4, right);
     grid->addWidget(route_combo, 1, 5, left);
-    drug_days_entry = make_entry(12, "drugDaysEntry", panel);
-    grid->addWidget(make_label(QStringLiteral("Дні введення:"), drug_days_entry, panel), 1, 6,
+    drug_days_entry = make_sized_entry(12, "drugDaysEntry", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Дні введення:"), drug_days_entry, panel), 1, 6,
                     right);
     grid->addWidget(drug_days_entry, 1, 7, left);
-    freq_combo = make_pick(8, "freq_combo", panel);
-    grid->addWidget(make_label(QStringLiteral("Кратність введення:"), freq_combo, panel), 1, 8,
+    freq_combo = make_sized_pick(8, "freq_combo", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo, panel), 1, 8,
                     right);
     grid->addWidget(freq_combo, 1, 9, left);
 
     // Row 2: solvent and concentrations.
-    solvent_name_combo = make_pick(14, "solvent_name_combo", panel);
-    grid->addWidget(make_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo, panel),
+    solvent_name_combo = make_sized_pick(14, "solvent_name_combo", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo, panel),
                     2, 1, right);
     grid->addWidget(solvent_name_combo, 2, 2);
-    solvent_volume_combo = make_pick(10, "solvent_volume_combo", panel);
-    grid->addWidget(make_label(QStringLiteral("Об'єм:"), solvent_volume_combo, panel), 2, 3,
+    solvent_volume_combo = make_sized_pick(10, "solvent_volume_combo", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Об'єм:"), solvent_volume_combo, panel), 2, 3,
                     right);
     grid->addWidget(solvent_volume_combo, 2, 4, left);
-    init_conc_entry = make_entry(12, "initConcEntry", panel);
-    grid->addWidget(make_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry, panel),
+    init_conc_entry = make_sized_entry(12, "initConcEntry", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry, panel),
                     2, 6, right);
     grid->addWidget(init_conc_entry, 2, 7, left);
-    final_conc_entry = make_entry(12, "finalConcEntry", panel);
-    grid->addWidget(make_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry, panel),
+    final_conc_entry = make_sized_entry(12, "finalConcEntry", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry, panel),
                     2, 8, right);
     grid->addWidget(final_conc_entry, 2, 9, left);
 
     // Row 3: comment, flags, rounding.
-    comment_entry = make_entry(20, "commentEntry", panel);
-    grid->addWidget(make_label(QStringLiteral("Коментар:"), comment_entry, panel), 3, 0, right);
+    comment_entry = make_sized_entry(20, "commentEntry", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Коментар:"), comment_entry, panel), 3, 0, right);
     grid->addWidget(comment_entry, 3, 1, 1, 3);
     support_check = new QCheckBox(QStringLiteral("Без розрахунку (супутній препарат)"), panel);
     support_check->setObjectName(QStringLiteral("supportCheck"));
@@ -273,9 +240,9 @@ QWidget *MainForm::build_drug_panel()
     grid->addWidget(fixed_check, 3, 6, left);
     round_check = new QCheckBox(QStringLiteral("Увімкнути"), panel);
     round_check->setObjectName(QStringLiteral("roundCheck"));
-    grid->addWidget(make_label(QStringLiteral("Округлення:"), round_check, panel), 3, 7, right);
+    grid->addWidget(make_buddy_label(QStringLiteral("Округлення:"), round_check, panel), 3, 7, right);
     grid->addWidget(round_check, 3, 8);
-    round_combo = make_pick(6, "round_combo", panel);
+    round_combo = make_sized_pick(6, "round_combo", panel);
     round_combo->set_choices({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"),
                               QStringLiteral("0.1"), QStringLiteral("0.01")});
     round_combo->setAccessibleName(QStringLiteral("Крок округлення"));
@@ -283,11 +250,11 @@ QWidget *MainForm::build_drug_panel()
 
     // Row 4: library save, clear form, add.
     save_to_library_button =
-        make_button(QStringLiteral("Зберегти в бібліотеку"), "saveToLibraryButton", panel);
+        make_plain_button(QStringLiteral("Зберегти в бібліотеку"), "saveToLibraryButton", panel);
     grid->addWidget(save_to_library_button, 4, 0);
-    clear_form_button = make_button(QStringLiteral("Очистити поля"), "clearFormButton", panel);
+    clear_form_button = make_plain_button(QStringLiteral("Очистити поля"), "clearFormButton", panel);
     grid->addWidget(clear_form_button, 4, 7, right);
-    add_drug_button = make_button(QStringLiteral("Додати у список"), "addDrugButton", panel);
+    add_drug_button = make_plain_button(QStringLiteral("Додати у список"), "addDrugButton", panel);
     QFont bold(QStringLiteral("Segoe UI"));
     bold.setPointSizeF(10.0 * current_ui_scale());
     bold.setBold(true);
@@ -336,25 +303,10 @@ QWidget *MainForm::build_table_section()
     tree = new QTreeWidget(section);
     tree->setObjectName(QStringLiteral("tree"));
     tree->setAccessibleName(QStringLiteral("Препарати"));
-    tree->setColumnCount(ColumnCount);
-    QStringList headings;
+    QList<TableColumn> columns;
     for (const ColumnSpec &spec : TABLE_COLUMNS)
-        headings.append(QString::fromUtf16(spec.heading));
-    tree->setHeaderLabels(headings);
-    for (int column = 0; column < ColumnCount; ++column) {
-        tree->setColumnWidth(column, int(TABLE_COLUMNS[column].width * current_ui_scale()));
-        tree->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    tree->setRootIsDecorated(false);
-    tree->setItemsExpandable(false);
-    tree->setUniformRowHeights(true);
-    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setAllColumnsShowFocus(true);
-    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tree->header()->setStretchLastSection(false);
-    const int row_height = tree->fontMetrics().height() + 6;
-    tree->setMinimumHeight(row_height * 8 + tree->header()->sizeHint().height() + 4);
+        columns.append({QString::fromUtf16(spec.heading), int(spec.width * current_ui_scale())});
+    setup_table(tree, columns, 8);
     grid->addWidget(tree, 0, 0, 1, 2);
     grid->setRowStretch(0, 1);
 
@@ -362,14 +314,14 @@ QWidget *MainForm::build_table_section()
     auto *box = new QHBoxLayout(buttons);
     box->setContentsMargins(0, 6, 0, 0);
     group_button =
-        make_button(QStringLiteral("Згрупувати як комбопрепарат"), "groupButton", buttons);
+        make_plain_button(QStringLiteral("Згрупувати як комбопрепарат"), "groupButton", buttons);
     box->addWidget(group_button);
-    ungroup_button = make_button(QStringLiteral("Розгрупувати"), "ungroupButton", buttons);
+    ungroup_button = make_plain_button(QStringLiteral("Розгрупувати"), "ungroupButton", buttons);
     box->addWidget(ungroup_button);
     box->addStretch(1);
-    remove_button = make_button(QStringLiteral("Видалити вибране"), "removeButton", buttons);
+    remove_button = make_plain_button(QStringLiteral("Видалити вибране"), "removeButton", buttons);
     box->addWidget(remove_button);
-    clear_table_button = make_button(QStringLiteral("Очистити"), "clearTableButton", buttons);
+    clear_table_button = make_plain_button(QStringLiteral("Очистити"), "clearTableButton", buttons);
     box->addWidget(clear_table_button);
     grid->addWidget(buttons, 1, 0, 1, 2);
     return section;
@@ -398,25 +350,25 @@ QWidget *MainForm::build_comment_tools()
     auto *box = new QHBoxLayout(row);
     box->setContentsMargins(8, 0, 8, 0);
     box->setSpacing(0);
-    exam_combo = make_pick(32, "exam_combo", row);
-    box->addWidget(make_label(QStringLiteral("Обстеження:"), exam_combo, row));
+    exam_combo = make_sized_pick(32, "exam_combo", row);
+    box->addWidget(make_buddy_label(QStringLiteral("Обстеження:"), exam_combo, row));
     box->addSpacing(4);
     box->addWidget(exam_combo);
     box->addSpacing(4);
-    insert_exam_button = make_button(QStringLiteral("Вставити"), "insertExamButton", row);
+    insert_exam_button = make_plain_button(QStringLiteral("Вставити"), "insertExamButton", row);
     box->addWidget(insert_exam_button);
     box->addSpacing(12);
-    fmt_combo = make_pick(10, "fmt_combo", row);
-    box->addWidget(make_label(QStringLiteral("Токен дня:"), fmt_combo, row));
+    fmt_combo = make_sized_pick(10, "fmt_combo", row);
+    box->addWidget(make_buddy_label(QStringLiteral("Токен дня:"), fmt_combo, row));
     box->addSpacing(4);
     box->addWidget(fmt_combo);
     box->addSpacing(8);
-    day_combo = make_pick(6, "day_combo", row);
-    box->addWidget(make_label(QStringLiteral("день"), day_combo, row));
+    day_combo = make_sized_pick(6, "day_combo", row);
+    box->addWidget(make_buddy_label(QStringLiteral("день"), day_combo, row));
     box->addSpacing(4);
     box->addWidget(day_combo);
     box->addSpacing(6);
-    insert_token_button = make_button(QStringLiteral("Вставити токен"), "insertTokenButton", row);
+    insert_token_button = make_plain_button(QStringLiteral("Вставити токен"), "insertTokenButton", row);
     box->addWidget(insert_token_button);
     box->addSpacing(6);
     box->addStretch(1);
@@ -437,9 +389,9 @@ QGroupBox *MainForm::build_info_frame()
     info_items->setObjectName(QStringLiteral("info_items"));
     info_items->setLineWrapMode(QPlainTextEdit::NoWrap);
     info_items->setFixedHeight(lines_height(info_items, 6));
-    grid->addWidget(make_label(QStringLiteral("text_widget_text:"), info_text, frame), 0, 0,
+    grid->addWidget(make_buddy_label(QStringLiteral("text_widget_text:"), info_text, frame), 0, 0,
                     Qt::AlignLeft);
-    grid->addWidget(make_label(QStringLiteral("items (Title | URL у кожному рядку):"), info_items,
+    grid->addWidget(make_buddy_label(QStringLiteral("items (Title | URL у кожному рядку):"), info_items,
                                frame),
                     0, 1, Qt::AlignLeft);
     grid->addWidget(info_text, 1, 0);
