@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
   libssl-dev nlohmann-json3-dev libicu-dev libbenchmark-dev
-  python3 python3-cryptography fonts-dejavu-core
+  python3 python3-cryptography fonts-dejavu-core clang-format
 )
 packages+=("$@")
 

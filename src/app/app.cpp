@@ -29,9 +29,9 @@
 #include <QScrollArea>
 #include <QTextCursor>
 #include <QTimer>
-#include <QWindow>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace kavenor {
 
@@ -55,7 +55,7 @@ int floor_div(int a, int b)
 QString main_window_title()
 {
     return APP_NAME + QStringLiteral(" (by ") + QStringLiteral(KAVENOR_AUTHOR_CREDIT)
-           + QStringLiteral(")");
+        + QStringLiteral(")");
 }
 
 void center_on_screen(QWidget *win, int w, int h)
@@ -73,11 +73,11 @@ std::optional<QPixmap> try_load_icon(const QString &path)
 {
     // The working folder first; then the copy installed beside the program
     // (<prefix>/bin/../share/kavenor), then the configured data folder.
-    QStringList candidates{path};
+    QStringList candidates {path};
     if (path.startsWith(QLatin1String("data/"))) {
         const QString rest = path.mid(5);
-        candidates.append(QCoreApplication::applicationDirPath()
-                          + QStringLiteral("/../share/kavenor/") + rest);
+        candidates.append(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kavenor/") + rest);
         candidates.append(QStringLiteral(KAVENOR_DATA_DIR "/") + rest);
     }
     for (const QString &candidate : candidates) {
@@ -93,7 +93,7 @@ std::optional<QPixmap> try_load_icon(const QString &path)
 std::pair<QStringList, QStringList> derive_solvent_lists()
 {
     auto derive = [](const QStringList &configured) {
-        QStringList result{QString()};
+        QStringList result {QString()};
         for (const QString &entry : configured) {
             const QString value = strip_ws(entry);
             if (!value.isEmpty() && !result.contains(value))
@@ -102,16 +102,15 @@ std::pair<QStringList, QStringList> derive_solvent_lists()
         return result;
     };
     return {derive(settings_list(SETTINGS, "solvent_names")),
-            derive(settings_list(SETTINGS, "solvent_volumes"))};
+        derive(settings_list(SETTINGS, "solvent_volumes"))};
 }
 
 void install_translations()
 {
     QLocale::setDefault(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
     auto *translator = new QTranslator(qApp);
-    if (translator->load(QLocale(QLocale::Ukrainian), QStringLiteral("qtbase"),
-                         QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QLocale(QLocale::Ukrainian), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
@@ -227,9 +226,9 @@ void App::make_menu()
         {u"Редагувати 'Шляхи введення'", "editRoutesAction", "routes", u"Шляхи введення"},
         {u"Редагувати 'Кратність/день'", "editFreqsAction", "freqs", u"Кратність/день"},
         {u"Редагувати 'Назви розчинників'", "editSolventNamesAction", "solvent_names",
-         u"Назви розчинників"},
+            u"Назви розчинників"},
         {u"Редагувати 'Об'єми розчинників'", "editSolventVolumesAction", "solvent_volumes",
-         u"Об'єми розчинників"},
+            u"Об'єми розчинників"},
     };
     for (const ListEntry &entry : lists) {
         const QString key = QLatin1String(entry.key);
@@ -247,8 +246,7 @@ void App::make_menu()
 
     QMenu *data = bar->addMenu(QStringLiteral("Дані"));
     data->setObjectName(QStringLiteral("dataMenu"));
-    add(data, QStringLiteral("Очистити таблицю препаратів"), "clearTableAction",
-        &App::clear_table);
+    add(data, QStringLiteral("Очистити таблицю препаратів"), "clearTableAction", &App::clear_table);
 
     QMenu *view = bar->addMenu(QStringLiteral("Вигляд"));
     view->setObjectName(QStringLiteral("viewMenu"));
@@ -263,20 +261,18 @@ void App::connect_form()
 {
     MainForm *f = form_;
     connect(f->lib_add_button, &QPushButton::clicked, this, &App::add_from_library);
-    connect(f->save_to_library_button, &QPushButton::clicked, this,
-            &App::save_current_to_library);
+    connect(f->save_to_library_button, &QPushButton::clicked, this, &App::save_current_to_library);
     connect(f->clear_form_button, &QPushButton::clicked, this, &App::clear_drug_form);
     connect(f->add_drug_button, &QPushButton::clicked, this, &App::add_drug);
     connect(f->group_button, &QPushButton::clicked, this, &App::group_selected_combo);
     connect(f->ungroup_button, &QPushButton::clicked, this, &App::ungroup_selected_combo);
     connect(f->remove_button, &QPushButton::clicked, this, &App::remove_selected);
     connect(f->clear_table_button, &QPushButton::clicked, this, &App::clear_table);
-    connect(f->autofill_button, &QPushButton::clicked, this,
-            &App::fill_standard_dosing_from_table);
+    connect(f->autofill_button, &QPushButton::clicked, this, &App::fill_standard_dosing_from_table);
     connect(f->skeleton_button, &QPushButton::clicked, this, &App::generate_protocol_skeleton);
     connect(f->insert_exam_button, &QPushButton::clicked, this, &App::insert_exam_snippet);
-    connect(f->insert_token_button, &QPushButton::clicked, this,
-            &App::insert_comment_date_from_combos);
+    connect(
+        f->insert_token_button, &QPushButton::clicked, this, &App::insert_comment_date_from_combos);
     connect(f->export_button, &QPushButton::clicked, this, &App::export_tarvo);
     connect(f, &MainForm::days_num_focus_out, this, &App::refresh_day_picker);
     connect(f->add_day0_check, &QCheckBox::toggled, this, &App::refresh_day_picker);
@@ -366,7 +362,7 @@ void App::reset_all()
     table_.combo_groups.clear();
     clear_table();
     for (QPlainTextEdit *box : {form_->std_text, form_->proto_text, form_->comments_text,
-                                form_->info_text, form_->info_items})
+             form_->info_text, form_->info_items})
         box->clear();
     refresh_day_picker();
 }
@@ -396,13 +392,14 @@ void App::on_close()
 
 void App::pick_tarvo_path()
 {
-    const QString folder =
-        MessageBox::get_existing_directory(this, QStringLiteral("Оберіть корінь папки Tarvodesk"));
+    const QString folder = MessageBox::get_existing_directory(
+        this, QStringLiteral("Оберіть корінь папки Tarvodesk"));
     if (folder.isEmpty())
         return;
     set_tarvo_path(SETTINGS, folder);
     save_settings(SETTINGS);
-    MessageBox::information(this, QStringLiteral("OK"), QStringLiteral("Шлях збережено:\n") + folder);
+    MessageBox::information(
+        this, QStringLiteral("OK"), QStringLiteral("Шлях збережено:\n") + folder);
 }
 
 // ------------------------------------------------------ drug form and table
@@ -461,8 +458,7 @@ std::vector<TableRow> App::selected_rows() const
 void App::clear_drug_form()
 {
     set_drug_form(cleared_drug_form(settings_list(SETTINGS, "units"),
-                                    settings_list(SETTINGS, "routes"),
-                                    settings_list(SETTINGS, "freqs")));
+        settings_list(SETTINGS, "routes"), settings_list(SETTINGS, "freqs")));
 }
 
 void App::remove_selected()
@@ -500,12 +496,12 @@ void App::group_selected_combo()
     }
     const ComboCandidates candidates = combo_candidates(selected);
     const SolventParts defaults = combo_default_solvent(selected);
-    SolventDialog dialog(this, solvent_name_values, solvent_volume_values, defaults,
-                         candidates.names);
+    SolventDialog dialog(
+        this, solvent_name_values, solvent_volume_values, defaults, candidates.names);
     if (!dialog.run())
         return;
-    table_.combo_groups.push_back(make_combo_group(selected, dialog.volume(), dialog.name(),
-                                                   dialog.component(), candidates));
+    table_.combo_groups.push_back(
+        make_combo_group(selected, dialog.volume(), dialog.name(), dialog.component(), candidates));
     refresh_group_marks();
     MessageBox::information(this, COMBO_TITLE, COMBO_SAVED_TEXT);
 }
@@ -528,8 +524,8 @@ void App::refresh_group_marks()
 {
     // A soft tint per group, repeating after the last one; rows outside any
     // group keep the table's own colours.
-    static const char *const tints[] = {"#FFF1C2", "#D6F5E3", "#E1E6FF", "#FFE0E8",
-                                        "#DDF3FF", "#F0E2FF", "#EDF7D0", "#FFE6D1"};
+    static const char *const tints[]
+        = {"#FFF1C2", "#D6F5E3", "#E1E6FF", "#FFE0E8", "#DDF3FF", "#F0E2FF", "#EDF7D0", "#FFE6D1"};
     QTreeWidget *tree = form_->tree;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = tree->topLevelItem(i);
@@ -568,9 +564,10 @@ void App::save_current_to_library()
 void App::add_from_library()
 {
     const Json library = SETTINGS.is_object() && SETTINGS.contains("drug_library")
-                             ? SETTINGS["drug_library"]
-                             : Json::array();
-    const std::optional<DrugRow> drug = find_library_drug(library, form_->lib_search->currentText());
+        ? SETTINGS["drug_library"]
+        : Json::array();
+    const std::optional<DrugRow> drug
+        = find_library_drug(library, form_->lib_search->currentText());
     if (!drug)
         return;
     const SolventParts solvent = split_solvent_str(drug->solvent);
@@ -597,8 +594,8 @@ void App::add_from_library()
 void App::refresh_library_combo()
 {
     const Json library = SETTINGS.is_object() && SETTINGS.contains("drug_library")
-                             ? SETTINGS["drug_library"]
-                             : Json::array();
+        ? SETTINGS["drug_library"]
+        : Json::array();
     const QStringList labels = library_combo_labels(library);
     QComboBox *combo = form_->lib_search;
     const QString noted = combo->currentText();
@@ -636,8 +633,8 @@ void App::fill_standard_dosing_from_table()
 void App::insert_exam_snippet()
 {
     const std::vector<ExamTemplate> exams = exam_templates(SETTINGS);
-    const std::optional<QString> snippet =
-        exam_snippet(QList<ExamTemplate>(exams.begin(), exams.end()), form_->exam_combo->value());
+    const std::optional<QString> snippet
+        = exam_snippet(QList<ExamTemplate>(exams.begin(), exams.end()), form_->exam_combo->value());
     if (snippet)
         form_->comments_text->insertPlainText(*snippet);
 }
@@ -645,8 +642,8 @@ void App::insert_exam_snippet()
 void App::insert_comment_date_from_combos()
 {
     QString error;
-    const std::optional<QString> token =
-        day_token_text(form_->fmt_combo->value(), form_->day_combo->value(), &error);
+    const std::optional<QString> token
+        = day_token_text(form_->fmt_combo->value(), form_->day_combo->value(), &error);
     if (!token) {
         MessageBox::error(this, ERROR_TITLE, error);
         return;
@@ -656,8 +653,8 @@ void App::insert_comment_date_from_combos()
 
 void App::refresh_day_picker()
 {
-    const QStringList entries = day_picker_entries(form_->days_num_entry->text(),
-                                                   form_->add_day0_check->isChecked());
+    const QStringList entries
+        = day_picker_entries(form_->days_num_entry->text(), form_->add_day0_check->isChecked());
     PickCombo *picker = form_->day_combo;
     const QString chosen = picker->value();
     picker->set_choices(entries);

@@ -43,10 +43,10 @@ QString refusal_text(const QByteArray &data, const QString &reason)
 void App::save_draft()
 {
     const QString folder = last_draft_folder_.isEmpty() ? QDir::homePath() : last_draft_folder_;
-    const QString suggested =
-        QDir(folder).filePath(default_stub(export_title(form_->title_entry->text())) + DRAFT_SUFFIX);
-    QString path = MessageBox::get_save_file_name(this, QStringLiteral("Зберегти чернетку"),
-                                                  suggested, DRAFT_FILTER, DRAFT_SUFFIX.mid(1));
+    const QString suggested = QDir(folder).filePath(
+        default_stub(export_title(form_->title_entry->text())) + DRAFT_SUFFIX);
+    QString path = MessageBox::get_save_file_name(
+        this, QStringLiteral("Зберегти чернетку"), suggested, DRAFT_FILTER, DRAFT_SUFFIX.mid(1));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
@@ -54,28 +54,28 @@ void App::save_draft()
     const QString error = save_to_file(path, draft_to_json(current_draft()));
     if (!error.isEmpty()) {
         MessageBox::error(this, QStringLiteral("Помилка"),
-                          QStringLiteral("Не вдалося зберегти чернетку:\n") + error);
+            QStringLiteral("Не вдалося зберегти чернетку:\n") + error);
         return;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
     MessageBox::information(this, QStringLiteral("OK"),
-                            QStringLiteral("Чернетку збережено:\n") + QDir::toNativeSeparators(path));
+        QStringLiteral("Чернетку збережено:\n") + QDir::toNativeSeparators(path));
 }
 
 void App::open_draft()
 {
-    if (!(current_draft() == RegimenDraft{})
+    if (!(current_draft() == RegimenDraft {})
         && !MessageBox::question(this, QStringLiteral("Підтвердження"),
-                                 QStringLiteral("Відкрити чернетку?\nПоточну форму буде замінено.")))
+            QStringLiteral("Відкрити чернетку?\nПоточну форму буде замінено.")))
         return;
-    const QString path =
-        MessageBox::get_open_file_name(this, QStringLiteral("Відкрити чернетку"), DRAFT_FILTER);
+    const QString path
+        = MessageBox::get_open_file_name(this, QStringLiteral("Відкрити чернетку"), DRAFT_FILTER);
     if (path.isEmpty())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         MessageBox::error(this, QStringLiteral("Помилка"),
-                          QStringLiteral("Не вдалося відкрити чернетку:\n") + file.errorString());
+            QStringLiteral("Не вдалося відкрити чернетку:\n") + file.errorString());
         return;
     }
     const QByteArray data = file.readAll();

@@ -6,11 +6,11 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeWidget>
 
 namespace kavenor {
 

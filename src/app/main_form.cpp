@@ -40,9 +40,18 @@ struct ColumnSpec
     int width;
 };
 constexpr ColumnSpec TABLE_COLUMNS[ColumnCount] = {
-    {u"Назва (укр)", 150}, {u"Ключ", 120},     {u"Одиниці", 90},   {u"Default", 70},
-    {u"ШВ", 120},          {u"Дні", 120},      {u"Кратність", 80}, {u"Розчинник", 220},
-    {u"Коментар", 160},    {u"Supp.", 60},     {u"Окр.", 60},      {u"C вих.", 70},
+    {u"Назва (укр)", 150},
+    {u"Ключ", 120},
+    {u"Одиниці", 90},
+    {u"Default", 70},
+    {u"ШВ", 120},
+    {u"Дні", 120},
+    {u"Кратність", 80},
+    {u"Розчинник", 220},
+    {u"Коментар", 160},
+    {u"Supp.", 60},
+    {u"Окр.", 60},
+    {u"C вих.", 70},
     {u"C кінц.", 70},
 };
 
@@ -67,34 +76,34 @@ MainForm::MainForm(QWidget *parent)
 
     layout->addWidget(build_table_section(), 1);
 
-    auto add_framed = [&](QWidget *widget, int left, int top, int right, int bottom,
-                          Qt::Alignment align = {}) {
-        auto *holder = new QWidget(this);
-        auto *box = new QHBoxLayout(holder);
-        box->setContentsMargins(left, top, right, bottom);
-        box->addWidget(widget, align ? 0 : 1, align);
-        if (align & Qt::AlignLeft)
-            box->addStretch(1);
-        layout->addWidget(holder);
-    };
+    auto add_framed
+        = [&](QWidget *widget, int left, int top, int right, int bottom, Qt::Alignment align = {}) {
+              auto *holder = new QWidget(this);
+              auto *box = new QHBoxLayout(holder);
+              box->setContentsMargins(left, top, right, bottom);
+              box->addWidget(widget, align ? 0 : 1, align);
+              if (align & Qt::AlignLeft)
+                  box->addStretch(1);
+              layout->addWidget(holder);
+          };
 
-    add_framed(build_text_frame(QStringLiteral("Стандартне дозування (ручне/авто)"), &std_text,
-                                "std_text", 4),
-               8, 4, 8, 2);
-    autofill_button =
-        make_plain_button(QStringLiteral("Автозаповнити зі списку препаратів"), "autofillButton", this);
+    add_framed(build_text_frame(
+                   QStringLiteral("Стандартне дозування (ручне/авто)"), &std_text, "std_text", 4),
+        8, 4, 8, 2);
+    autofill_button = make_plain_button(
+        QStringLiteral("Автозаповнити зі списку препаратів"), "autofillButton", this);
     add_framed(autofill_button, 8, 0, 8, 6, Qt::AlignLeft);
 
     add_framed(build_text_frame(QStringLiteral("Протокол ХТ (Python-літерал списку списків):"),
-                                &proto_text, "proto_text", 12),
-               8, 4, 8, 2);
-    skeleton_button =
-        make_plain_button(QStringLiteral("Згенерувати каркас по днях"), "skeletonButton", this);
+                   &proto_text, "proto_text", 12),
+        8, 4, 8, 2);
+    skeleton_button
+        = make_plain_button(QStringLiteral("Згенерувати каркас по днях"), "skeletonButton", this);
     add_framed(skeleton_button, 8, 0, 8, 8, Qt::AlignLeft);
 
     add_framed(build_text_frame(QStringLiteral("comments_source (f-string)"), &comments_text,
-                                "comments_text", 6),
-               8, 4, 8, 2);
+                   "comments_text", 6),
+        8, 4, 8, 2);
     layout->addWidget(build_comment_tools());
 
     add_framed(build_info_frame(), 8, 4, 8, 8);
@@ -103,7 +112,8 @@ MainForm::MainForm(QWidget *parent)
     auto *export_layout = new QHBoxLayout(export_row);
     export_layout->setContentsMargins(8, 0, 8, 10);
     export_layout->addStretch(1);
-    export_button = make_plain_button(QStringLiteral("Експорт у .tarvo"), "exportButton", export_row);
+    export_button
+        = make_plain_button(QStringLiteral("Експорт у .tarvo"), "exportButton", export_row);
     export_layout->addWidget(export_button);
     export_layout->addSpacing(6);
     layout->addWidget(export_row);
@@ -133,7 +143,8 @@ QWidget *MainForm::build_cycle_row()
     days_num_entry = make_sized_entry(6, "daysNumEntry", row);
     days_num_entry->setMaximumWidth(chars_width(days_num_entry, 6));
     days_num_entry->installEventFilter(this);
-    box->addWidget(make_buddy_label(QStringLiteral("Кількість днів у циклі:"), days_num_entry, row));
+    box->addWidget(
+        make_buddy_label(QStringLiteral("Кількість днів у циклі:"), days_num_entry, row));
     box->addSpacing(6);
     box->addWidget(days_num_entry);
     box->addSpacing(16);
@@ -180,14 +191,15 @@ QWidget *MainForm::build_drug_panel()
     lib_add_button = make_plain_button(QStringLiteral("Додати"), "libAddButton", panel);
     grid->addWidget(lib_add_button, 0, 2, left);
     alias_entry = make_sized_entry(10, "alias_entry", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry,
-                               panel),
-                    0, 3, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry, panel), 0,
+        3, right);
     grid->addWidget(alias_entry, 0, 4, 1, 2);
     name_entry = make_sized_entry(10, "name_entry", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Назва лікарського засобу (для листка призначень):"),
-                               name_entry, panel),
-                    0, 6, right);
+    grid->addWidget(
+        make_buddy_label(
+            QStringLiteral("Назва лікарського засобу (для листка призначень):"), name_entry, panel),
+        0, 6, right);
     grid->addWidget(name_entry, 0, 7, 1, 3);
 
     // Row 1: units, default dose, route, days, frequency.
@@ -195,42 +207,48 @@ QWidget *MainForm::build_drug_panel()
     grid->addWidget(make_buddy_label(QStringLiteral("Одиниці:"), units_combo, panel), 1, 0, right);
     grid->addWidget(units_combo, 1, 1, left);
     default_entry = make_sized_entry(8, "defaultEntry", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry, panel),
-                    1, 2, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry, panel), 1, 2,
+        right);
     grid->addWidget(default_entry, 1, 3, left);
     route_combo = make_sized_pick(12, "route_combo", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Шлях введення:"), route_combo, panel), 1, 4, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Шлях введення:"), route_combo, panel), 1, 4, right);
     grid->addWidget(route_combo, 1, 5, left);
     drug_days_entry = make_sized_entry(12, "drugDaysEntry", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Дні введення:"), drug_days_entry, panel), 1, 6,
-                    right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Дні введення:"), drug_days_entry, panel), 1, 6, right);
     grid->addWidget(drug_days_entry, 1, 7, left);
     freq_combo = make_sized_pick(8, "freq_combo", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo, panel), 1, 8,
-                    right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo, panel), 1, 8, right);
     grid->addWidget(freq_combo, 1, 9, left);
 
     // Row 2: solvent and concentrations.
     solvent_name_combo = make_sized_pick(14, "solvent_name_combo", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo, panel),
-                    2, 1, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo, panel), 2, 1,
+        right);
     grid->addWidget(solvent_name_combo, 2, 2);
     solvent_volume_combo = make_sized_pick(10, "solvent_volume_combo", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Об'єм:"), solvent_volume_combo, panel), 2, 3,
-                    right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Об'єм:"), solvent_volume_combo, panel), 2, 3, right);
     grid->addWidget(solvent_volume_combo, 2, 4, left);
     init_conc_entry = make_sized_entry(12, "initConcEntry", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry, panel),
-                    2, 6, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry, panel), 2, 6,
+        right);
     grid->addWidget(init_conc_entry, 2, 7, left);
     final_conc_entry = make_sized_entry(12, "finalConcEntry", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry, panel),
-                    2, 8, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry, panel), 2, 8,
+        right);
     grid->addWidget(final_conc_entry, 2, 9, left);
 
     // Row 3: comment, flags, rounding.
     comment_entry = make_sized_entry(20, "commentEntry", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Коментар:"), comment_entry, panel), 3, 0, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Коментар:"), comment_entry, panel), 3, 0, right);
     grid->addWidget(comment_entry, 3, 1, 1, 3);
     support_check = new QCheckBox(QStringLiteral("Без розрахунку (супутній препарат)"), panel);
     support_check->setObjectName(QStringLiteral("supportCheck"));
@@ -240,19 +258,21 @@ QWidget *MainForm::build_drug_panel()
     grid->addWidget(fixed_check, 3, 6, left);
     round_check = new QCheckBox(QStringLiteral("Увімкнути"), panel);
     round_check->setObjectName(QStringLiteral("roundCheck"));
-    grid->addWidget(make_buddy_label(QStringLiteral("Округлення:"), round_check, panel), 3, 7, right);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Округлення:"), round_check, panel), 3, 7, right);
     grid->addWidget(round_check, 3, 8);
     round_combo = make_sized_pick(6, "round_combo", panel);
     round_combo->set_choices({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"),
-                              QStringLiteral("0.1"), QStringLiteral("0.01")});
+        QStringLiteral("0.1"), QStringLiteral("0.01")});
     round_combo->setAccessibleName(QStringLiteral("Крок округлення"));
     grid->addWidget(round_combo, 3, 9, left);
 
     // Row 4: library save, clear form, add.
-    save_to_library_button =
-        make_plain_button(QStringLiteral("Зберегти в бібліотеку"), "saveToLibraryButton", panel);
+    save_to_library_button
+        = make_plain_button(QStringLiteral("Зберегти в бібліотеку"), "saveToLibraryButton", panel);
     grid->addWidget(save_to_library_button, 4, 0);
-    clear_form_button = make_plain_button(QStringLiteral("Очистити поля"), "clearFormButton", panel);
+    clear_form_button
+        = make_plain_button(QStringLiteral("Очистити поля"), "clearFormButton", panel);
     grid->addWidget(clear_form_button, 4, 7, right);
     add_drug_button = make_plain_button(QStringLiteral("Додати у список"), "addDrugButton", panel);
     QFont bold(QStringLiteral("Segoe UI"));
@@ -279,8 +299,14 @@ void MainForm::set_add_button_colour(const char *colour)
             .arg(QLatin1String(colour), QLatin1String(ADD_BUTTON_HOVER_COLOUR)));
 }
 
-void MainForm::on_enter() { set_add_button_colour(ADD_BUTTON_HOVER_COLOUR); }
-void MainForm::on_leave() { set_add_button_colour(ADD_BUTTON_COLOUR); }
+void MainForm::on_enter()
+{
+    set_add_button_colour(ADD_BUTTON_HOVER_COLOUR);
+}
+void MainForm::on_leave()
+{
+    set_add_button_colour(ADD_BUTTON_COLOUR);
+}
 
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
@@ -313,8 +339,8 @@ QWidget *MainForm::build_table_section()
     auto *buttons = new QWidget(section);
     auto *box = new QHBoxLayout(buttons);
     box->setContentsMargins(0, 6, 0, 0);
-    group_button =
-        make_plain_button(QStringLiteral("Згрупувати як комбопрепарат"), "groupButton", buttons);
+    group_button
+        = make_plain_button(QStringLiteral("Згрупувати як комбопрепарат"), "groupButton", buttons);
     box->addWidget(group_button);
     ungroup_button = make_plain_button(QStringLiteral("Розгрупувати"), "ungroupButton", buttons);
     box->addWidget(ungroup_button);
@@ -327,8 +353,8 @@ QWidget *MainForm::build_table_section()
     return section;
 }
 
-QGroupBox *MainForm::build_text_frame(const QString &title, QPlainTextEdit **box,
-                                      const char *name, int lines)
+QGroupBox *MainForm::build_text_frame(
+    const QString &title, QPlainTextEdit **box, const char *name, int lines)
 {
     auto *frame = new QGroupBox(title, this);
     auto *layout = new QVBoxLayout(frame);
@@ -368,7 +394,8 @@ QWidget *MainForm::build_comment_tools()
     box->addSpacing(4);
     box->addWidget(day_combo);
     box->addSpacing(6);
-    insert_token_button = make_plain_button(QStringLiteral("Вставити токен"), "insertTokenButton", row);
+    insert_token_button
+        = make_plain_button(QStringLiteral("Вставити токен"), "insertTokenButton", row);
     box->addWidget(insert_token_button);
     box->addSpacing(6);
     box->addStretch(1);
@@ -390,10 +417,10 @@ QGroupBox *MainForm::build_info_frame()
     info_items->setLineWrapMode(QPlainTextEdit::NoWrap);
     info_items->setFixedHeight(lines_height(info_items, 6));
     grid->addWidget(make_buddy_label(QStringLiteral("text_widget_text:"), info_text, frame), 0, 0,
-                    Qt::AlignLeft);
-    grid->addWidget(make_buddy_label(QStringLiteral("items (Title | URL у кожному рядку):"), info_items,
-                               frame),
-                    0, 1, Qt::AlignLeft);
+        Qt::AlignLeft);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("items (Title | URL у кожному рядку):"), info_items, frame),
+        0, 1, Qt::AlignLeft);
     grid->addWidget(info_text, 1, 0);
     grid->addWidget(info_items, 1, 1);
     grid->setColumnStretch(0, 1);

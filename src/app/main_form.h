@@ -92,8 +92,8 @@ private:
     QWidget *build_cycle_row();
     QWidget *build_drug_panel();
     QWidget *build_table_section();
-    QGroupBox *build_text_frame(const QString &title, QPlainTextEdit **box, const char *name,
-                                int lines);
+    QGroupBox *build_text_frame(
+        const QString &title, QPlainTextEdit **box, const char *name, int lines);
     QWidget *build_comment_tools();
     QGroupBox *build_info_frame();
     void set_add_button_colour(const char *colour);

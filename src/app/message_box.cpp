@@ -22,7 +22,7 @@ TestState &state()
 }
 
 bool record(MessageBox::Kind kind, const QString &title, const QString &text,
-            const QString &initial = QString())
+    const QString &initial = QString())
 {
     if (!state().on)
         return false;
@@ -32,11 +32,26 @@ bool record(MessageBox::Kind kind, const QString &title, const QString &text,
 
 } // namespace
 
-void MessageBox::set_test_mode(bool on) { state().on = on; }
-bool MessageBox::test_mode() { return state().on; }
-void MessageBox::push_answer(const QVariant &answer) { state().answers.append(answer); }
-int MessageBox::pending_answers() { return int(state().answers.size()); }
-const QList<MessageBox::Record> &MessageBox::shown() { return state().shown; }
+void MessageBox::set_test_mode(bool on)
+{
+    state().on = on;
+}
+bool MessageBox::test_mode()
+{
+    return state().on;
+}
+void MessageBox::push_answer(const QVariant &answer)
+{
+    state().answers.append(answer);
+}
+int MessageBox::pending_answers()
+{
+    return int(state().answers.size());
+}
+const QList<MessageBox::Record> &MessageBox::shown()
+{
+    return state().shown;
+}
 
 void MessageBox::clear()
 {
@@ -75,13 +90,13 @@ bool MessageBox::question(QWidget *parent, const QString &title, const QString &
         const auto answer = take_answer();
         return answer && answer->toBool();
     }
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
+    return QMessageBox::question(
+               parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
-std::optional<QString> MessageBox::get_text(QWidget *parent, const QString &title,
-                                            const QString &prompt, const QString &initial)
+std::optional<QString> MessageBox::get_text(
+    QWidget *parent, const QString &title, const QString &prompt, const QString &initial)
 {
     if (record(Kind::TextInput, title, prompt, initial)) {
         const auto answer = take_answer();
@@ -90,8 +105,8 @@ std::optional<QString> MessageBox::get_text(QWidget *parent, const QString &titl
         return answer->toString();
     }
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    const QString text
+        = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -107,8 +122,7 @@ QString MessageBox::get_existing_directory(QWidget *parent, const QString &title
 }
 
 QString MessageBox::get_save_file_name(QWidget *parent, const QString &title,
-                                       const QString &suggested, const QString &filter,
-                                       const QString &default_suffix)
+    const QString &suggested, const QString &filter, const QString &default_suffix)
 {
     if (record(Kind::SaveFile, title, suggested)) {
         const auto answer = take_answer();
@@ -124,8 +138,7 @@ QString MessageBox::get_save_file_name(QWidget *parent, const QString &title,
     return dialog.selectedFiles().constFirst();
 }
 
-QString MessageBox::get_open_file_name(QWidget *parent, const QString &title,
-                                       const QString &filter)
+QString MessageBox::get_open_file_name(QWidget *parent, const QString &title, const QString &filter)
 {
     if (record(Kind::OpenFile, title, filter)) {
         const auto answer = take_answer();

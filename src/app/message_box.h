@@ -16,7 +16,16 @@ namespace kavenor {
 class MessageBox
 {
 public:
-    enum class Kind { Information, Warning, Error, Question, TextInput, OpenFile, SaveFile, Folder };
+    enum class Kind {
+        Information,
+        Warning,
+        Error,
+        Question,
+        TextInput,
+        OpenFile,
+        SaveFile,
+        Folder
+    };
 
     struct Record
     {
@@ -32,13 +41,12 @@ public:
     // Yes/no question; true for yes.
     static bool question(QWidget *parent, const QString &title, const QString &text);
     // Single-line text prompt; nothing when cancelled.
-    static std::optional<QString> get_text(QWidget *parent, const QString &title,
-                                           const QString &prompt, const QString &initial);
+    static std::optional<QString> get_text(
+        QWidget *parent, const QString &title, const QString &prompt, const QString &initial);
     // File and folder choosers; "" when cancelled.
     static QString get_existing_directory(QWidget *parent, const QString &title);
     static QString get_save_file_name(QWidget *parent, const QString &title,
-                                      const QString &suggested, const QString &filter,
-                                      const QString &default_suffix);
+        const QString &suggested, const QString &filter, const QString &default_suffix);
     static QString get_open_file_name(QWidget *parent, const QString &title, const QString &filter);
 
     // Test mode: nothing is shown; every call is recorded and takes the next

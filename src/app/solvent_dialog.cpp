@@ -11,9 +11,8 @@
 
 namespace kavenor {
 
-SolventDialog::SolventDialog(QWidget *parent, const QStringList &names,
-                             const QStringList &volumes, const SolventParts &defaults,
-                             const QStringList &candidates)
+SolventDialog::SolventDialog(QWidget *parent, const QStringList &names, const QStringList &volumes,
+    const SolventParts &defaults, const QStringList &candidates)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("solventDialog"));
@@ -78,8 +77,14 @@ bool SolventDialog::run()
     return exec() == QDialog::Accepted;
 }
 
-QString SolventDialog::name() const { return name_combo_->value(); }
-QString SolventDialog::volume() const { return volume_combo_->value(); }
+QString SolventDialog::name() const
+{
+    return name_combo_->value();
+}
+QString SolventDialog::volume() const
+{
+    return volume_combo_->value();
+}
 
 QString SolventDialog::component() const
 {

@@ -17,7 +17,7 @@ class SolventDialog : public QDialog
     Q_OBJECT
 public:
     SolventDialog(QWidget *parent, const QStringList &names, const QStringList &volumes,
-                  const SolventParts &defaults, const QStringList &candidates);
+        const SolventParts &defaults, const QStringList &candidates);
 
     // Shows the dialog and waits; true when it was closed with "OK".
     bool run();

@@ -29,6 +29,9 @@ bool apply_ui_scale(double factor)
     return true;
 }
 
-double current_ui_scale() { return g_scale; }
+double current_ui_scale()
+{
+    return g_scale;
+}
 
 } // namespace kavenor

@@ -18,15 +18,15 @@ std::vector<int> groups_holding(const RegimenDraft &draft, RowId iid)
     return found;
 }
 
-std::optional<ComboRefusal> check_not_yet_grouped(const RegimenDraft &draft,
-                                                  const std::vector<TableRow> &selected)
+std::optional<ComboRefusal> check_not_yet_grouped(
+    const RegimenDraft &draft, const std::vector<TableRow> &selected)
 {
     for (const TableRow &row : selected) {
         if (!groups_holding(draft, row.iid).empty()) {
-            return ComboRefusal{ComboRefusal::Warning, COMBO_TITLE,
-                                QStringLiteral("Препарат «%1» уже входить до комбінованого "
-                                               "введення.\nСпершу розгрупуйте його.")
-                                    .arg(row[ColName])};
+            return ComboRefusal {ComboRefusal::Warning, COMBO_TITLE,
+                QStringLiteral("Препарат «%1» уже входить до комбінованого "
+                               "введення.\nСпершу розгрупуйте його.")
+                    .arg(row[ColName])};
         }
     }
     return std::nullopt;
@@ -36,9 +36,8 @@ int ungroup_rows(RegimenDraft &draft, const std::vector<RowId> &rows)
 {
     const auto before = draft.combo_groups.size();
     std::erase_if(draft.combo_groups, [&](const ComboGroup &group) {
-        return std::any_of(group.items.begin(), group.items.end(), [&](RowId iid) {
-            return std::find(rows.begin(), rows.end(), iid) != rows.end();
-        });
+        return std::any_of(group.items.begin(), group.items.end(),
+            [&](RowId iid) { return std::find(rows.begin(), rows.end(), iid) != rows.end(); });
     });
     return int(before - draft.combo_groups.size());
 }

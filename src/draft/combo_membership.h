@@ -12,17 +12,18 @@
 
 namespace kavenor {
 
-inline const QString UNGROUP_QUESTION = QStringLiteral("Розгрупувати вибрані комбіновані введення?");
-inline const QString OVERLAPPING_GROUPS_WARNING =
-    QStringLiteral("У чернетці є препарати, що входять до кількох комбінованих введень.");
+inline const QString UNGROUP_QUESTION
+    = QStringLiteral("Розгрупувати вибрані комбіновані введення?");
+inline const QString OVERLAPPING_GROUPS_WARNING
+    = QStringLiteral("У чернетці є препарати, що входять до кількох комбінованих введень.");
 
 // Indexes (in creation order) of the groups that hold the row.
 std::vector<int> groups_holding(const RegimenDraft &draft, RowId iid);
 
 // Refuses a selection in which a row already belongs to a group: warning
 // titled "Комбінований препарат" naming the first such row.
-std::optional<ComboRefusal> check_not_yet_grouped(const RegimenDraft &draft,
-                                                  const std::vector<TableRow> &selected);
+std::optional<ComboRefusal> check_not_yet_grouped(
+    const RegimenDraft &draft, const std::vector<TableRow> &selected);
 
 // Removes every group that holds one of the rows; returns how many went.
 int ungroup_rows(RegimenDraft &draft, const std::vector<RowId> &rows);

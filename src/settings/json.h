@@ -10,7 +10,13 @@ namespace kavenor {
 
 using Json = nlohmann::ordered_json;
 
-inline QString qstr(const std::string &utf8) { return QString::fromStdString(utf8); }
-inline std::string ustr(const QString &text) { return text.toStdString(); }
+inline QString qstr(const std::string &utf8)
+{
+    return QString::fromStdString(utf8);
+}
+inline std::string ustr(const QString &text)
+{
+    return text.toStdString();
+}
 
 } // namespace kavenor

@@ -166,7 +166,7 @@ void warn_overlapping_groups(const QString &command, const RegimenDraft &draft)
     if (!has_overlapping_groups(draft))
         return;
     std::fprintf(stderr, "kavenor-tool %s: Попередження: %s\n", command.toUtf8().constData(),
-                 OVERLAPPING_GROUPS_WARNING.toUtf8().constData());
+        OVERLAPPING_GROUPS_WARNING.toUtf8().constData());
 }
 
 int cmd_build(const QStringList &args)

@@ -49,8 +49,8 @@ struct AppFixture
 
     // Fills the drug form's main fields and presses "Додати у список".
     void add(const QString &name, const QString &units = QString(),
-             const QString &default_dose = QString(), const QString &days = QStringLiteral("1"),
-             const QString &route = QString(), const QString &freq = QString())
+        const QString &default_dose = QString(), const QString &days = QStringLiteral("1"),
+        const QString &route = QString(), const QString &freq = QString())
     {
         form->name_entry->setText(name);
         if (!units.isNull())

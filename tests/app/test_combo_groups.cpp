@@ -11,7 +11,7 @@ namespace {
 
 const MessageBox::Record &last_box()
 {
-    static const MessageBox::Record none{MessageBox::Kind::Information, {}, {}};
+    static const MessageBox::Record none {MessageBox::Kind::Information, {}, {}};
     return MessageBox::shown().isEmpty() ? none : MessageBox::shown().constLast();
 }
 
@@ -41,7 +41,7 @@ private slots:
 
         // The same rows again, or one of them with another row: refused,
         // without a dialog.
-        for (const QList<int> &rows : {QList<int>{0, 1}, QList<int>{1, 2}}) {
+        for (const QList<int> &rows : {QList<int> {0, 1}, QList<int> {1, 2}}) {
             MessageBox::clear();
             f.select_rows(rows);
             QTest::mouseClick(f.form->group_button, Qt::LeftButton);
@@ -49,9 +49,9 @@ private slots:
             QCOMPARE(last_box().kind, MessageBox::Kind::Warning);
             QCOMPARE(last_box().title, QStringLiteral("Комбінований препарат"));
             QCOMPARE(last_box().text,
-                     QStringLiteral("Препарат «%1» уже входить до комбінованого введення.\n"
-                                    "Спершу розгрупуйте його.")
-                         .arg(f.column(ColName)[rows[0]]));
+                QStringLiteral("Препарат «%1» уже входить до комбінованого введення.\n"
+                               "Спершу розгрупуйте його.")
+                    .arg(f.column(ColName)[rows[0]]));
             QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
         }
 
@@ -59,7 +59,7 @@ private slots:
         f.select_rows({0});
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
         QCOMPARE(last_box().text,
-                 QStringLiteral("Оберіть щонайменше 2 препарати у таблиці (Ctrl + клік)."));
+            QStringLiteral("Оберіть щонайменше 2 препарати у таблиці (Ctrl + клік)."));
 
         // A removed member no longer blocks a new group of what is left.
         f.select_rows({0});
@@ -137,8 +137,8 @@ private slots:
         QTest::mouseClick(f.form->remove_button, Qt::LeftButton);
         const QTreeWidgetItem *left = f.form->tree->topLevelItem(0);
         QCOMPARE(left->toolTip(0),
-                 QStringLiteral("Комбіноване введення: Ондансетрон, розчинник 100.0 мл 0.9% "
-                                "розчину натрію хлориду"));
+            QStringLiteral("Комбіноване введення: Ондансетрон, розчинник 100.0 мл 0.9% "
+                           "розчину натрію хлориду"));
         f.select_rows({0});
         MessageBox::push_answer(true);
         QTest::mouseClick(f.form->ungroup_button, Qt::LeftButton);
@@ -173,8 +173,8 @@ private slots:
         const qsizetype start = protocol.indexOf(QStringLiteral("        [str(f\"День 1."));
         QVERIFY(start > 0);
         const QString block = protocol.mid(start, protocol.lastIndexOf(u'\n') + 1 - start);
-        QVERIFY(matches_golden(QStringLiteral("generate/golden/skeleton_combo_day1_block.txt"),
-                               block.toUtf8()));
+        QVERIFY(matches_golden(
+            QStringLiteral("generate/golden/skeleton_combo_day1_block.txt"), block.toUtf8()));
     }
 };
 

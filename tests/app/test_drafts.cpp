@@ -17,7 +17,7 @@ namespace {
 
 const MessageBox::Record &last_box()
 {
-    static const MessageBox::Record none{MessageBox::Kind::Information, {}, {}};
+    static const MessageBox::Record none {MessageBox::Kind::Information, {}, {}};
     return MessageBox::shown().isEmpty() ? none : MessageBox::shown().constLast();
 }
 
@@ -50,7 +50,7 @@ void compose(AppFixture &f)
     f.form->init_conc_entry->setText(QStringLiteral("20 мг/мл"));
     f.form->final_conc_entry->setText(QStringLiteral("0.4 мг/мл"));
     f.add(QStringLiteral("Етопозид"), QStringLiteral("мг/кв.м."), QStringLiteral("100"),
-          QStringLiteral("1"));
+        QStringLiteral("1"));
     f.form->support_check->setChecked(true);
     f.add(QStringLiteral("Ондансетрон"), QStringLiteral("мг"), QString(), QStringLiteral("1"));
     f.form->support_check->setChecked(false);
@@ -80,13 +80,13 @@ private slots:
     {
         AppFixture f;
         QCOMPARE(f.app->action(QStringLiteral("openDraftAction"))->shortcut(),
-                 QKeySequence(QKeySequence::Open));
+            QKeySequence(QKeySequence::Open));
         QCOMPARE(f.app->action(QStringLiteral("saveDraftAction"))->shortcut(),
-                 QKeySequence(QKeySequence::Save));
+            QKeySequence(QKeySequence::Save));
         QCOMPARE(f.app->action(QStringLiteral("newProtocolAction"))->shortcut(),
-                 QKeySequence(QKeySequence::New));
+            QKeySequence(QKeySequence::New));
         QCOMPARE(f.app->action(QStringLiteral("exitAction"))->shortcut(),
-                 QKeySequence(QStringLiteral("Ctrl+Q")));
+            QKeySequence(QStringLiteral("Ctrl+Q")));
     }
 
     void round_trip_keeps_everything()
@@ -98,10 +98,10 @@ private slots:
         MessageBox::push_answer(first);
         f.app->action(QStringLiteral("saveDraftAction"))->trigger();
         QCOMPARE(MessageBox::shown().at(MessageBox::shown().size() - 2).kind,
-                 MessageBox::Kind::SaveFile);
+            MessageBox::Kind::SaveFile);
         // The chooser suggests the transliterated title.
         QCOMPARE(MessageBox::shown().at(MessageBox::shown().size() - 2).text,
-                 QDir::home().filePath(QStringLiteral("etopozyd__deksametazon.kavenor.json")));
+            QDir::home().filePath(QStringLiteral("etopozyd__deksametazon.kavenor.json")));
         QCOMPARE(last_box().title, QStringLiteral("OK"));
 
         // Open it into a fresh window (the form is replaced after asking).
@@ -112,7 +112,7 @@ private slots:
         MessageBox::push_answer(first);
         g.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(MessageBox::shown().constFirst().text,
-                 QStringLiteral("Відкрити чернетку?\nПоточну форму буде замінено."));
+            QStringLiteral("Відкрити чернетку?\nПоточну форму буде замінено."));
         const RegimenDraft opened = g.app->current_draft();
         QCOMPARE(opened.title, composed.title);
         QCOMPARE(opened.days_num, composed.days_num);
@@ -122,9 +122,9 @@ private slots:
             QCOMPARE(opened.rows[i].values, composed.rows[i].values);
         QCOMPARE(opened.combo_groups.size(), size_t(1));
         QCOMPARE(opened.combo_groups[0].items,
-                 std::vector<RowId>({opened.rows[1].iid, opened.rows[2].iid}));
+            std::vector<RowId>({opened.rows[1].iid, opened.rows[2].iid}));
         QCOMPARE(opened.combo_groups[0].auto_solvent_base,
-                 std::optional<QString>(QStringLiteral("etopozyd1")));
+            std::optional<QString>(QStringLiteral("etopozyd1")));
         QCOMPARE(opened.proto_text, composed.proto_text);
         QCOMPARE(opened.comments_text, composed.comments_text);
         QCOMPARE(g.form->tree->topLevelItemCount(), 3);
@@ -143,8 +143,8 @@ private slots:
         // kavenor-tool builds the same module from the saved file.
         QByteArray out, err;
         QCOMPARE(run_program(QStringLiteral(KAVENOR_TOOL_PATH), {QStringLiteral("build"), second},
-                             {}, &out, &err),
-                 0);
+                     {}, &out, &err),
+            0);
         QCOMPARE(QString::fromUtf8(out), build_module_text(g.app->current_draft()));
     }
 
@@ -179,11 +179,11 @@ private slots:
         QTest::newRow("other json") << QByteArray("{\"tarvo_path\": \"\"}") << damaged;
         QTest::newRow("binary") << QByteArray("\x80\x04\x95", 3) << damaged;
         QTest::newRow("wrong kinds") << QByteArray(R"({"kavenor_draft": 1, "rows": 5})") << damaged;
-        QTest::newRow("bad key")
-            << QByteArray(R"({"kavenor_draft": 1, "rows": [{"name": "x", "key": "1x"}]})") << damaged;
-        QTest::newRow("newer")
-            << QByteArray(R"({"kavenor_draft": 2})")
-            << QStringLiteral("Чернетку створено новішою версією Kavenor");
+        QTest::newRow("bad key") << QByteArray(
+            R"({"kavenor_draft": 1, "rows": [{"name": "x", "key": "1x"}]})")
+                                 << damaged;
+        QTest::newRow("newer") << QByteArray(R"({"kavenor_draft": 2})")
+                               << QStringLiteral("Чернетку створено новішою версією Kavenor");
     }
     void bad_files_are_refused_and_the_draft_stays()
     {
@@ -237,8 +237,8 @@ private slots:
         QCOMPARE(last_box().kind, MessageBox::Kind::Warning);
         QCOMPARE(last_box().title, QStringLiteral("Попередження"));
         QCOMPARE(last_box().text,
-                 QStringLiteral("У чернетці є препарати, що входять до кількох комбінованих "
-                                "введень."));
+            QStringLiteral("У чернетці є препарати, що входять до кількох комбінованих "
+                           "введень."));
         // Both groups show in B's tooltip.
         QCOMPARE(f.form->tree->topLevelItem(1)->toolTip(0).count(u'\n'), 1);
     }

@@ -39,7 +39,7 @@ QStringList menu_texts(QMenu *menu)
 
 const MessageBox::Record &last_box()
 {
-    static const MessageBox::Record none{MessageBox::Kind::Information, {}, {}};
+    static const MessageBox::Record none {MessageBox::Kind::Information, {}, {}};
     return MessageBox::shown().isEmpty() ? none : MessageBox::shown().constLast();
 }
 
@@ -53,8 +53,8 @@ private slots:
     {
         AppFixture f;
         QVERIFY(QFile::exists(settings_path()));
-        QCOMPARE(f.app->windowTitle(),
-                 QStringLiteral("Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ")"));
+        QCOMPARE(
+            f.app->windowTitle(), QStringLiteral("Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ")"));
         QCOMPARE(f.form->title_entry->text(), QStringLiteral("test"));
         QCOMPARE(f.form->days_num_entry->text(), QStringLiteral("14"));
         QCOMPARE(f.form->units_combo->value(), QStringLiteral("мг/кв.м."));
@@ -65,8 +65,8 @@ private slots:
         QCOMPARE(f.form->fmt_combo->value(), QStringLiteral("{d[i]}"));
         QCOMPARE(f.form->day_combo->choices().size(), 14);
         QCOMPARE(f.form->solvent_name_combo->choices(),
-                 QStringList({QString(), QStringLiteral("0.9% розчину натрію хлориду"),
-                              QStringLiteral("5% розчину глюкози")}));
+            QStringList({QString(), QStringLiteral("0.9% розчину натрію хлориду"),
+                QStringLiteral("5% розчину глюкози")}));
         QCOMPARE(f.form->tree->columnCount(), 13);
         QCOMPARE(f.form->tree->headerItem()->text(0), QStringLiteral("Назва (укр)"));
         QCOMPARE(f.form->tree->columnWidth(7), 220);
@@ -80,30 +80,29 @@ private slots:
         QStringList titles;
         for (QAction *menu : menus)
             titles.append(menu->text());
-        QCOMPARE(titles, QStringList({QStringLiteral("Файл"), QStringLiteral("Правка"),
-                                      QStringLiteral("Дані"), QStringLiteral("Вигляд"),
-                                      QStringLiteral("Довідка")}));
+        QCOMPARE(titles,
+            QStringList({QStringLiteral("Файл"), QStringLiteral("Правка"), QStringLiteral("Дані"),
+                QStringLiteral("Вигляд"), QStringLiteral("Довідка")}));
         QCOMPARE(menu_texts(menus[0]->menu()),
-                 QStringList({QStringLiteral("Новий протокол"),
-                              QStringLiteral("Відкрити чернетку…"),
-                              QStringLiteral("Зберегти чернетку…"), QStringLiteral("—"),
-                              QStringLiteral("Зберегти .py"), QStringLiteral("Зберегти .tarvo"),
-                              QStringLiteral("—"), QStringLiteral("Вказати шлях до Tarvodesk…"),
-                              QStringLiteral("—"), QStringLiteral("Вихід")}));
+            QStringList({QStringLiteral("Новий протокол"), QStringLiteral("Відкрити чернетку…"),
+                QStringLiteral("Зберегти чернетку…"), QStringLiteral("—"),
+                QStringLiteral("Зберегти .py"), QStringLiteral("Зберегти .tarvo"),
+                QStringLiteral("—"), QStringLiteral("Вказати шлях до Tarvodesk…"),
+                QStringLiteral("—"), QStringLiteral("Вихід")}));
         QCOMPARE(menu_texts(menus[1]->menu()),
-                 QStringList({QStringLiteral("Автозаповнити дозування"), QStringLiteral("—"),
-                              QStringLiteral("Редагувати 'Одиниці'"),
-                              QStringLiteral("Редагувати 'Шляхи введення'"),
-                              QStringLiteral("Редагувати 'Кратність/день'"),
-                              QStringLiteral("Редагувати 'Назви розчинників'"),
-                              QStringLiteral("Редагувати 'Об'єми розчинників'"),
-                              QStringLiteral("Редагувати 'Обстеження' (назва+шаблон)"),
-                              QStringLiteral("—"),
-                              QStringLiteral("Редагувати бібліотеку препаратів"),
-                              QStringLiteral("Редактор custom_index")}));
+            QStringList({QStringLiteral("Автозаповнити дозування"), QStringLiteral("—"),
+                QStringLiteral("Редагувати 'Одиниці'"),
+                QStringLiteral("Редагувати 'Шляхи введення'"),
+                QStringLiteral("Редагувати 'Кратність/день'"),
+                QStringLiteral("Редагувати 'Назви розчинників'"),
+                QStringLiteral("Редагувати 'Об'єми розчинників'"),
+                QStringLiteral("Редагувати 'Обстеження' (назва+шаблон)"), QStringLiteral("—"),
+                QStringLiteral("Редагувати бібліотеку препаратів"),
+                QStringLiteral("Редактор custom_index")}));
         QCOMPARE(menu_texts(menus[2]->menu()),
-                 QStringList({QStringLiteral("Очистити таблицю препаратів")}));
-        QCOMPARE(menu_texts(menus[3]->menu()), QStringList({QStringLiteral("Масштаб інтерфейсу…")}));
+            QStringList({QStringLiteral("Очистити таблицю препаратів")}));
+        QCOMPARE(
+            menu_texts(menus[3]->menu()), QStringList({QStringLiteral("Масштаб інтерфейсу…")}));
         QCOMPARE(menu_texts(menus[4]->menu()), QStringList({QStringLiteral("Про програму…")}));
         QVERIFY(!f.app->action(QStringLiteral("savePyAction"))->isEnabled());
         for (QAction *action : menus[0]->menu()->actions())
@@ -127,16 +126,15 @@ private slots:
         f.form->round_check->setChecked(true);
         f.add(QStringLiteral("Етопозид"));
         QCOMPARE(f.column(ColKey),
-                 QStringList({QStringLiteral("tsysplatyn1"), QStringLiteral("tsysplatyn2"),
-                              QStringLiteral("folinova_kyslota1"),
-                              QStringLiteral("_5_ftoruratsyl1"), QStringLiteral("etopozyd1"),
-                              QStringLiteral("etopozyd2")}));
+            QStringList({QStringLiteral("tsysplatyn1"), QStringLiteral("tsysplatyn2"),
+                QStringLiteral("folinova_kyslota1"), QStringLiteral("_5_ftoruratsyl1"),
+                QStringLiteral("etopozyd1"), QStringLiteral("etopozyd2")}));
         QCOMPARE(f.column(ColSupport),
-                 QStringList({QString(), QString(), QStringLiteral("yes"), QStringLiteral("fix"),
-                              QString(), QString()}));
+            QStringList({QString(), QString(), QStringLiteral("yes"), QStringLiteral("fix"),
+                QString(), QString()}));
         QCOMPARE(f.column(ColRound),
-                 QStringList({QString(), QString(), QString(), QString(), QString(),
-                              QStringLiteral("10")}));
+            QStringList(
+                {QString(), QString(), QString(), QString(), QString(), QStringLiteral("10")}));
         // The form keeps its content after adding.
         QCOMPARE(f.form->name_entry->text(), QStringLiteral("Етопозид"));
         QCOMPARE(f.app->table().rows.size(), size_t(6));
@@ -160,7 +158,7 @@ private slots:
         f.form->comment_entry->setText(QStringLiteral("  повільно  "));
         f.form->init_conc_entry->setText(QStringLiteral("20 мг/мл"));
         f.add(QStringLiteral(" Етопозид "), QStringLiteral("мкг/м2 (не зі списку)"),
-              QStringLiteral(" 100 "), QStringLiteral(" 1-3 "));
+            QStringLiteral(" 100 "), QStringLiteral(" 1-3 "));
         const TableRow &row = f.app->table().rows.front();
         QCOMPARE(row[ColName], QStringLiteral("Етопозид"));
         QCOMPARE(row[ColUnits], QStringLiteral("мкг/м2 (не зі списку)"));
@@ -179,7 +177,7 @@ private slots:
         f.select_rows({1});
         QTest::mouseClick(f.form->remove_button, Qt::LeftButton);
         QCOMPARE(f.column(ColKey),
-                 QStringList({QStringLiteral("tsysplatyn1"), QStringLiteral("tsysplatyn3")}));
+            QStringList({QStringLiteral("tsysplatyn1"), QStringLiteral("tsysplatyn3")}));
         f.add(QStringLiteral("Цисплатин"));
         QCOMPARE(f.column(ColKey).constLast(), QStringLiteral("tsysplatyn2"));
 
@@ -216,8 +214,8 @@ private slots:
         f.form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
         QTest::mouseClick(f.form->clear_form_button, Qt::LeftButton);
         QCOMPARE(f.app->drug_form(),
-                 cleared_drug_form({QStringLiteral("мг/кв.м.")}, {QStringLiteral("в/в")},
-                                   {QStringLiteral("1р/д")}));
+            cleared_drug_form(
+                {QStringLiteral("мг/кв.м.")}, {QStringLiteral("в/в")}, {QStringLiteral("1р/д")}));
         QCOMPARE(f.form->round_combo->value(), QString());
     }
 
@@ -237,28 +235,29 @@ private slots:
             components = component->choices();
             QCOMPARE(component->value(), QString());
             QCOMPARE(dialog->findChild<PickCombo *>(QStringLiteral("solventNameCombo"))->value(),
-                     QStringLiteral("5% розчину глюкози"));
+                QStringLiteral("5% розчину глюкози"));
             QCOMPARE(dialog->findChild<PickCombo *>(QStringLiteral("solventVolumeCombo"))->value(),
-                     QStringLiteral("розрахувати"));
+                QStringLiteral("розрахувати"));
             QCOMPARE(dialog->size(), QSize(520, 200));
             component->set_value(QStringLiteral("Фолінова кислота"));
             dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
         QCOMPARE(dialog_title, QStringLiteral("Розчинник для комбінованого введення"));
-        QCOMPARE(components, QStringList({QStringLiteral("Оксаліплатин"),
-                                          QStringLiteral("Фолінова кислота")}));
+        QCOMPARE(components,
+            QStringList({QStringLiteral("Оксаліплатин"), QStringLiteral("Фолінова кислота")}));
         QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
         const ComboGroup &group = f.app->table().combo_groups.front();
         QCOMPARE(group.solvent, QStringLiteral(" + розрахувати 5% розчину глюкози"));
         QVERIFY(group.auto_solvent);
-        QCOMPARE(group.auto_solvent_base, std::optional<QString>(QStringLiteral("folinova_kyslota1")));
+        QCOMPARE(
+            group.auto_solvent_base, std::optional<QString>(QStringLiteral("folinova_kyslota1")));
         QCOMPARE(group.items.size(), size_t(2));
         QCOMPARE(last_box().kind, MessageBox::Kind::Information);
         QCOMPARE(last_box().title, QStringLiteral("Комбінований препарат"));
         QCOMPARE(last_box().text,
-                 QStringLiteral("Комбіноване введення збережено.\nУ блоці 'Введення препаратів' "
-                                "ці препарати будуть виведені одним рядком."));
+            QStringLiteral("Комбіноване введення збережено.\nУ блоці 'Введення препаратів' "
+                           "ці препарати будуть виведені одним рядком."));
     }
 
     void grouping_refusals_and_cancel()
@@ -272,7 +271,7 @@ private slots:
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
         QCOMPARE(last_box().kind, MessageBox::Kind::Warning);
         QCOMPARE(last_box().text,
-                 QStringLiteral("Оберіть щонайменше 2 препарати у таблиці (Ctrl + клік)."));
+            QStringLiteral("Оберіть щонайменше 2 препарати у таблиці (Ctrl + клік)."));
 
         f.select_rows({0, 1});
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
@@ -323,7 +322,7 @@ private slots:
         const QJsonArray library = read_settings_file()[QStringLiteral("drug_library")].toArray();
         QCOMPARE(library.size(), 2);
         QCOMPARE(library[0].toObject()[QStringLiteral("solvent")].toString(),
-                 QStringLiteral(" + розрахувати 5% розчину глюкози"));
+            QStringLiteral(" + розрахувати 5% розчину глюкози"));
         QComboBox *search = f.form->lib_search;
         QCOMPARE(search->count(), 2);
         QCOMPARE(search->itemText(0), QStringLiteral("VP-16"));
@@ -349,7 +348,8 @@ private slots:
         QVERIFY(!f.form->round_check->isChecked());
         QCOMPARE(f.form->round_combo->value(), QString());
         QCOMPARE(f.form->solvent_volume_combo->value(), QString());
-        QCOMPARE(f.form->solvent_name_combo->value(), QStringLiteral("0.9% розчину натрію хлориду"));
+        QCOMPARE(
+            f.form->solvent_name_combo->value(), QStringLiteral("0.9% розчину натрію хлориду"));
         QCOMPARE(f.form->tree->topLevelItemCount(), 0); // filling never adds
 
         // Saving under a name differing only in case replaces in place.
@@ -358,8 +358,8 @@ private slots:
         QTest::mouseClick(f.form->save_to_library_button, Qt::LeftButton);
         const QJsonArray replaced = read_settings_file()[QStringLiteral("drug_library")].toArray();
         QCOMPARE(replaced.size(), 2);
-        QCOMPARE(replaced[0].toObject()[QStringLiteral("name")].toString(),
-                 QStringLiteral("цисплатин"));
+        QCOMPARE(
+            replaced[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("цисплатин"));
     }
 
     void library_combo_keeps_exact_text_only()
@@ -384,12 +384,12 @@ private slots:
         f.form->proto_text->setPlainText(QStringLiteral("old text"));
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
         QVERIFY(matches_golden(QStringLiteral("generate/golden/skeleton_worked.txt"),
-                               f.form->proto_text->toPlainText().toUtf8()));
+            f.form->proto_text->toPlainText().toUtf8()));
 
         QTest::mouseClick(f.form->autofill_button, Qt::LeftButton);
         QCOMPARE(f.form->std_text->toPlainText(),
-                 QStringLiteral("- Дексаметазон: 8 мг в/в 1р/д д1\n"
-                                "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3"));
+            QStringLiteral("- Дексаметазон: 8 мг в/в 1р/д д1\n"
+                           "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3"));
         f.form->std_text->setPlainText(QStringLiteral("x"));
         f.app->action(QStringLiteral("autofillDosingAction"))->trigger();
         QVERIFY(f.form->std_text->toPlainText().startsWith(QStringLiteral("- Дексаметазон")));
@@ -433,8 +433,8 @@ private slots:
         f.form->exam_combo->set_value(QStringLiteral("КАК на 2 дати"));
         QTest::mouseClick(f.form->insert_exam_button, Qt::LeftButton);
         QCOMPARE(f.form->comments_text->toPlainText(),
-                 QStringLiteral("A1. клінічний аналіз крові з лейкоцитарною формулою: {d[1]}, "
-                                "{d[2]}.\\nB"));
+            QStringLiteral("A1. клінічний аналіз крові з лейкоцитарною формулою: {d[1]}, "
+                           "{d[2]}.\\nB"));
         f.form->comments_text->setPlainText(QString());
         f.form->fmt_combo->set_value(QStringLiteral(", {d[i]}"));
         f.form->day_combo->set_value(QStringLiteral("8"));
@@ -513,7 +513,7 @@ private slots:
         MessageBox::push_answer(QStringLiteral("/srv/tarvodesk"));
         f.app->action(QStringLiteral("pickTarvoPathAction"))->trigger();
         QCOMPARE(read_settings_file()[QStringLiteral("tarvo_path")].toString(),
-                 QStringLiteral("/srv/tarvodesk"));
+            QStringLiteral("/srv/tarvodesk"));
         QCOMPARE(last_box().title, QStringLiteral("OK"));
         QCOMPARE(last_box().text, QStringLiteral("Шлях збережено:\n/srv/tarvodesk"));
     }
@@ -542,7 +542,7 @@ private slots:
     {
         install_translations();
         QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Так"));
         QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("Ні"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("Скасувати"));

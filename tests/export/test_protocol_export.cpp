@@ -479,8 +479,11 @@ private slots:
         QTest::newRow("line breaks in title become blanks")
             << QByteArray("") << "AC\n60\r\nmg\u2028x" << QByteArray("AC 60 mg x:s\n");
         QTest::newRow("UTF-8 with byte-order mark kept as is")
-            << QByteArray("\xef\xbb\xbf" "A:a") << "Доцетаксел"
-            << QByteArray("\xef\xbb\xbf" "A:a\n\xd0\x94\xd0\xbe\xd1\x86\xd0\xb5\xd1\x82\xd0\xb0\xd0"
+            << QByteArray("\xef\xbb\xbf"
+                          "A:a")
+            << "Доцетаксел"
+            << QByteArray("\xef\xbb\xbf"
+                          "A:a\n\xd0\x94\xd0\xbe\xd1\x86\xd0\xb5\xd1\x82\xd0\xb0\xd0"
                           "\xba\xd1\x81\xd0\xb5\xd0\xbb:s\n");
     }
 

@@ -174,8 +174,7 @@ private slots:
         QTest::newRow("daily count beyond reason is 1") << "1-3"
                                                         << "1000000000р/д"
                                                         << "3";
-        QTest::newRow("huge daily count is 1") << "1-400"
-                                               << QString(5000, u'9') + "р/д"
+        QTest::newRow("huge daily count is 1") << "1-400" << QString(5000, u'9') + "р/д"
                                                << "365";
     }
 

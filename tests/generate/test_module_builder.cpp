@@ -199,41 +199,62 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written"); // "" for no default
-        QTest::newRow("integer") << "100" << "100";
-        QTest::newRow("blanks around") << " 8 " << "8";
-        QTest::newRow("leading zeros") << "007" << "7";
-        QTest::newRow("zeros") << "000" << "0";
-        QTest::newRow("comma") << "1,5" << "1.5";
-        QTest::newRow("trailing zero") << "100.50" << "100.5";
-        QTest::newRow("point zero") << "2.0" << "2.0";
-        QTest::newRow("small") << "0,00001" << "1e-05";
+        QTest::newRow("integer") << "100"
+                                 << "100";
+        QTest::newRow("blanks around") << " 8 "
+                                       << "8";
+        QTest::newRow("leading zeros") << "007"
+                                       << "7";
+        QTest::newRow("zeros") << "000"
+                               << "0";
+        QTest::newRow("comma") << "1,5"
+                               << "1.5";
+        QTest::newRow("trailing zero") << "100.50"
+                                       << "100.5";
+        QTest::newRow("point zero") << "2.0"
+                                    << "2.0";
+        QTest::newRow("small") << "0,00001"
+                               << "1e-05";
         QTest::newRow("long integer exact") << "123456789012345678901234567890"
                                             << "123456789012345678901234567890";
         QTest::newRow("4300 digits") << QString(4300, u'7') << QString(4300, u'7');
         QTest::newRow("4301 digits") << QString(4301, u'7') << "";
         QTest::newRow("4301 digits with leading zeros")
             << "00" + QString(4300, u'7') << QString(4300, u'7');
-        QTest::newRow("decimal too large") << QString(400, u'9') + ".5" << "";
-        QTest::newRow("decimal too small") << "0." + QString(400, u'0') + "1" << "0.0";
-        QTest::newRow("units") << "75 мг" << "";
-        QTest::newRow("plus sign") << "+5" << "";
-        QTest::newRow("minus sign") << "-5" << "";
-        QTest::newRow("exponent") << "1e3" << "";
-        QTest::newRow("no digits after the point") << "1." << "";
-        QTest::newRow("no digits before the point") << ".5" << "";
-        QTest::newRow("two separators") << "1,5,6" << "";
-        QTest::newRow("inner blank") << "1 000" << "";
-        QTest::newRow("other digits") << "\u0663" << "";
-        QTest::newRow("expression") << "1+1" << "";
-        QTest::newRow("blank") << "  " << "";
+        QTest::newRow("decimal too large") << QString(400, u'9') + ".5"
+                                           << "";
+        QTest::newRow("decimal too small") << "0." + QString(400, u'0') + "1"
+                                           << "0.0";
+        QTest::newRow("units") << "75 мг"
+                               << "";
+        QTest::newRow("plus sign") << "+5"
+                                   << "";
+        QTest::newRow("minus sign") << "-5"
+                                    << "";
+        QTest::newRow("exponent") << "1e3"
+                                  << "";
+        QTest::newRow("no digits after the point") << "1."
+                                                   << "";
+        QTest::newRow("no digits before the point") << ".5"
+                                                    << "";
+        QTest::newRow("two separators") << "1,5,6"
+                                        << "";
+        QTest::newRow("inner blank") << "1 000"
+                                     << "";
+        QTest::newRow("other digits") << "\u0663"
+                                      << "";
+        QTest::newRow("expression") << "1+1"
+                                    << "";
+        QTest::newRow("blank") << "  "
+                               << "";
     }
 
     void default_value()
     {
         QFETCH(QString, typed);
         QFETCH(QString, written);
-        const RegimenDraft draft = draft_with(
-            "1", {{.name = "А", .key = "a1", .units = "мг", .default_dose = typed, .route = "в/в"}});
+        const RegimenDraft draft = draft_with("1",
+            {{.name = "А", .key = "a1", .units = "мг", .default_dose = typed, .route = "в/в"}});
         const QString prefix = "        ('a1', 'Вкажіть дозування А (мг; в/в)'";
         const QString line = written.isEmpty() ? prefix + "),\n" : prefix + ", " + written + "),\n";
         QVERIFY(build_module_text(draft).contains("\n" + line));
@@ -335,11 +356,14 @@ private slots:
         QTest::addColumn<QString>("comments_text");
         QTest::addColumn<QString>("expected");
         const QString fallback = "    # протокол\n    protocol_source = [[str('\\n')]]\n    try:\n";
-        QTest::newRow("empty protocol gives the fallback") << "14" << ""
+        QTest::newRow("empty protocol gives the fallback") << "14"
+                                                           << ""
                                                            << "" << fallback;
-        QTest::newRow("blank protocol gives the fallback") << "14" << " \n\t "
+        QTest::newRow("blank protocol gives the fallback") << "14"
+                                                           << " \n\t "
                                                            << "" << fallback;
-        QTest::newRow("other text gives the fallback") << "14" << "x = [1]"
+        QTest::newRow("other text gives the fallback") << "14"
+                                                       << "x = [1]"
                                                        << "" << fallback;
         QTest::newRow("protocol sanitized, first line indented only")
             << "14"
@@ -373,7 +397,8 @@ private slots:
             << ""
             << "a'''b \\ {BSA} {d} {d[1]}\nдруга"
             << "    comments_source = str(f'''a\\'\\'\\'b \\\\ {BSA} {{d}} {d[1]}\nдруга''')\n";
-        QTest::newRow("empty comments") << "14" << ""
+        QTest::newRow("empty comments") << "14"
+                                        << ""
                                         << ""
                                         << "    comments_source = str(f'''''')\n";
         QTest::newRow("comments braces paired, trailing apostrophes escaped")
@@ -383,8 +408,7 @@ private slots:
             << "    comments_source = str(f'''{{ {{x}} }} {{{{BSA}}}} {{d[8]}} {d[7]}\\'\\'''')\n";
         QTest::newRow("comments line breaks and def lines")
             << "14"
-            << ""
-            << QString("a\r\ndef b\rc\u2028d") + QChar(0) + "\ndef e"
+            << "" << QString("a\r\ndef b\rc\u2028d") + QChar(0) + "\ndef e"
             << "    comments_source = str(f'''a\n\\x64ef b\\rc\\u2028d\\x00\n\\x64ef e''')\n";
     }
 

@@ -281,8 +281,8 @@ private slots:
             << QStringList {};
 
         {
-            RegimenDraft draft = draft_with("1",
-                {{.name = "А", .key = "a1", .units = "мг", .route = "в/в", .days = "1"}});
+            RegimenDraft draft = draft_with(
+                "1", {{.name = "А", .key = "a1", .units = "мг", .route = "в/в", .days = "1"}});
             draft.combo_groups.push_back({.items = {draft.rows[0].iid},
                 .route = "в/в",
                 .days = "1",

@@ -19,7 +19,7 @@ QString python3_path()
 }
 
 int run_program(const QString &program, const QStringList &args, const QByteArray &input,
-                QByteArray *out, QByteArray *err, int timeout_ms, const QStringList &extra_env)
+    QByteArray *out, QByteArray *err, int timeout_ms, const QStringList &extra_env)
 {
     QProcess process;
     if (!extra_env.isEmpty()) {
@@ -51,12 +51,12 @@ int run_program(const QString &program, const QStringList &args, const QByteArra
 }
 
 int run_python(const QString &script, const QStringList &args, const QByteArray &input,
-               QByteArray *out, QByteArray *err, int timeout_ms)
+    QByteArray *out, QByteArray *err, int timeout_ms)
 {
-    QStringList all{QStringLiteral("-I"), QStringLiteral("-c"), script};
+    QStringList all {QStringLiteral("-I"), QStringLiteral("-c"), script};
     all += args;
     return run_program(python3_path(), all, input, out, err, timeout_ms,
-                       {QStringLiteral("PYTHONIOENCODING=utf-8")});
+        {QStringLiteral("PYTHONIOENCODING=utf-8")});
 }
 
 QString shared_testdata_dir()
@@ -90,8 +90,8 @@ bool matches_golden(const QString &relative_path, const QByteArray &actual)
         out.write(actual);
     out.close();
     QByteArray diff;
-    run_program(QStringLiteral("diff"), {QStringLiteral("-u"), path, actual_path}, {}, &diff,
-                nullptr);
+    run_program(
+        QStringLiteral("diff"), {QStringLiteral("-u"), path, actual_path}, {}, &diff, nullptr);
     std::fprintf(stderr, "golden mismatch: %s\n%s\n", qPrintable(path), diff.constData());
     return false;
 }

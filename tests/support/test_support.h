@@ -15,12 +15,11 @@ QString python3_path();
 // Runs python3 with the script text and arguments; stdin is fed from input.
 // Returns exit code; stdout/stderr are stored when the pointers are given.
 int run_python(const QString &script, const QStringList &args = {}, const QByteArray &input = {},
-               QByteArray *out = nullptr, QByteArray *err = nullptr, int timeout_ms = 120000);
+    QByteArray *out = nullptr, QByteArray *err = nullptr, int timeout_ms = 120000);
 
 // Runs a program; returns its exit code (-1 when it could not start).
 int run_program(const QString &program, const QStringList &args, const QByteArray &input,
-                QByteArray *out, QByteArray *err, int timeout_ms = 120000,
-                const QStringList &extra_env = {});
+    QByteArray *out, QByteArray *err, int timeout_ms = 120000, const QStringList &extra_env = {});
 
 // Folder with the shared test vectors, or "" when it is not present.
 QString shared_testdata_dir();
@@ -34,7 +33,8 @@ QByteArray read_test_file(const QString &relative_path);
 
 // Points HOME and the XDG folders at a fresh temporary folder for the life
 // of the object, so no test ever touches the real home folder.
-class TempHome {
+class TempHome
+{
 public:
     TempHome();
     ~TempHome();

@@ -1,5 +1,5 @@
-#include <unistd.h>
 #include "text/file_io.h"
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +31,8 @@ private slots:
         QCOMPARE(save_to_file(path, "old"), QString());
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         QVERIFY(!save_to_file(path, "new").isEmpty());
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("old"));
