@@ -22,8 +22,8 @@ enum class DoseRule {
     Filgrastim, // key begins "fil" and the name holds "філгра"
     Vincristine, // the name holds "вінкристин"/"винкристин", or the key begins "vinc"
     Auc, // units hold "auc" (any case)
-    BodySurface, // units hold "кв.м"
-    BodyWeight, // units hold "кг", other than as the end of "мкг"
+    BodySurface, // units hold "кв.м", or "м²", "м2", "m²", "m2", "м.кв" after a "/"
+    BodyWeight, // units hold "кг", other than as the end of "мкг", or "/kg"
     Flat, // anything else
 };
 DoseRule dose_rule(const TableRow &row);
@@ -40,7 +40,8 @@ QString rounding_function(const QString &step);
 QString administration_count(const QString &days, const QString &freq);
 
 // The lines under "# дозові змінні", without indentation: for each
-// calculated row a dose and a total line, then the volume lines of the rows
+// calculated row a dose and a total line (the total rounded to two
+// decimals), then the volume lines of the rows
 // whose solvent volume can be computed (auto volume, both concentrations
 // finite and non-zero, base unit "мг").
 QStringList dose_lines(const RegimenDraft &draft);
