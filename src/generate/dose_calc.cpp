@@ -191,6 +191,11 @@ QStringList dose_lines(const RegimenDraft &draft)
     return lines;
 }
 
+bool has_volume_line(const TableRow &row)
+{
+    return is_calculated_row(row) && volume_line(row, row_key(row)).has_value();
+}
+
 QSet<QString> allowed_set(const RegimenDraft &draft)
 {
     QSet<QString> names = {

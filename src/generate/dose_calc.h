@@ -46,6 +46,10 @@ QString administration_count(const QString &days, const QString &freq);
 // finite and non-zero, base unit "мг").
 QStringList dose_lines(const RegimenDraft &draft);
 
+// The row gets a volume line: calculated, auto volume, both concentrations
+// finite and non-zero, base unit "мг".
+bool has_volume_line(const TableRow &row);
+
 // The names create() defines that a placeholder may use: BSA, date and the
 // patient names, the key of every non-support row, key_dose and key_total
 // of every calculated row, and key_solvent_vol of the rows that got a
