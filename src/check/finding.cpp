@@ -84,6 +84,11 @@ Json findings_json(const std::vector<Finding> &findings)
 QString shown_value(const QString &text)
 {
     constexpr qsizetype MOST = 60;
+    const bool plain = text.size() <= MOST && std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c < u' ' || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
+    });
+    if (plain)
+        return text;
     QString one_line = split_lines(text).join(u' ');
     if (one_line.size() > MOST) {
         one_line.truncate(one_line[MOST - 1].isHighSurrogate() ? MOST - 1 : MOST);

@@ -144,9 +144,14 @@ PlaceholderNames::PlaceholderNames(const RegimenDraft &draft)
     candidates_ = QStringList(live_.begin(), live_.end());
     std::sort(candidates_.begin(), candidates_.end());
 
+    for (const QString &name : std::as_const(candidates_))
+        entries_.push_back({name, PlaceholderState::Live, QString(), QString()});
+    QSet<QString> undefined;
     const auto add = [&](const QString &name, const QString &reason, const QString &suggestion) {
-        if (!live_.contains(name) && !undefined_.contains(name))
-            undefined_.insert(name, {reason, suggestion});
+        if (live_.contains(name) || undefined.contains(name))
+            return;
+        undefined.insert(name);
+        entries_.push_back({name, PlaceholderState::Undefined, reason, suggestion});
     };
     const QString conc_advice = QStringLiteral("Вкажіть початкову й кінцеву концентрації в мг/мл "
                                                "(наприклад, «20 мг/мл» і «0.4 мг/мл») або об'єм "
@@ -185,6 +190,10 @@ PlaceholderNames::PlaceholderNames(const RegimenDraft &draft)
                   .arg(shown(base));
         add(base + QStringLiteral("_solvent_vol"), reason, conc_advice);
     }
+    // entries_ no longer changes: the views stay valid.
+    index_.reserve(qsizetype(entries_.size()));
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        index_.insert(QStringView(entries_[i].name), int(i));
 }
 
 QString PlaceholderNames::nearest_live_name(const QString &name) const
@@ -207,14 +216,14 @@ QString PlaceholderNames::nearest_live_name(const QString &name) const
     return best;
 }
 
-std::optional<Finding> PlaceholderNames::finding_for(
-    const QString &name, PlaceholderState state, Box box) const
+Finding PlaceholderNames::finding_for(
+    const QString &name, PlaceholderState state, int entry, Box box) const
 {
     Finding finding;
     finding.severity = Severity::Error;
     finding.place.box = box;
     if (state == PlaceholderState::Undefined) {
-        const Undefined &why = undefined_[name];
+        const Entry &why = entries_[std::size_t(entry)];
         finding.code = QStringLiteral("placeholder-undefined");
         finding.message = QStringLiteral("%1: %2, тож модуль надрукує «%1» як є.")
                               .arg(braced(name), why.reason);
@@ -256,43 +265,93 @@ std::optional<Finding> PlaceholderNames::finding_for(
     return finding;
 }
 
-std::vector<PlaceholderMark> PlaceholderNames::scan(const QString &text, Box box) const
+template <typename Visit> void PlaceholderNames::visit(QStringView text, Visit visit) const
 {
-    std::vector<PlaceholderMark> marks;
-    const QStringView view(text);
-    TextPosition position(view);
-    for (qsizetype i = 0; i < view.size();) {
-        const qsizetype end = view[i] == u'{' ? placeholder_end(view, i) : -1;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype end = text[i] == u'{' ? placeholder_end(text, i) : -1;
         if (end < 0) {
             ++i;
             continue;
         }
-        PlaceholderMark mark;
-        mark.start = i;
-        mark.length = end - i;
-        mark.name = strip_ws(view.mid(i + 1, end - i - 2).toString());
+        QStringView name = text.mid(i + 1, end - i - 2);
+        while (!name.isEmpty() && is_white_space(name.front().unicode()))
+            name = name.mid(1);
+        while (!name.isEmpty() && is_white_space(name.back().unicode()))
+            name.chop(1);
         qint64 day = 0;
-        const DayIndex index = day_index(mark.name, &day);
-        if (index == DayIndex::Ascii)
-            mark.state = day <= last_day_ ? PlaceholderState::Live : PlaceholderState::Literal;
-        else if (index == DayIndex::None && live_.contains(mark.name))
-            mark.state = PlaceholderState::Live;
-        else if (index == DayIndex::None && undefined_.contains(mark.name))
-            mark.state = PlaceholderState::Undefined;
-        else
-            mark.state = PlaceholderState::Literal;
-        if (mark.state != PlaceholderState::Live) {
-            mark.finding = finding_for(mark.name, mark.state, box);
-            const TextPosition::LineColumn at = position.at(i);
-            mark.finding->place.line = at.line;
-            mark.finding->place.column = at.column;
-            mark.finding->place.offset = mark.start;
-            mark.finding->place.length = mark.length;
+        const DayIndex index = day_index(name, &day);
+        int entry = -1;
+        PlaceholderState state = PlaceholderState::Literal;
+        if (index == DayIndex::Ascii) {
+            if (day <= last_day_)
+                state = PlaceholderState::Live;
+        } else if (index == DayIndex::None) {
+            entry = index_.value(name, -1);
+            if (entry >= 0)
+                state = entries_[std::size_t(entry)].state;
         }
-        marks.push_back(std::move(mark));
+        visit(i, end, name, state, entry);
         i = end;
     }
+}
+
+std::vector<PlaceholderMark> PlaceholderNames::scan(const QString &text, Box box) const
+{
+    std::vector<PlaceholderMark> marks;
+    TextPosition position(text);
+    visit(text,
+        [&](qsizetype start, qsizetype end, QStringView name, PlaceholderState state, int entry) {
+            PlaceholderMark mark;
+            mark.start = start;
+            mark.length = end - start;
+            mark.name = name.toString();
+            mark.state = state;
+            if (state != PlaceholderState::Live) {
+                mark.finding = finding_for(mark.name, state, entry, box);
+                const TextPosition::LineColumn at = position.at(start);
+                mark.finding->place.line = at.line;
+                mark.finding->place.column = at.column;
+                mark.finding->place.offset = mark.start;
+                mark.finding->place.length = mark.length;
+            }
+            marks.push_back(std::move(mark));
+        });
     return marks;
+}
+
+std::vector<Finding> PlaceholderNames::findings(
+    const QString &text, Box box, QSet<QString> *used_names) const
+{
+    std::vector<Finding> found;
+    std::vector<bool> used(entries_.size());
+    TextPosition position(text);
+    // A name used many times gets its message made once.
+    QHash<QString, Finding> made;
+    visit(text,
+        [&](qsizetype start, qsizetype end, QStringView name, PlaceholderState state, int entry) {
+            if (entry >= 0)
+                used[std::size_t(entry)] = true;
+            if (state == PlaceholderState::Live)
+                return;
+            const QString key = name.toString();
+            auto it = made.find(key);
+            if (it == made.end())
+                it = made.insert(key, finding_for(key, state, entry, box));
+            Finding finding = *it;
+            const TextPosition::LineColumn at = position.at(start);
+            finding.place.line = at.line;
+            finding.place.column = at.column;
+            finding.place.offset = start;
+            finding.place.length = end - start;
+            found.push_back(std::move(finding));
+        });
+    if (used_names) {
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (used[i])
+                used_names->insert(entries_[i].name);
+        }
+    }
+    return found;
 }
 
 } // namespace kavenor

@@ -45,6 +45,12 @@ public:
     // finds them), in order.
     std::vector<PlaceholderMark> scan(const QString &text, Box box) const;
 
+    // Only the findings of the text's placeholders, in order; cheaper than
+    // scan() on long texts. used_names, when given, gets every name of the
+    // draft's drugs (live or never defined) that a placeholder uses.
+    std::vector<Finding> findings(
+        const QString &text, Box box, QSet<QString> *used_names = nullptr) const;
+
     // The names create() defines (the allowed set of the module builder).
     const QSet<QString> &live() const { return live_; }
     // The highest day {d[n]} may name: the module's cycle length.
@@ -53,16 +59,22 @@ public:
     QString nearest_live_name(const QString &name) const;
 
 private:
-    struct Undefined
+    struct Entry
     {
+        QString name;
+        PlaceholderState state = PlaceholderState::Live;
         QString reason; // why create() does not define it
         QString suggestion;
     };
 
-    std::optional<Finding> finding_for(const QString &name, PlaceholderState state, Box box) const;
+    // Calls visit(start, end, name, state, entry) for each placeholder, with
+    // the name trimmed and entry its index in entries_ (or -1).
+    template <typename Visit> void visit(QStringView text, Visit visit) const;
+    Finding finding_for(const QString &name, PlaceholderState state, int entry, Box box) const;
 
     QSet<QString> live_;
-    QHash<QString, Undefined> undefined_;
+    std::vector<Entry> entries_; // live and never defined names
+    QHash<QStringView, int> index_; // views of the names in entries_
     QStringList candidates_; // live names, sorted, for suggestions
     qint64 last_day_ = 1;
     mutable QHash<QString, QString> nearest_;

@@ -205,9 +205,7 @@ private:
         protocol_literal_ = trimmed.startsWith(u"protocol_source");
         if (!protocol_literal_)
             return;
-        protocol_marks_ = names_.scan(draft_.proto_text, Box::Protocol);
-        for (const PlaceholderMark &mark : protocol_marks_)
-            protocol_names_.insert(mark.name);
+        protocol_findings_ = names_.findings(draft_.proto_text, Box::Protocol, &protocol_names_);
     }
 
     // Rows a group gives on a day are shown that day only inside the group's
@@ -562,18 +560,14 @@ private:
                 QStringLiteral("Натисніть «Згенерувати каркас по днях»."));
             return;
         }
-        for (const PlaceholderMark &mark : protocol_marks_) {
-            if (mark.finding)
-                findings_.push_back(*mark.finding);
-        }
+        for (Finding &finding : protocol_findings_)
+            findings_.push_back(std::move(finding));
     }
 
     void add_marks(const QString &text, Box box)
     {
-        for (const PlaceholderMark &mark : names_.scan(text, box)) {
-            if (mark.finding)
-                findings_.push_back(*mark.finding);
-        }
+        for (Finding &finding : names_.findings(text, box))
+            findings_.push_back(std::move(finding));
     }
 
     const RegimenDraft &draft_;
@@ -582,8 +576,8 @@ private:
     int first_day_ = 1;
     bool protocol_empty_ = true;
     bool protocol_literal_ = false;
-    std::vector<PlaceholderMark> protocol_marks_;
-    QSet<QString> protocol_names_;
+    std::vector<Finding> protocol_findings_;
+    QSet<QString> protocol_names_; // names of the draft's drugs the protocol uses
     QHash<RowId, QSet<int>> covered_;
     std::vector<Finding> findings_;
 };
