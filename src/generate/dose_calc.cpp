@@ -96,9 +96,8 @@ QString rounding_function(const QString &step)
 // a number the module can multiply a dose by.
 static constexpr qint64 MAX_DAILY_COUNT = 999'999'999;
 
-QString administration_count(const QString &days, const QString &freq)
+qint64 daily_count(const QString &freq)
 {
-    const qint64 day_count = std::max<qint64>(1, parse_days(days, TOTAL_MAX_DAY).size());
     qint64 daily = 0;
     for (const char32_t c : freq.toUcs4()) {
         const int digit = decimal_digit_value(c);
@@ -108,7 +107,13 @@ QString administration_count(const QString &days, const QString &freq)
     }
     if (daily == 0 || daily > MAX_DAILY_COUNT)
         daily = 1; // no digits, the count 0, or a count beyond reason
-    return QString::number(day_count * daily);
+    return daily;
+}
+
+QString administration_count(const QString &days, const QString &freq)
+{
+    const qint64 day_count = std::max<qint64>(1, parse_days(days, TOTAL_MAX_DAY).size());
+    return QString::number(day_count * daily_count(freq));
 }
 
 static QString dose_line(const TableRow &row, const QString &key)

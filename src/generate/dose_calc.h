@@ -33,6 +33,10 @@ DoseRule dose_rule(const TableRow &row);
 // step r_dose_1.
 QString rounding_function(const QString &step);
 
+// Administrations a day: the digits at the start of the frequency ("2р/д"
+// gives 2); none, 0 or a count above 999,999,999 counts as 1.
+qint64 daily_count(const QString &freq);
+
 // Administrations over the cycle, in decimal: the number of days (up to
 // day 365; none counts as 1) times the daily count read from the digits at
 // the start of the frequency ("2р/д" gives 2; none, 0 or a count above
