@@ -187,7 +187,7 @@ QVariant CycleCalendarModel::data(const QModelIndex &index, int role) const
         if (here->count == 0)
             return QVariant();
         const int day = day_of_column(index.column());
-        QString tip = QStringLiteral("%1 — день %2").arg(row.name).arg(day);
+        QString tip = QStringLiteral("%1 — день %2").arg(row.name, QString::number(day));
         if (const QDate date = date_of_day(day); date.isValid())
             tip += date.toString(QStringLiteral(" (dd.MM.yyyy)"));
         if (here->count > 1)

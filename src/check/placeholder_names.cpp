@@ -236,8 +236,7 @@ Finding PlaceholderNames::finding_for(
     case DayIndex::Ascii:
         finding.message = QStringLiteral("%1: дня %2 у циклі немає, тож модуль надрукує «%1» "
                                          "як є.")
-                              .arg(braced(name))
-                              .arg(day);
+                              .arg(braced(name), QString::number(day));
         if (last_day_ >= 0)
             finding.suggestion = QStringLiteral("Дати є для днів від 0 до %1.").arg(last_day_);
         return finding;

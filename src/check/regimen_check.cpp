@@ -20,6 +20,9 @@ namespace kavenor {
 
 namespace {
 
+// Messages take every value in one arg() call: a value holding "%1" must
+// not become a place for the next one.
+
 // Totals count the days of a notation up to a full year (see dose_calc).
 constexpr int TOTAL_MAX_DAY = 365;
 
@@ -189,8 +192,7 @@ private:
         const QString what = typed.isEmpty()
             ? QStringLiteral("Кількість днів у циклі не вказано")
             : QStringLiteral("Кількість днів у циклі %1 — не ціле число від 1 до %2")
-                  .arg(quoted(typed))
-                  .arg(MAX_CYCLE_DAYS);
+                  .arg(quoted(typed), QString::number(MAX_CYCLE_DAYS));
         add(Severity::Error, "cycle-invalid", box_place(Box::Cycle, draft_.days_num, 0),
             what
                 + QStringLiteral(": каркас по днях не створити, а модуль отримає daysNum = %1.")
@@ -303,9 +305,8 @@ private:
             add(Severity::Error, "key-duplicate", row_place(index),
                 QStringLiteral("Ключ %1 препарату %2 уже має рядок %3 (%4): у модулі обидва "
                                "матимуть ті самі змінні.")
-                    .arg(quoted(key), quoted(name))
-                    .arg(first + 1)
-                    .arg(quoted(draft_.rows[std::size_t(first)][ColName])),
+                    .arg(quoted(key), quoted(name), QString::number(first + 1),
+                        quoted(draft_.rows[std::size_t(first)][ColName])),
                 fresh_key());
             return;
         }
@@ -320,8 +321,8 @@ private:
                 QStringLiteral("Ключ %1 препарату %2 збігається з назвою %3 препарату %4 (рядок "
                                "%5): у модулі це одна змінна.")
                     .arg(quoted(key), quoted(name), braced(key),
-                        quoted(draft_.rows[std::size_t(*owner)][ColName]))
-                    .arg(*owner + 1),
+                        quoted(draft_.rows[std::size_t(*owner)][ColName]),
+                        QString::number(*owner + 1)),
                 fresh_key());
             return;
         }

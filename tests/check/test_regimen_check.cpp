@@ -247,6 +247,15 @@ private slots:
             << "Ключ «etopozyd1» препарату «Етопозид» уже має рядок 2"
             << "«etopozyd2»";
         draft = clean_draft();
+        draft.rows[1][ColName] = "Е %1 %2";
+        add_row(draft, {.name = "Х %3", .key = "etopozyd1", .units = "мг", .days = "1"});
+        QTest::newRow("key-duplicate: names holding %1")
+            << draft << "key-duplicate"
+            << "error"
+            << "рядок 3"
+            << "Ключ «etopozyd1» препарату «Х %3» уже має рядок 2 («Е %1 %2»)"
+            << "«kh__31»";
+        draft = clean_draft();
         add_row(draft, {.name = "Х", .key = "etopozyd1_total", .units = "мг", .days = "1"});
         QTest::newRow("key-duplicate: another key's name")
             << draft << "key-duplicate"
