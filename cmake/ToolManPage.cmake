@@ -17,8 +17,10 @@ function(roff_verbatim text out_var)
 endfunction()
 
 function(run_help out_var)
-  execute_process(COMMAND "${TOOL}" ${ARGN} --help OUTPUT_VARIABLE text ERROR_VARIABLE err
-                  RESULT_VARIABLE status)
+  # Help reads nothing and ends at once; a command that would wait for input
+  # gets none, and one that hangs is not documented.
+  execute_process(COMMAND "${TOOL}" ${ARGN} --help INPUT_FILE /dev/null OUTPUT_VARIABLE text
+                  ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 30)
   if(NOT status EQUAL 0)
     set(${out_var} "" PARENT_SCOPE)
     return()
