@@ -6,6 +6,7 @@
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
 #include "generate/standard_dosing.h"
+#include "text/file_io.h"
 
 #include <QFile>
 
@@ -98,12 +99,16 @@ std::optional<QByteArray> read_input(const QString &path, QString *error)
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    BoundedRead read = read_bounded(&file);
+    if (read.too_large) {
+        *error = input_too_large_text();
         return std::nullopt;
     }
-    return data;
+    if (!read.ok()) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, read.error);
+        return std::nullopt;
+    }
+    return std::move(read.data);
 }
 
 bool write_output(const QString &text)

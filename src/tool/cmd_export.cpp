@@ -7,7 +7,9 @@
 #include "export/function_map.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
+#include "export/rename_journal.h"
 #include "generate/module_builder.h"
+#include "text/file_io.h"
 #include "text/unicode_text.h"
 
 #include <QDir>
@@ -83,6 +85,16 @@ int fail(const char *command, const QString &message)
     return 1;
 }
 
+// A notice that does not stop the command, one line of standard error per
+// line of the text.
+void note(const char *command, const QString &message)
+{
+    for (const QString &line : split_lines(message)) {
+        if (!strip_ws(line).isEmpty())
+            std::fprintf(stderr, "kavenor-tool %s: %s\n", command, line.toUtf8().constData());
+    }
+}
+
 int usage_error(const char *command, const QString &message)
 {
     std::fprintf(stderr, "kavenor-tool %s: %s\n", command, message.toUtf8().constData());
@@ -95,6 +107,11 @@ bool write_stdout(const QByteArray &bytes)
     const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
         == std::size_t(bytes.size());
     return std::fflush(stdout) == 0 && written;
+}
+
+QString stdout_failed_text()
+{
+    return QStringLiteral("Не вдалося записати у стандартний вивід.");
 }
 
 void print_help(const char *help)
@@ -119,12 +136,16 @@ std::optional<QByteArray> read_input(const QString &path, QString *error)
         *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
+    BoundedRead read = read_bounded(&file);
+    if (read.too_large) {
+        *error = input_too_large_text();
         return std::nullopt;
     }
-    return data;
+    if (!read.ok()) {
+        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, read.error);
+        return std::nullopt;
+    }
+    return std::move(read.data);
 }
 
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".
@@ -194,6 +215,12 @@ int cmd_export(const QStringList &args)
     const QString folder = custom_lib_folder(*host_root);
     if (folder.isEmpty())
         return fail(name, export_text::no_host_root());
+    // An index save that another run left half-done is finished before the
+    // library is looked at.
+    const RenameRecovery recovery = recover_interrupted_rename(folder);
+    if (!recovery.error.isEmpty())
+        return fail(name, recovery.error);
+    note(name, recovery.notice());
     const QString title = export_title(draft->title);
     const QString stub = stub_arg ? strip_ws(*stub_arg) : default_stub(title);
     switch (stub_problem(stub)) {
@@ -220,11 +247,15 @@ int cmd_export(const QStringList &args)
         return fail(name, folder_error);
 
     const ProtocolExportResult result = export_protocol({folder, title, stub, module_text}, *key);
+    note(name, result.recovery_notice);
     if (!result.ok())
         return fail(name, result.error);
-    write_stdout(result.path.toUtf8() + '\n');
+    const bool printed = write_stdout(result.path.toUtf8() + '\n');
     if (!result.index_warning.isEmpty())
         return fail(name, result.index_warning);
+    // The file is written, but whoever runs us did not learn where.
+    if (!printed)
+        return fail(name, stdout_failed_text());
     return 0;
 }
 
@@ -284,7 +315,7 @@ int cmd_inspect(const QStringList &args)
             name, QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(path, error));
     const QByteArray out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
     if (!write_stdout(out))
-        return fail(name, QStringLiteral("Не вдалося записати у стандартний вивід."));
+        return fail(name, stdout_failed_text());
     return 0;
 }
 
@@ -310,7 +341,8 @@ int cmd_keygen(const QStringList &args)
     const QString path = out ? *out : export_key_path();
     if (const QString error = write_new_export_key(path); !error.isEmpty())
         return fail(name, error);
-    write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n');
+    if (!write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n'))
+        return fail(name, stdout_failed_text());
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "export/export_key.h"
 #include "export/export_test_helpers.h"
 #include "export/fernet.h"
+#include "export/rename_journal.h"
 #include "generate/module_builder.h"
 #include "text/unicode_text.h"
 
@@ -914,10 +915,16 @@ private slots:
         make_library(x, "Alpha:a\n", {QStringLiteral("a")});
         QVERIFY(with_editor(x, [&](IndexEditor &e) {
             e.replace(0, QStringLiteral("Alpha"), QStringLiteral("b"));
-            {
-                FileSizeLimit limit(4);
-                e.press("saveButton");
-            }
+            // Journal written, a aside, journal again, a placed as b: then
+            // the disk is full for the index.
+            static std::optional<FileSizeLimit> disk_full;
+            set_rename_step_hook([](int step) {
+                if (step == 4)
+                    disk_full.emplace(4);
+            });
+            e.press("saveButton");
+            set_rename_step_hook(nullptr);
+            disk_full.reset();
             QVERIFY(e.dialog->isVisible());
             QCOMPARE(last_box().kind, Kind::Error);
             QCOMPARE(last_box().title, QStringLiteral("Помилка"));

@@ -3,6 +3,7 @@
 // folder holds afterwards, file by file and content by content.
 #include "export/custom_index.h"
 #include "export/protocol_export.h"
+#include "export/rename_journal.h"
 
 #include "export_test_helpers.h"
 #include "support/test_support.h"
@@ -22,6 +23,9 @@ Q_DECLARE_METATYPE(QList<kavenor::IndexRow>)
 namespace {
 
 namespace text = reconcile_text;
+
+// Set by a step hook to fail the writes that follow.
+std::optional<test::FileSizeLimit> disk_full;
 
 // "Title:stub@2" is a row that came from old row 2; "Title:stub" one without origin.
 QList<EditedRow> edited(const QStringList &row_texts)
@@ -404,25 +408,35 @@ private slots:
                 + result.warnings.join(QLatin1Char('\n')));
     }
 
-    // The index cannot be written: the files already moved stay moved, and a
-    // second save does not move them again.
+    // The index cannot be written: the files already moved stay moved, the
+    // journal stays until the index is written, and a second save does not
+    // move them again.
     void index_write_failure_then_retry()
     {
         Library library({"a", "b", "gem"}, "A:a\nB:b\nGem:gem\n");
         CustomIndex custom_index(library.folder());
         QCOMPARE(custom_index.open(), QString());
         const QList<EditedRow> rows = edited({"A:b@0", "B:a@1"});
-        CustomIndexSave failed;
-        {
-            test::FileSizeLimit limit(3);
-            failed = custom_index.save(rows);
-        }
+        // Journal, gem deleted, a and b aside, journal again, a and b placed:
+        // then the disk is full.
+        set_rename_step_hook([](int step) {
+            if (step == 7)
+                disk_full.emplace(3);
+        });
+        const CustomIndexSave failed = custom_index.save(rows);
+        set_rename_step_hook(nullptr);
+        disk_full.reset();
         QVERIFY2(
             failed.error.startsWith(QStringLiteral("Не вдалося зберегти custom_index.index:\n"))
                 && failed.error.size() > 40,
             qPrintable(failed.error));
         QCOMPARE(library.index(), QByteArray("A:a\nB:b\nGem:gem\n"));
-        QCOMPARE(folder_state(library.folder()), (QStringList {"a.tarvo=b", "b.tarvo=a"}));
+        QStringList state = folder_state(library.folder());
+        QCOMPARE(state.removeIf([](const QString &entry) {
+            return entry.startsWith(QLatin1String(RENAME_JOURNAL_NAME) + QLatin1Char('='));
+        }),
+            1);
+        QCOMPARE(state, (QStringList {"a.tarvo=b", "b.tarvo=a"}));
 
         const CustomIndexSave retried = custom_index.save(rows);
         QVERIFY(retried.saved());
