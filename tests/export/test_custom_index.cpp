@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -443,6 +444,56 @@ private slots:
         QCOMPARE(retried.warnings, QStringList());
         QCOMPARE(library.index(), QByteArray("A:b\nB:a\n"));
         QCOMPARE(folder_state(library.folder()), (QStringList {"a.tarvo=b", "b.tarvo=a"}));
+    }
+
+    // Lines an export appended while the editor was open stay in the index,
+    // after the editor's rows; the editor's own changes apply as ever.
+    void lines_added_meanwhile_are_kept()
+    {
+        Library library({"a", "b"}, "A:a\nB:b\n");
+        CustomIndex custom_index(library.folder());
+        QCOMPARE(custom_index.open(), QString());
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("Нова"), QStringLiteral("n")),
+            QString());
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("A"), QStringLiteral("a")),
+            QString());
+        const CustomIndexSave result = custom_index.save(edited({"A:a2@0"}));
+        QVERIFY(result.saved());
+        QCOMPARE(result.rows, (QList<IndexRow> {{"A", "a2"}}));
+        QCOMPARE(library.index(), QByteArray("A:a2\nНова:n\nA:a\n"));
+        QCOMPARE(folder_state(library.folder()), QStringList {"a2.tarvo=a"});
+    }
+
+    // Another program holds the index, or the index is a link: nothing is
+    // touched, and the editor can try again.
+    void save_refused_before_any_file_moves()
+    {
+        Library library({"a"}, "A:a\n");
+        CustomIndex custom_index(library.folder());
+        QCOMPARE(custom_index.open(), QString());
+        {
+            QLockFile other(custom_index_path(library.folder()) + QStringLiteral(".lock"));
+            QVERIFY(other.tryLock(0));
+            const CustomIndexSave busy = custom_index.save(edited({"A:b@0"}));
+            QCOMPARE(busy.error,
+                QStringLiteral("Не вдалося зберегти custom_index.index:\nФайл індексу зайнятий "
+                               "іншою програмою"));
+        }
+        QCOMPARE(folder_state(library.folder()), QStringList {"a.tarvo=a"});
+        QCOMPARE(library.index(), QByteArray("A:a\n"));
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("index"));
+        QVERIFY(write_file(target, "A:a\n"));
+        QVERIFY(QFile::remove(custom_index_path(library.folder())));
+        QVERIFY(QFile::link(target, custom_index_path(library.folder())));
+        const CustomIndexSave linked = custom_index.save(edited({"A:b@0"}));
+        QVERIFY2(linked.error.contains(custom_index_path(library.folder()) + " є символьним"),
+            qPrintable(linked.error));
+        QCOMPARE(read_file(target), QByteArray("A:a\n"));
+        QVERIFY(QFile::remove(custom_index_path(library.folder())));
+        QVERIFY(custom_index.save(edited({"A:b@0"})).saved());
+        QCOMPARE(library.index(), QByteArray("A:b\n"));
+        QCOMPARE(folder_state(library.folder()), QStringList {"b.tarvo=a"});
     }
 
     // The plan alone, before any file is touched.
