@@ -52,7 +52,7 @@ digits and "_", is a Python keyword or a name of the module itself (such as
 "_dose", "_total" or "_solvent_vol".
 
 Output is UTF-8 on standard output. Exit status: 0 done, 1 bad input (file
-not readable, not a valid draft), 2 wrong arguments.
+not readable, over 64 MiB, not a valid draft), 2 wrong arguments.
 
 Example:
   kavenor-tool build regimen.json > regimen.py

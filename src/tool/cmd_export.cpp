@@ -47,7 +47,13 @@ the protocol file.
 DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
 describes it). Exit status: 0 done, 1 refused or failed (nothing written,
 or - said on standard error - the protocol file written but the index not
-updated), 2 wrong arguments.
+updated, or its path not printed), 2 wrong arguments.
+
+Exports and the index editor take turns on the library: while one writes,
+custom_index.index.lock beside the index makes the others wait, for 10
+seconds at most. A save of the index editor that was interrupted is finished
+first, and said so on standard error. Files of the library that are symbolic
+links are never written through.
 )";
 
 const char *const INSPECT_HELP = R"(usage: kavenor-tool inspect FILE.tarvo [--module]
@@ -64,7 +70,8 @@ Writes a fresh random export key into FILE (default: where the export key is
 looked for), readable by its owner only, and prints the path of the file. An
 existing file is never replaced. Tarvodesk must be configured with the same
 key to read the protocol files.
-Exit status: 0 done, 1 the file exists or cannot be written, 2 wrong arguments.
+Exit status: 0 done, 1 the file exists or cannot be written, or its path
+could not be printed, 2 wrong arguments.
 )";
 
 // A message on one line: its lines, trimmed, joined by blanks.
