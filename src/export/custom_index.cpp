@@ -217,8 +217,12 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
         ? rows_added(disk_rows_, on_disk)
         : QList<IndexRow>();
 
+    // The files such lines name stay as they are.
+    QSet<QString> held;
+    for (const IndexRow &row : added)
+        held.insert(row.stub);
     const ReconcilePlan plan = plan_reconciliation(
-        old_rows_, new_rows, [this](const QString &stub) { return stub_file_exists(stub); });
+        old_rows_, new_rows, [this](const QString &stub) { return stub_file_exists(stub); }, held);
     result.warnings += plan.warnings;
 
     RenameJournal journal;

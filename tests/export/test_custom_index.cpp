@@ -455,13 +455,37 @@ private slots:
         QCOMPARE(custom_index.open(), QString());
         QCOMPARE(append_index_line(library.folder(), QStringLiteral("Нова"), QStringLiteral("n")),
             QString());
-        QCOMPARE(append_index_line(library.folder(), QStringLiteral("A"), QStringLiteral("a")),
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("B"), QStringLiteral("b")),
             QString());
-        const CustomIndexSave result = custom_index.save(edited({"A:a2@0"}));
+        const CustomIndexSave result = custom_index.save(edited({"A:a2@0", "B:b@1"}));
         QVERIFY(result.saved());
-        QCOMPARE(result.rows, (QList<IndexRow> {{"A", "a2"}}));
-        QCOMPARE(library.index(), QByteArray("A:a2\nНова:n\nA:a\n"));
-        QCOMPARE(folder_state(library.folder()), QStringList {"a2.tarvo=a"});
+        QCOMPARE(result.warnings, QStringList());
+        QCOMPARE(result.rows, (QList<IndexRow> {{"A", "a2"}, {"B", "b"}}));
+        QCOMPARE(library.index(), QByteArray("A:a2\nB:b\nНова:n\nB:b\n"));
+        QCOMPARE(folder_state(library.folder()), (QStringList {"a2.tarvo=a", "b.tarvo=b"}));
+    }
+
+    // The files such new lines name are neither deleted, moved away nor
+    // replaced by the editor's save.
+    void files_of_lines_added_meanwhile_stay()
+    {
+        Library library({"a", "b", "d"}, "A:a\nB:b\nD:d\n");
+        CustomIndex custom_index(library.folder());
+        QCOMPARE(custom_index.open(), QString());
+        // Exports meanwhile: A again under its stub, and a new protocol c.
+        QVERIFY(write_file(protocol_file_path(library.folder(), QStringLiteral("c")), "c"));
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("A2"), QStringLiteral("a")),
+            QString());
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("Neu"), QStringLiteral("c")),
+            QString());
+        // A deleted, B renamed onto c, D renamed onto a.
+        const CustomIndexSave result = custom_index.save(edited({"B:c@1", "D:a@2"}));
+        QVERIFY(result.saved());
+        QCOMPARE(result.warnings,
+            (QStringList {text::target_exists("b", "c"), text::target_exists("d", "a")}));
+        QCOMPARE(library.index(), QByteArray("B:b\nD:d\nA2:a\nNeu:c\n"));
+        QCOMPARE(folder_state(library.folder()),
+            (QStringList {"a.tarvo=a", "b.tarvo=b", "c.tarvo=c", "d.tarvo=d"}));
     }
 
     // Another program holds the index, or the index is a link: nothing is
