@@ -259,6 +259,7 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
     }
     result.warnings += outcome.warnings;
     result.rows = outcome.rows.mid(0, plan.rows.size());
+    result.rows.removeIf([](const IndexRow &row) { return row.stub.isEmpty(); });
 
     if (!outcome.error.isEmpty()) {
         result.error = cannot_save + outcome.error;
@@ -275,6 +276,7 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
     journal_pending_ = false;
     old_rows_ = result.rows;
     disk_rows_ = outcome.rows;
+    disk_rows_.removeIf([](const IndexRow &row) { return row.stub.isEmpty(); });
     return result;
 }
 

@@ -239,16 +239,22 @@ private:
             }
             break;
         }
-        keep_stub(rename, rename.from);
+        // Stuck under its temporary name: its rows may name its old name only
+        // while no other file holds it, else they go from the index.
+        const bool old_name_free = !path_taken(file(rename.from));
+        keep_stub(rename, old_name_free ? rename.from : QString());
         rename_warnings_.append(reconcile_text::rename_failed(rename.from, rename.to,
-            waiting.errorString() + QStringLiteral("; файл лишився під назвою ") + rename.aside));
+            waiting.errorString() + QStringLiteral("; файл лишився під назвою ") + rename.aside
+                + (old_name_free ? QString() : QStringLiteral(", його рядок прибрано з індексу"))));
     }
 
     void write_index()
     {
         QByteArray content;
-        for (const IndexRow &row : std::as_const(journal_.rows))
-            content += index_line(row.title, row.stub);
+        for (const IndexRow &row : std::as_const(journal_.rows)) {
+            if (!row.stub.isEmpty())
+                content += index_line(row.title, row.stub);
+        }
         const QString path = custom_index_path(folder_);
         QString error = symlink_refusal(path);
         if (error.isEmpty())

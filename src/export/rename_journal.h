@@ -65,7 +65,10 @@ QString write_rename_journal(const QString &folder, const RenameJournal &journal
 
 struct RenameOutcome
 {
-    QList<IndexRow> rows; // as written, stubs of files that could not move kept
+    // As written, stubs of files that could not move kept; a row whose file
+    // is stuck under a temporary name while another holds its old name has
+    // an empty stub and is not written.
+    QList<IndexRow> rows;
     QList<std::pair<QString, QString>> moved; // (from, to) of every file that moved
     QStringList warnings; // renames first, then deletions
     QString error; // the index could not be written: its error description
