@@ -273,7 +273,7 @@ private slots:
         const Run run = tool({QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"),
             host.path(), QStringLiteral("--stub"), QStringLiteral("waited")});
         QCOMPARE(run.status, 1);
-        QCOMPARE(QString::fromUtf8(run.err),
+        QCOMPARE(test::without_check_findings(run.err),
             QStringLiteral("kavenor-tool export: Експорт .tarvo не вдався: Файл індексу зайнятий "
                            "іншою програмою\n"));
         QCOMPARE(run.out, QByteArray());

@@ -180,7 +180,7 @@ private slots:
                     R"({"kavenor_draft": 1, "title": "Added"})", &out, &err, 60000,
                     {QStringLiteral("KAVENOR_EXPORT_KEY_FILE=") + key});
                 QVERIFY2(status == 0, err.constData());
-                notice = QString::fromUtf8(err);
+                notice = test::without_check_findings(err);
                 QCOMPARE(notice,
                     QStringLiteral("kavenor-tool export: Відновлено незавершене перейменування "
                                    "протоколів (5 файлів).\n"));
