@@ -162,6 +162,8 @@ qint64 cycle_length(const RegimenDraft &draft)
         parse_whole_number(draft.days_num).value_or(1), -MAX_CYCLE_DAYS, MAX_CYCLE_DAYS);
 }
 
+constexpr QStringView EMPTY_PROTOCOL = u"protocol_source = [[str('\\n')]]";
+
 // The protocol text with only the allowed placeholders and the days of the
 // cycle live, without white space around it, or an empty protocol when the
 // text is no protocol literal. The module holds no line break but LF, and no
@@ -171,8 +173,23 @@ QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed
     const QString text = strip_ws(guard_placeholders(
         sanitize_placeholders(draft.proto_text, allowed, true), allowed, last_day, false));
     if (!text.startsWith(u"protocol_source"))
-        return QStringLiteral("protocol_source = [[str('\\n')]]");
+        return EMPTY_PROTOCOL.toString();
     return indent_def_lines(guard_line_breaks(text, CarriageReturn::LineBreak));
+}
+
+// Appends protocol_literal(): a text of plain lines (the common case, and
+// the long one) is written straight into the module, in one pass.
+void append_protocol_literal(
+    QString &out, const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
+{
+    // White space around the text and the test for "protocol_source" are
+    // the same before the placeholders are guarded as after: neither a
+    // placeholder nor its replacement begins or ends with white space.
+    const QStringView text = stripped_view(draft.proto_text);
+    if (!text.startsWith(u"protocol_source"))
+        out.append(EMPTY_PROTOCOL);
+    else if (!append_plain_protocol(out, text, allowed, last_day))
+        out.append(protocol_literal(draft, allowed, last_day));
 }
 
 // The comments as the body of a triple-quoted f-string that prints them as
@@ -186,7 +203,23 @@ QString comments_body(const RegimenDraft &draft, const QSet<QString> &allowed, q
         guard_line_breaks(safe_str_for_triple_quotes(text), CarriageReturn::Escape));
 }
 
-void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QString> &allowed)
+// Appends comments_body(), a text of plain lines in one pass.
+void append_comments_body(
+    QString &out, const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
+{
+    if (!append_plain_comments(out, draft.comments_text, allowed, last_day))
+        out.append(comments_body(draft, allowed, last_day));
+}
+
+// The parts of create() that are made before the module is written.
+struct CreateParts
+{
+    QSet<QString> allowed;
+    qint64 days;
+    QStringList doses;
+};
+
+void append_create_block(QString &out, const RegimenDraft &draft, const CreateParts &texts)
 {
     out.append(u"def create(var_dict):\n"
                u"    patient_name = var_dict['patient_name']\n"
@@ -204,24 +237,23 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
         const QString key = row_key(row);
         append(out, {u"    ", key, u" = var_dict['", key, u"']\n"});
     }
-    const qint64 days = cycle_length(draft);
     out.append(u"    # дозові змінні\n");
-    const QStringList doses = dose_lines(draft);
-    if (doses.isEmpty())
+    if (texts.doses.isEmpty())
         out.append(u"    pass\n");
-    for (const QString &line : doses)
+    for (const QString &line : texts.doses)
         append(out, {u"    ", line, u"\n"});
     append(out,
         {u"    # дати\n"
          u"    daysNum = ",
-            QString::number(days),
+            QString::number(texts.days),
             u"\n"
             u"    date_0 = datetime.date(date) - timedelta(days=1)\n"
             u"    d = dates_list_generator(date, daysNum)[0]\n"
             u"    d.insert(0, date_0.strftime('%d.%m.%Y'))\n"
             u"    # протокол\n"
-            u"    ",
-            protocol_literal(draft, allowed, days), u"\n"});
+            u"    "});
+    append_protocol_literal(out, draft, texts.allowed, texts.days);
+    out.append(u'\n');
     // The day-0 tests look for the header item of a day-0 block in the first
     // day block, in both spellings.
     out.append(uR"py(    try:
@@ -239,8 +271,9 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
     prescription_list = prescription_list_generator(protocol_source, dates)
     drug_list = drug_list_generator(prescription_list)
 )py");
-    append(
-        out, {u"    comments_source = str(f'''", comments_body(draft, allowed, days), u"''')\n"});
+    out.append(u"    comments_source = str(f'''");
+    append_comments_body(out, draft, texts.allowed, texts.days);
+    out.append(u"''')\n");
     out.append(u"    protocol_for_diary.append(comments_source)\n"
                u"    return protocol_for_diary, patient_name, prescription_list, dates, "
                u"comments_source, drug_list\n");
@@ -282,10 +315,24 @@ QString module_notice()
 
 QString build_module_text(const RegimenDraft &draft)
 {
-    const QSet<QString> allowed = allowed_set(draft);
+    CreateParts texts;
+    texts.allowed = allowed_set(draft);
+    texts.days = cycle_length(draft);
+    texts.doses = dose_lines(draft);
+    // One buffer for the whole module, large enough as a rule: growing a text
+    // of a megabyte or more copies all of it.
+    qsizetype size = 8192 + draft.proto_text.size() + draft.proto_text.size() / 8
+        + draft.comments_text.size() + draft.comments_text.size() / 8
+        + 2
+            * (draft.title.size() + draft.std_text.size() + draft.info_text.size()
+                + draft.info_items.size());
+    for (const QString &line : texts.doses)
+        size += line.size() + 5;
+    for (const TableRow &row : draft.rows)
+        size += 160 + 2 * (row[ColName].size() + row[ColUnits].size() + row[ColRoute].size())
+            + 3 * row_key(row).size() + row[ColDefault].size();
     QString out;
-    out.reserve(4096 + draft.proto_text.size() + draft.comments_text.size() + draft.std_text.size()
-        + draft.info_text.size() + draft.info_items.size() + qsizetype(draft.rows.size()) * 512);
+    out.reserve(size);
     append(out, {u"#  ", module_notice(), u"\n"});
     out.append(QLatin1String(host::MODULE_IMPORTS));
     out.append(u'\n');
@@ -293,7 +340,7 @@ QString build_module_text(const RegimenDraft &draft)
     out.append(u'\n');
     append_input_block(out, draft);
     out.append(u'\n');
-    append_create_block(out, draft, allowed);
+    append_create_block(out, draft, texts);
     out.append(u'\n');
     append_info_block(out, draft);
     return out;

@@ -62,6 +62,12 @@ QString strip_ws(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QStringView stripped_view(QStringView text)
+{
+    const qsizetype begin = first_non_ws(text);
+    return text.mid(begin, end_non_ws(text, begin) - begin);
+}
+
 QString lstrip_ws(const QString &text)
 {
     const qsizetype begin = first_non_ws(text);
