@@ -3,6 +3,7 @@
 #pragma once
 
 #include "draft/regimen_draft.h"
+#include "generate/module_line_map.h"
 
 #include <QString>
 
@@ -17,5 +18,14 @@ QString module_notice();
 // sanitizer with the draft's allowed set; a protocol text that does not
 // start with "protocol_source" is replaced by an empty protocol.
 QString build_module_text(const RegimenDraft &draft);
+
+struct BuiltModule
+{
+    QString text; // as build_module_text gives it
+    ModuleLineMap lines; // one element per line of the text
+};
+
+// The module text with the origin of each of its lines.
+BuiltModule build_module(const RegimenDraft &draft);
 
 } // namespace kavenor

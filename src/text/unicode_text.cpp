@@ -99,6 +99,14 @@ static bool is_line_break(char16_t c)
     }
 }
 
+qsizetype line_break_length(QStringView text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    if (!is_line_break(c))
+        return 0;
+    return c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+}
+
 QStringList split_lines(const QString &text)
 {
     QStringList lines;

@@ -22,6 +22,9 @@ QStringView stripped_view(QStringView text);
 // Splits at LF, CR, CR LF (one break), VT, FF, 0x1C, 0x1D, 0x1E, U+0085,
 // U+2028 and U+2029. A break at the very end does not start an empty last line.
 QStringList split_lines(const QString &text);
+// The length of the line break that split_lines sees at text[i]: 2 for CR
+// LF, 1 for any other break, 0 when text[i] begins none.
+qsizetype line_break_length(QStringView text, qsizetype i);
 
 // Full Unicode default case mappings (no locale tailoring). Lower-casing
 // applies the Final_Sigma context rule, as Python's str.lower does.

@@ -10,11 +10,20 @@ foreach(f bin/kavenor bin/kavenor-tool share/applications/kavenor.desktop
           share/icons/hicolor/256x256/apps/kavenor.png share/kavenor/imgs/editor_icon.ico
           share/kavenor/imgs/inst_icon.png share/kavenor/imgs/fb_icon.png
           share/kavenor/imgs/bmc_icon.png share/kavenor/imgs/tg_icon.png
-          share/kavenor/imgs/icon.png)
+          share/kavenor/imgs/icon.png share/kavenor/host/kavenor_runner.py
+          share/kavenor/host/tarvo_tools/__init__.py share/kavenor/host/tarvo_tools/tarvo_calc.py
+          share/kavenor/host/tarvo_tools/tarvo_utils.py
+          share/kavenor/host/tarvo_tools/list_generator.py
+          share/kavenor/host/tarvo_tools/source_dict.py)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
+# The stand-in package must never land where Python looks for packages.
+file(GLOB_RECURSE on_python_path "${PREFIX}/*-packages/*" "${PREFIX}/*.pth")
+if(on_python_path)
+  message(FATAL_ERROR "installed on a Python path: ${on_python_path}")
+endif()
 file(READ "${PREFIX}/share/applications/kavenor.desktop" desktop)
 foreach(line "Exec=kavenor" "Icon=kavenor" "Type=Application")
   string(FIND "${desktop}" "${line}" at)
