@@ -8,6 +8,8 @@
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
 #include "generate/module_builder.h"
+#include "preview/preview_texts.h"
+#include "preview/self_check.h"
 #include "text/unicode_text.h"
 
 #include <QDir>
@@ -30,7 +32,7 @@ itself is never printed.
 )";
 
 const char *const EXPORT_HELP
-    = R"(usage: kavenor-tool export DRAFT --host-root DIR [--stub NAME] [--force]
+    = R"(usage: kavenor-tool export DRAFT --host-root DIR [--stub NAME] [--force] [--no-self-check]
 
 Writes the regimen module built from DRAFT as a protocol file
 DIR/data/custom_lib/NAME.tarvo for Tarvodesk, and appends the line
@@ -41,11 +43,17 @@ the protocol file.
   --stub NAME      the file name without ".tarvo": Latin letters, digits and
                    "_" (default: the transliterated title)
   --force          replace a protocol file of that name
+  --no-self-check  write the file without running the self-check first
+
+Before anything is written the module runs its self-check ("kavenor-tool
+selfcheck --help" tells more); when it fails nothing is written. Without
+python3 the self-check is skipped, which standard error says, and the export
+goes on.
 
 DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
 describes it). Exit status: 0 done, 1 refused or failed (nothing written,
 or - said on standard error - the protocol file written but the index not
-updated), 2 wrong arguments.
+updated), 2 wrong arguments, 3 the self-check failed (nothing written).
 )";
 
 const char *const INSPECT_HELP = R"(usage: kavenor-tool inspect FILE.tarvo [--module]
@@ -151,6 +159,7 @@ int cmd_export(const QStringList &args)
     std::optional<QString> host_root;
     std::optional<QString> stub_arg;
     bool force = false;
+    bool self_check = true;
     bool options_done = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -163,6 +172,8 @@ int cmd_export(const QStringList &args)
             return 0;
         } else if (arg == u"--force") {
             force = true;
+        } else if (arg == u"--no-self-check") {
+            self_check = false;
         } else if (arg == u"--host-root" || arg.startsWith(u"--host-root=")) {
             QString value;
             if (!take_value(args, i, QStringLiteral("--host-root"), &value))
@@ -213,9 +224,20 @@ int cmd_export(const QStringList &args)
     const auto key = load_export_key(&error);
     if (!key)
         return fail(name, error);
-    const QString module_text = build_module_text(*draft);
+    const BuiltModule module = build_module(*draft);
+    const QString &module_text = module.text;
     if (const QString problem = check_module_functions(module_text); !problem.isEmpty())
         return fail(name, export_text::failed(problem));
+    if (self_check) {
+        const SelfCheckResult checked = run_self_check(module_text, module.lines);
+        if (checked.status == SelfCheckResult::Status::Failed) {
+            std::fprintf(stderr, "kavenor-tool %s: %s\n", name,
+                preview_text::self_check_failed(checked.text).toUtf8().constData());
+            return 3;
+        }
+        if (checked.status == SelfCheckResult::Status::Skipped)
+            std::fprintf(stderr, "kavenor-tool %s: %s\n", name, checked.text.toUtf8().constData());
+    }
     if (const QString folder_error = make_custom_lib_folder(folder); !folder_error.isEmpty())
         return fail(name, folder_error);
 
