@@ -144,15 +144,26 @@ def innermost_line(tb, name):
     return line
 
 
-def define(functions, name):
-    """Executes the function's text on its own, as the host does."""
+def compiled(functions, name):
+    """The function's text compiled on its own, as the host compiles it. A
+    long protocol takes most of a run to compile, so each text is compiled
+    once for all the patients."""
     if name not in functions:
         raise ModuleFailure(name, 'NameError', 'у модулі немає функції %s()' % name)
-    namespace = dict(HOST_NAMES)
     try:
-        exec(compile(functions[name], '<%s>' % name, 'exec'), namespace)
+        return compile(functions[name], '<%s>' % name, 'exec')
     except SyntaxError as error:
         raise ModuleFailure(name, type(error).__name__, error.msg, error.lineno) from None
+    except (ValueError, OverflowError, MemoryError, RecursionError) as error:
+        raise ModuleFailure(name, type(error).__name__, str(error)) from None
+
+
+def define(name, code):
+    """Executes the compiled text in a namespace of its own with the host's
+    names bound, and gives the function it defines."""
+    namespace = dict(HOST_NAMES)
+    try:
+        exec(code, namespace)
     except MODULE_ERRORS as error:
         raise ModuleFailure(name, type(error).__name__, str(error),
                             innermost_line(error.__traceback__, name)) from None
@@ -329,9 +340,9 @@ def iso_dates(dates, start):
     return result
 
 
-def run(request, patient):
+def run(request, codes, patient):
     label = str(patient.get('label', ''))
-    functions = {name: define(request.functions, name) for name in FUNCTIONS}
+    functions = {name: define(name, codes[name]) for name in FUNCTIONS}
     start = start_datetime(patient)
     tarvo_utils.START_DATE = start.date()
 
@@ -365,10 +376,14 @@ def run(request, patient):
 
 
 def answer(request):
+    try:
+        codes = {name: compiled(request.functions, name) for name in FUNCTIONS}
+    except ModuleFailure as error:
+        return {'error': request.failure(error, '')}
     results = []
     for patient in request.patients:
         try:
-            result = run(request, patient)
+            result = run(request, codes, patient)
         except ModuleFailure as error:
             return {'error': request.failure(error, str(patient.get('label', '')))}
         if not request.check:
