@@ -391,7 +391,27 @@ def answer(request):
     return {'ok': True} if request.check else {'results': results}
 
 
+# A module that builds texts without end fails with a MemoryError rather
+# than taking the machine's memory while the doctor types.
+MEMORY_LIMIT = 2 << 30
+
+
+def limit_memory():
+    try:
+        import resource
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        if soft == resource.RLIM_INFINITY or soft > MEMORY_LIMIT:
+            if hard != resource.RLIM_INFINITY:
+                limit = min(MEMORY_LIMIT, hard)
+            else:
+                limit = MEMORY_LIMIT
+            resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
+    except (ImportError, ValueError, OSError):
+        pass
+
+
 def main():
+    limit_memory()
     try:
         if len(sys.argv) > 1:
             with open(sys.argv[1], 'rb') as source_file:
