@@ -10,8 +10,11 @@ object:
   "functions"       the module cut into its function map: name -> text
   "function_lines"  name -> the module line where that function's text
                     begins (optional)
-  "line_map"        optional: element k says where module line k + 1 came
-                    from, [box, line] or null
+  "line_boxes"      the names of the boxes of the draft a line can come from
+  "line_map"        optional: two numbers per module line, the box (0 for
+                    none, else its place in line_boxes counted from 1) and
+                    the line of the box it was typed on (0: the box as a
+                    whole)
   "patients"        the patients to run it for, each an object with
                     "label", "patient_name", "patient_weight",
                     "patient_height", "patient_dob" ("dd-mm-yyyy"),
@@ -108,6 +111,7 @@ class Request:
     def __init__(self, data):
         self.functions = data['functions']
         self.function_lines = data.get('function_lines') or {}
+        self.line_boxes = data.get('line_boxes') or []
         self.line_map = data.get('line_map') or []
         self.patients = data.get('patients') or []
         self.check = bool(data.get('check', False))
@@ -119,10 +123,11 @@ class Request:
         if error.function_line is not None and isinstance(start, int):
             module_line = start + error.function_line - 1
         box = line = None
-        if module_line is not None and 0 < module_line <= len(self.line_map):
-            origin = self.line_map[module_line - 1]
-            if origin:
-                box, line = origin[0], origin[1]
+        if module_line is not None and 0 < module_line <= len(self.line_map) // 2:
+            number = self.line_map[2 * module_line - 2]
+            if 0 < number <= len(self.line_boxes):
+                box = self.line_boxes[number - 1]
+                line = self.line_map[2 * module_line - 1] or None
         return {'function': error.function, 'type': error.kind,
                 'message': printable(error.message),
                 'module_line': module_line, 'box': box, 'line': line, 'patient': patient}

@@ -6,16 +6,24 @@
 #include <QDir>
 #include <QProcess>
 
+#include <iterator>
+#include <vector>
+
 namespace kavenor {
 
 namespace {
 
-Json origin_json(const LineOrigin &origin)
+// The boxes a module line can come from, as the request names them.
+constexpr SourceBox LINE_BOXES[] = {SourceBox::Title, SourceBox::StdText, SourceBox::Rows,
+    SourceBox::ProtoText, SourceBox::CommentsText, SourceBox::InfoText, SourceBox::InfoItems};
+
+int box_number(SourceBox box)
 {
-    if (origin.box == SourceBox::None)
-        return nullptr;
-    return Json::array(
-        {ustr(source_box_name(origin.box)), origin.line > 0 ? Json(origin.line) : Json(nullptr)});
+    for (int k = 0; k < int(std::size(LINE_BOXES)); ++k) {
+        if (LINE_BOXES[k] == box)
+            return k + 1;
+    }
+    return 0;
 }
 
 QString text_of(const Json &object, const char *name)
@@ -112,25 +120,45 @@ RunRequest run_request(const QString &module_text, const ModuleLineMap &lines)
 
 QByteArray request_json(const RunRequest &request)
 {
-    Json functions = Json::object();
-    for (const auto &[name, text] : request.functions)
-        functions[ustr(name)] = ustr(text);
     Json starts = Json::object();
     for (auto it = request.function_lines.constBegin(); it != request.function_lines.constEnd();
          ++it)
         starts[ustr(it.key())] = it.value();
-    Json lines = Json::array();
-    for (const LineOrigin &origin : request.lines)
-        lines.push_back(origin_json(origin));
+    // Two numbers per module line, the box (0: none, else its place in
+    // "line_boxes" counted from 1) and the line: a long module has many
+    // thousands of lines.
+    Json boxes = Json::array();
+    for (const SourceBox box : LINE_BOXES)
+        boxes.push_back(ustr(source_box_name(box)));
+    std::vector<int> lines;
+    lines.reserve(std::size_t(request.lines.size()) * 2);
+    for (const LineOrigin &origin : request.lines) {
+        lines.push_back(box_number(origin.box));
+        lines.push_back(origin.box == SourceBox::None ? 0 : origin.line);
+    }
     Json patients = Json::array();
     for (const ReferencePatient &patient : request.patients) {
         Json object = patient_to_json(patient.patient);
         object["label"] = ustr(patient.label);
         patients.push_back(std::move(object));
     }
-    const Json json = {{"functions", functions}, {"function_lines", starts}, {"line_map", lines},
+    const Json json = {{"function_lines", starts}, {"line_boxes", boxes}, {"line_map", lines},
         {"patients", patients}, {"check", request.check}};
-    return QByteArray::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+    // The functions are written by the export's own writer of the function
+    // map, which a long module needs; a text it cannot write (a lone
+    // surrogate) is written with replacement characters instead.
+    QByteArray out
+        = QByteArray::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+    std::optional<QByteArray> map_json = function_map_json(request.functions);
+    if (!map_json) {
+        Json functions = Json::object();
+        for (const auto &[name, text] : request.functions)
+            functions[ustr(name)] = ustr(text);
+        map_json = QByteArray::fromStdString(
+            functions.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    // {"functions": {...}, and the other members
+    return QByteArray("{\"functions\": ") + *map_json + ", " + out.mid(1);
 }
 
 QString ModuleFailure::describe() const
