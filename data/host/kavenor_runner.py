@@ -64,12 +64,12 @@ def load_stand_in():
     """The package tarvo_tools beside this file, by its absolute path and
     never from sys.path: the host's own package has the same name."""
     package_dir = os.path.join(HOST_DIR, 'tarvo_tools')
-    spec = importlib.util.spec_from_file_location(
+    location = importlib.util.spec_from_file_location(
         'tarvo_tools', os.path.join(package_dir, '__init__.py'),
         submodule_search_locations=[package_dir])
-    package = importlib.util.module_from_spec(spec)
+    package = importlib.util.module_from_spec(location)
     sys.modules['tarvo_tools'] = package
-    spec.loader.exec_module(package)
+    location.loader.exec_module(package)
     return package
 
 
