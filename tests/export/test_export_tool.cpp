@@ -237,7 +237,11 @@ private slots:
             process->setProcessEnvironment(env);
             process->start(QStringLiteral(KAVENOR_TOOL_PATH),
                 {QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"), host.path(),
-                    QStringLiteral("--stub"), QStringLiteral("p%1").arg(i)});
+                    QStringLiteral("--stub"), QStringLiteral("p%1").arg(i),
+                    // Eight python3 runs at once on a small machine could
+                    // outlast the self-check's time limit; the locks are
+                    // what is tested here.
+                    QStringLiteral("--no-self-check")});
             runs.push_back(std::move(process));
         }
         QStringList expected;
