@@ -1,6 +1,6 @@
 #include "draft/draft_file.h"
 
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QHash>
 

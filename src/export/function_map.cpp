@@ -1,6 +1,6 @@
 #include "export/function_map.h"
 
-#include "settings/json.h"
+#include "text/json.h"
 #include "text/unicode_text.h"
 
 #include <QHash>

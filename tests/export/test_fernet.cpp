@@ -1,6 +1,6 @@
 // Fernet tokens: the published vectors, and what a verifier must refuse.
 #include "export/fernet.h"
-#include "settings/json.h"
+#include "text/json.h"
 
 #include "support/test_support.h"
 

@@ -1,6 +1,7 @@
 // The settings file: first start, merging of partial files, recovery from
 // broken and wrongly shaped files, the exact bytes written (judged by
 // CPython's json module) and failed saves.
+#include "settings/settings.h"
 #include "settings/settings_store.h"
 
 #include "support/test_support.h"
@@ -86,19 +87,29 @@ QStringList backups(const QString &home)
         QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// Records what the settings store reports instead of printing it.
+// Loads and saves as the application does, through a Settings object, and
+// records what it reports instead of showing it.
 class CapturedReports
 {
 public:
     CapturedReports()
     {
-        previous_ = set_settings_error_reporter([this](const QString &m) { messages << m; });
+        QObject::connect(&settings, &Settings::save_failed,
+            [this](const QString &message) { messages << message; });
     }
-    ~CapturedReports() { set_settings_error_reporter(previous_); }
-    QStringList messages;
+    Json load()
+    {
+        settings.load();
+        return settings.map();
+    }
+    bool save(const Json &map)
+    {
+        settings.set_map(map);
+        return settings.save().ok();
+    }
 
-private:
-    SettingsErrorReporter previous_;
+    Settings settings;
+    QStringList messages;
 };
 
 // Lets the process write files of at most `bytes` bytes while it lives, so
@@ -174,9 +185,8 @@ void TestSettingsStore::first_start_writes_the_defaults()
 {
     test::TempHome home;
     CapturedReports reports;
-    QVERIFY(SETTINGS.is_null());
 
-    Json map = load_settings();
+    Json map = reports.load();
 
     const QByteArray file = read_file(settings_path());
     QCOMPARE(settings_path(), home.path() + QStringLiteral("/.regimen_builder.json"));
@@ -202,20 +212,20 @@ void TestSettingsStore::partial_files_take_missing_members_from_the_defaults()
     CapturedReports reports;
 
     write_file(settings_path(), R"({"tarvo_path": "/home/u/Tarvodesk"})");
-    Json map = load_settings();
+    Json map = reports.load();
     QCOMPARE(tarvo_path(map), QStringLiteral("/home/u/Tarvodesk"));
     map["tarvo_path"] = "";
     COMPARE_JSON(map, DEFAULT_SETTINGS());
 
     write_file(settings_path(), R"({"lists": {"units": []}})");
-    map = load_settings();
+    map = reports.load();
     QVERIFY(settings_list(map, "units").isEmpty());
     QCOMPARE(settings_list_first(map, "units"), QString());
     COMPARE_JSON(map.at("lists").at("routes"), DEFAULT_SETTINGS().at("lists").at("routes"));
     QCOMPARE(exam_templates(map).size(), size_t(4));
 
     write_file(settings_path(), R"({"window": {"w": 1000}})");
-    map = load_settings();
+    map = reports.load();
     QCOMPARE(window_width(map), 1000);
     QCOMPARE(window_height(map), 840);
 
@@ -259,11 +269,11 @@ void TestSettingsStore::loaded_files_are_merged_and_written_back_in_order()
     CapturedReports reports;
     write_file(settings_path(), file);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
 
     QCOMPARE(read_file(settings_path()), file); // loading writes nothing
     QVERIFY(backups(home.path()).isEmpty());
-    QVERIFY(save_settings(map));
+    QVERIFY(reports.save(map));
     QCOMPARE(read_file(settings_path()), oracle(QStringLiteral("merge"), file));
     QVERIFY(reports.messages.isEmpty());
 }
@@ -299,7 +309,7 @@ void TestSettingsStore::unreadable_files_give_the_defaults_and_are_kept()
     CapturedReports reports;
     write_file(settings_path(), file);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
 
     COMPARE_JSON(map, DEFAULT_SETTINGS());
     QVERIFY(reports.messages.isEmpty());
@@ -313,7 +323,7 @@ void TestSettingsStore::unreadable_files_give_the_defaults_and_are_kept()
         qPrintable(kept.first()));
     QCOMPARE(read_file(home.path() + QLatin1Char('/') + kept.first()), file);
 
-    QVERIFY(save_settings(map));
+    QVERIFY(reports.save(map));
     QCOMPARE(read_file(settings_path()), oracle(QStringLiteral("defaults")));
     QCOMPARE(backups(home.path()), kept);
 }
@@ -348,11 +358,11 @@ void TestSettingsStore::a_file_that_cannot_be_read_is_moved_aside_by_the_next_sa
     write_file(settings_path(), file);
     QFile::setPermissions(settings_path(), QFileDevice::WriteOwner);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
     COMPARE_JSON(map, DEFAULT_SETTINGS());
     QVERIFY(backups(home.path()).isEmpty()); // not touched by loading
 
-    QVERIFY(save_settings(map));
+    QVERIFY(reports.save(map));
     const QStringList kept = backups(home.path());
     QCOMPARE(kept.size(), 1);
     const QString kept_path = home.path() + QLatin1Char('/') + kept.first();
@@ -372,18 +382,18 @@ void TestSettingsStore::no_save_replaces_a_file_whose_copy_could_not_be_kept()
     write_file(settings_path(), file);
     {
         FileSizeLimit limit(8000);
-        const Json map = load_settings();
+        const Json map = reports.load();
         COMPARE_JSON(map, DEFAULT_SETTINGS());
         QVERIFY(backups(home.path()).isEmpty());
         QVERIFY(reports.messages.isEmpty());
 
-        QVERIFY(!save_settings(map));
+        QVERIFY(!reports.save(map));
         QCOMPARE(reports.messages.size(), 1);
         QVERIFY(reports.messages.first().startsWith(SAVE_ERROR_PREFIX));
         QVERIFY(reports.messages.first().size() > SAVE_ERROR_PREFIX.size());
         QCOMPARE(read_file(settings_path()), file);
     }
-    QVERIFY(save_settings(DEFAULT_SETTINGS()));
+    QVERIFY(reports.save(DEFAULT_SETTINGS()));
     const QStringList kept = backups(home.path());
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_file(home.path() + QLatin1Char('/') + kept.first()), file);
@@ -446,7 +456,7 @@ void TestSettingsStore::wrong_shapes_are_repaired_and_the_file_kept()
     CapturedReports reports;
     write_file(settings_path(), file);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
 
     QCOMPARE(settings_json_bytes(map), oracle(QStringLiteral("merge"), repaired));
     QVERIFY(reports.messages.isEmpty());
@@ -459,11 +469,12 @@ void TestSettingsStore::wrong_shapes_are_repaired_and_the_file_kept()
 void TestSettingsStore::exam_templates_keep_backslash_n()
 {
     test::TempHome home;
-    load_settings();
+    CapturedReports reports;
+    reports.load();
     const QByteArray file = read_file(settings_path());
     QVERIFY(file.contains("\"Обстеження:\\\\n\""));
 
-    Json map = load_settings();
+    Json map = reports.load();
     const auto templates = exam_templates(map);
     QCOMPARE(templates.size(), size_t(4));
     QCOMPARE(templates[0],
@@ -477,8 +488,8 @@ void TestSettingsStore::exam_templates_keep_backslash_n()
     set_exam_templates(map,
         {{QStringLiteral("a"), QStringLiteral("x\\n")},
             {QStringLiteral("b"), QStringLiteral("x\n")}});
-    QVERIFY(save_settings(map));
-    const auto read_back = exam_templates(load_settings());
+    QVERIFY(reports.save(map));
+    const auto read_back = exam_templates(reports.load());
     QCOMPARE(read_back.size(), size_t(2));
     QCOMPARE(read_back[0].second, QStringLiteral("x\\n"));
     QCOMPARE(read_back[1].second, QStringLiteral("x\n"));
@@ -571,12 +582,12 @@ void TestSettingsStore::a_failed_save_is_reported()
     qputenv("HOME", (home.path() + QStringLiteral("/file/home")).toUtf8());
     const QString expected = SAVE_ERROR_PREFIX + QString::fromLocal8Bit(std::strerror(ENOTDIR));
 
-    Json map = load_settings(); // first start: writing the defaults fails
+    Json map = reports.load(); // first start: writing the defaults fails
     COMPARE_JSON(map, DEFAULT_SETTINGS());
     QCOMPARE(reports.messages, QStringList {expected});
 
     map["tarvo_path"] = "/opt/t";
-    QVERIFY(!save_settings(map));
+    QVERIFY(!reports.save(map));
     QCOMPARE(reports.messages, (QStringList {expected, expected}));
     COMPARE_JSON(map["tarvo_path"], Json("/opt/t")); // the map keeps its values
 }
@@ -585,7 +596,7 @@ void TestSettingsStore::a_failed_save_leaves_the_old_file()
 {
     test::TempHome home;
     CapturedReports reports;
-    Json map = load_settings();
+    Json map = reports.load();
     const QByteArray old_file = read_file(settings_path());
 
     Json entry = Json::object();
@@ -593,7 +604,7 @@ void TestSettingsStore::a_failed_save_leaves_the_old_file()
     set_drug_library(map, {entry, entry});
     {
         FileSizeLimit limit(5000);
-        QVERIFY(!save_settings(map));
+        QVERIFY(!reports.save(map));
     }
     QCOMPARE(reports.messages.size(), 1);
     QVERIFY(reports.messages.first().startsWith(SAVE_ERROR_PREFIX));
@@ -602,8 +613,8 @@ void TestSettingsStore::a_failed_save_leaves_the_old_file()
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList {QStringLiteral(".regimen_builder.json")});
 
-    QVERIFY(save_settings(map));
-    COMPARE_JSON(load_settings()["drug_library"], Json::array({entry, entry}));
+    QVERIFY(reports.save(map));
+    COMPARE_JSON(reports.load()["drug_library"], Json::array({entry, entry}));
 }
 
 void TestSettingsStore::readers_accept_any_shape()
