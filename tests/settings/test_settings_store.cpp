@@ -112,25 +112,6 @@ public:
     QStringList messages;
 };
 
-// Lets the process write files of at most `bytes` bytes while it lives, so
-// that a write fails part-way even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_ {};
-};
-
 QString random_text(QRandomGenerator &random)
 {
     static const char32_t pool[] = {U'a', U'Z', U'0', U' ', U'"', U'\'', U'\\', U'/', U'{', U'}',
@@ -381,7 +362,7 @@ void TestSettingsStore::no_save_replaces_a_file_whose_copy_could_not_be_kept()
     const QByteArray file = "{\"drug_library\": [" + QByteArray(20000, ' ') + "oops";
     write_file(settings_path(), file);
     {
-        FileSizeLimit limit(8000);
+        test::FileSizeLimit limit(8000);
         const Json map = reports.load();
         COMPARE_JSON(map, DEFAULT_SETTINGS());
         QVERIFY(backups(home.path()).isEmpty());
@@ -603,7 +584,7 @@ void TestSettingsStore::a_failed_save_leaves_the_old_file()
     entry["name"] = std::string(4000, 'x');
     set_drug_library(map, {entry, entry});
     {
-        FileSizeLimit limit(5000);
+        test::FileSizeLimit limit(5000);
         QVERIFY(!reports.save(map));
     }
     QCOMPARE(reports.messages.size(), 1);
