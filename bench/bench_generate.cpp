@@ -1,5 +1,6 @@
 // Generation of the protocol skeleton and the regimen module for a large
 // draft, and how their cost grows with the output.
+#include "check/regimen_check.h"
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
 #include "generate/standard_dosing.h"
@@ -129,5 +130,20 @@ BENCHMARK(BM_ModuleTextByComments)
     ->Range(500, 32000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The regimen check runs a moment after each change in the form, so it has
+// to stay well under a frame (16 ms) on the large draft.
+void BM_CheckRegimen(benchmark::State &state)
+{
+    const RegimenDraft draft = with_skeleton(large_draft(60, 365, 10, 2000));
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        const std::vector<Finding> result = check_regimen(draft);
+        findings = result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["findings"] = double(findings);
+}
+BENCHMARK(BM_CheckRegimen)->Unit(benchmark::kMillisecond);
 
 } // namespace

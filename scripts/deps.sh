@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kavenor needs to build and test; only the
-# missing ones, so a second run costs a few milliseconds.
+# missing ones, so a second run costs a few milliseconds. With --build-only,
+# only what building the programs needs (the package build); further
+# arguments are more packages.
 set -euo pipefail
 
-packages=(
+build_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
-  libssl-dev nlohmann-json3-dev libicu-dev libbenchmark-dev
-  python3 python3-cryptography fonts-dejavu-core clang-format
+  qt6-base-dev libgl-dev
+  libssl-dev nlohmann-json3-dev libicu-dev
 )
+# Running the app and the tests: platform plugins, Qt's translations, a font,
+# CPython for the generated modules, the benchmark library, the format check.
+test_packages=(
+  qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
+  libbenchmark-dev python3 python3-cryptography clang-format
+)
+if [ "${1:-}" = "--build-only" ]; then
+  shift
+  packages=("${build_packages[@]}")
+else
+  packages=("${build_packages[@]}" "${test_packages[@]}")
+fi
 packages+=("$@")
 
 missing=()

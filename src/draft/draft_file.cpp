@@ -199,7 +199,7 @@ void read_groups(const Json &root, RegimenDraft &draft)
     }
 }
 
-RegimenDraft read_draft(const Json &root)
+RegimenDraft read_draft(const Json &root, DraftKeys keys)
 {
     if (!root.is_object())
         refuse(QStringLiteral("a draft must be a JSON object"));
@@ -214,7 +214,8 @@ RegimenDraft read_draft(const Json &root)
     for (const TableRow &row : draft.rows)
         given.push_back(!row[ColKey].isEmpty());
     fill_missing_keys(draft);
-    check_keys(draft, given);
+    if (keys == DraftKeys::Refuse)
+        check_keys(draft, given);
     read_groups(root, draft);
     for (std::size_t i = 0; i < std::size(TEXT_MEMBERS); ++i)
         draft.*TEXT_FIELDS[i] = text_member(root, TEXT_MEMBERS[i], QString());
@@ -333,7 +334,7 @@ QString drug_key_problem(const QString &key)
     return QString();
 }
 
-std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error)
+std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error, DraftKeys keys)
 {
     Json root;
     try {
@@ -349,7 +350,7 @@ std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *err
         return std::nullopt;
     }
     try {
-        return read_draft(root);
+        return read_draft(root, keys);
     } catch (const DraftError &e) {
         if (error)
             *error = e.message;

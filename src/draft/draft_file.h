@@ -25,13 +25,22 @@ namespace kavenor {
 
 inline constexpr int DRAFT_FILE_VERSION = 1;
 
+// What the reader does with given keys that could not name the drug's
+// variables in the regimen module (see drug_key_problem), that repeat
+// another key or that are another key's derived name.
+enum class DraftKeys {
+    Refuse, // the draft is refused: every generator relies on its keys
+    Keep, // kept as given, for the regimen check to report them
+};
+
 // Reads a draft file. Missing members take their empty/false defaults,
 // unknown members are ignored, rows with an empty key get one by the key
 // rule (in row order, avoiding every key of the file and those made before).
 // A file that is not valid JSON, has members of the wrong kind, another
-// version, or keys that could not name the drug's variables in the regimen
-// module gives nothing and a one-line reason in *error.
-std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error = nullptr);
+// version, or (unless keys is Keep) keys that could not name the drug's
+// variables gives nothing and a one-line reason in *error.
+std::optional<RegimenDraft> read_draft_json(
+    const QByteArray &data, QString *error = nullptr, DraftKeys keys = DraftKeys::Refuse);
 
 // Writes the draft in the form above (indented, UTF-8, ending in a line
 // feed). A group member whose row is gone is written as position -1.

@@ -31,12 +31,30 @@ bool has_auto_volume(const TableRow &row)
     return to_lower_full(strip_ws(volume)) == QStringView(AUTO_VOLUME_MARKER);
 }
 
-// "кг" that is not the end of "мкг": "мг/кг", "Од/кг", "мкг/кг" but not "мкг".
+// "кг" that is not the end of "мкг": "мг/кг", "Од/кг", "мкг/кг" but not "мкг";
+// or "/kg" as in "mg/kg".
 static bool has_per_kilogram(const QString &units)
 {
     for (qsizetype at = units.indexOf(u"кг"); at >= 0; at = units.indexOf(u"кг", at + 1)) {
         if (at == 0 || units[at - 1] != u'м')
             return true;
+    }
+    return units.contains(u"/kg");
+}
+
+// "кв.м" anywhere, or a square metre written after a "/" as "м²", "м2", "m²",
+// "m2" or "м.кв" ("мг/м²", "mg/m2", "Од/м.кв."), blanks after the "/" allowed.
+static bool has_per_square_metre(const QString &units)
+{
+    if (units.contains(u"кв.м"))
+        return true;
+    static const QStringView AREAS[] = {u"м²", u"м2", u"m²", u"m2", u"м.кв"};
+    for (qsizetype at = units.indexOf(u'/'); at >= 0; at = units.indexOf(u'/', at + 1)) {
+        const QString after = lstrip_ws(units.mid(at + 1));
+        for (const QStringView area : AREAS) {
+            if (after.startsWith(area))
+                return true;
+        }
     }
     return false;
 }
@@ -52,7 +70,7 @@ DoseRule dose_rule(const TableRow &row)
         return DoseRule::Vincristine;
     if (to_lower_full(units).contains(u"auc"))
         return DoseRule::Auc;
-    if (units.contains(u"кв.м"))
+    if (has_per_square_metre(units))
         return DoseRule::BodySurface;
     if (has_per_kilogram(units))
         return DoseRule::BodyWeight;
@@ -78,9 +96,8 @@ QString rounding_function(const QString &step)
 // a number the module can multiply a dose by.
 static constexpr qint64 MAX_DAILY_COUNT = 999'999'999;
 
-QString administration_count(const QString &days, const QString &freq)
+qint64 daily_count(const QString &freq)
 {
-    const qint64 day_count = std::max<qint64>(1, parse_days(days, TOTAL_MAX_DAY).size());
     qint64 daily = 0;
     for (const char32_t c : freq.toUcs4()) {
         const int digit = decimal_digit_value(c);
@@ -90,7 +107,13 @@ QString administration_count(const QString &days, const QString &freq)
     }
     if (daily == 0 || daily > MAX_DAILY_COUNT)
         daily = 1; // no digits, the count 0, or a count beyond reason
-    return QString::number(day_count * daily);
+    return daily;
+}
+
+QString administration_count(const QString &days, const QString &freq)
+{
+    const qint64 day_count = std::max<qint64>(1, parse_days(days, TOTAL_MAX_DAY).size());
+    return QString::number(day_count * daily_count(freq));
 }
 
 static QString dose_line(const TableRow &row, const QString &key)
@@ -125,8 +148,10 @@ static QString dose_line(const TableRow &row, const QString &key)
 
 static QString total_line(const TableRow &row, const QString &key)
 {
-    return key + QStringLiteral("_total = ") + key + QStringLiteral("_dose * ")
-        + administration_count(row[ColDays], row[ColFreq]);
+    // Rounded to two decimals: the product of a float dose and the count
+    // would otherwise print as "441.59999999999997".
+    return key + QStringLiteral("_total = round(") + key + QStringLiteral("_dose * ")
+        + administration_count(row[ColDays], row[ColFreq]) + QStringLiteral(", 2)");
 }
 
 // Solvent volume in ml from the dose in mg and the two concentrations in
@@ -169,6 +194,11 @@ QStringList dose_lines(const RegimenDraft &draft)
             lines.append(*line);
     }
     return lines;
+}
+
+bool has_volume_line(const TableRow &row)
+{
+    return is_calculated_row(row) && volume_line(row, row_key(row)).has_value();
 }
 
 QSet<QString> allowed_set(const RegimenDraft &draft)

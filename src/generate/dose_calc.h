@@ -22,8 +22,8 @@ enum class DoseRule {
     Filgrastim, // key begins "fil" and the name holds "філгра"
     Vincristine, // the name holds "вінкристин"/"винкристин", or the key begins "vinc"
     Auc, // units hold "auc" (any case)
-    BodySurface, // units hold "кв.м"
-    BodyWeight, // units hold "кг", other than as the end of "мкг"
+    BodySurface, // units hold "кв.м", or "м²", "м2", "m²", "m2", "м.кв" after a "/"
+    BodyWeight, // units hold "кг", other than as the end of "мкг", or "/kg"
     Flat, // anything else
 };
 DoseRule dose_rule(const TableRow &row);
@@ -33,6 +33,10 @@ DoseRule dose_rule(const TableRow &row);
 // step r_dose_1.
 QString rounding_function(const QString &step);
 
+// Administrations a day: the digits at the start of the frequency ("2р/д"
+// gives 2); none, 0 or a count above 999,999,999 counts as 1.
+qint64 daily_count(const QString &freq);
+
 // Administrations over the cycle, in decimal: the number of days (up to
 // day 365; none counts as 1) times the daily count read from the digits at
 // the start of the frequency ("2р/д" gives 2; none, 0 or a count above
@@ -40,10 +44,15 @@ QString rounding_function(const QString &step);
 QString administration_count(const QString &days, const QString &freq);
 
 // The lines under "# дозові змінні", without indentation: for each
-// calculated row a dose and a total line, then the volume lines of the rows
+// calculated row a dose and a total line (the total rounded to two
+// decimals), then the volume lines of the rows
 // whose solvent volume can be computed (auto volume, both concentrations
 // finite and non-zero, base unit "мг").
 QStringList dose_lines(const RegimenDraft &draft);
+
+// The row gets a volume line: calculated, auto volume, both concentrations
+// finite and non-zero, base unit "мг".
+bool has_volume_line(const TableRow &row);
 
 // The names create() defines that a placeholder may use: BSA, date and the
 // patient names, the key of every non-support row, key_dose and key_total

@@ -299,4 +299,14 @@ QString build_module_text(const RegimenDraft &draft)
     return out;
 }
 
+std::optional<QString> input_default_literal(const QString &typed)
+{
+    return default_literal(typed);
+}
+
+qint64 module_cycle_length(const RegimenDraft &draft)
+{
+    return cycle_length(draft);
+}
+
 } // namespace kavenor

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kavenor {
 
 // The notice of line 1 (after "#" and two blanks), set when the program is
@@ -17,5 +19,13 @@ QString module_notice();
 // sanitizer with the draft's allowed set; a protocol text that does not
 // start with "protocol_source" is replaced by an empty protocol.
 QString build_module_text(const RegimenDraft &draft);
+
+// The default an input field gets from a dose text as typed: a Python number,
+// or nothing when the text is no plain number ("75 мг", "", "1e3").
+std::optional<QString> input_default_literal(const QString &typed);
+
+// The cycle length the module is built with (daysNum): the whole number
+// typed, bounded by the longest cycle either way; 1 for any other text.
+qint64 module_cycle_length(const RegimenDraft &draft);
 
 } // namespace kavenor

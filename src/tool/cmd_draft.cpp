@@ -206,7 +206,12 @@ int cmd_dosing(const QStringList &args)
         "drug with a standard dose that is not support-only.",
     };
     return run(command, args, [](const RegimenDraft &draft, QString *) {
-        return std::optional<QString>(fill_standard_dosing_from_table(draft));
+        QString text = fill_standard_dosing_from_table(draft);
+        // The form's box holds the lines without a final break; printed, the
+        // last line ends like the others, as in any text file.
+        if (!text.isEmpty())
+            text.append(u'\n');
+        return std::optional<QString>(std::move(text));
     });
 }
 

@@ -1,6 +1,7 @@
 // export, inspect and keygen: protocol files and the export key.
 #include "tool/commands.h"
 
+#include "check/regimen_check.h"
 #include "draft/draft_file.h"
 #include "export/export_key.h"
 #include "export/fernet.h"
@@ -43,9 +44,11 @@ the protocol file.
   --force          replace a protocol file of that name
 
 DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
-describes it). Exit status: 0 done, 1 refused or failed (nothing written,
-or - said on standard error - the protocol file written but the index not
-updated), 2 wrong arguments.
+describes it). What the regimen check finds ("kavenor-tool check --help") is
+told on standard error, one line each, and does not stop the export.
+Exit status: 0 done, 1 refused or failed (nothing written, or - said on
+standard error - the protocol file written but the index not updated),
+2 wrong arguments.
 )";
 
 const char *const INSPECT_HELP = R"(usage: kavenor-tool inspect FILE.tarvo [--module]
@@ -190,7 +193,6 @@ int cmd_export(const QStringList &args)
     const auto draft = read_draft_json(*data, &error);
     if (!draft)
         return fail(name, error);
-    warn_overlapping_groups(QString::fromUtf8(name), *draft);
     const QString folder = custom_lib_folder(*host_root);
     if (folder.isEmpty())
         return fail(name, export_text::no_host_root());
@@ -213,6 +215,8 @@ int cmd_export(const QStringList &args)
     const auto key = load_export_key(&error);
     if (!key)
         return fail(name, error);
+    // What the check finds is told, not refused: the doctor decides.
+    print_findings(QString::fromUtf8(name), check_regimen(*draft));
     const QString module_text = build_module_text(*draft);
     if (const QString problem = check_module_functions(module_text); !problem.isEmpty())
         return fail(name, export_text::failed(problem));

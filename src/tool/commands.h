@@ -1,8 +1,13 @@
 // Subcommands of kavenor-tool. Each takes its arguments (after the command
-// name) and returns the exit status: 0 done, 1 bad input or failure, 2 usage.
+// name) and returns the exit status: 0 done, 1 bad input or failure, 2 usage,
+// 3 the check found an error.
 #pragma once
 
+#include "check/finding.h"
+
 #include <QStringList>
+
+#include <vector>
 
 namespace kavenor {
 struct RegimenDraft;
@@ -14,6 +19,10 @@ namespace kavenor::tool {
 // infusions (the draft is used as it is).
 void warn_overlapping_groups(const QString &command, const RegimenDraft &draft);
 
+// Tells each finding of the regimen check on standard error, one line each.
+void print_findings(const QString &command, const std::vector<Finding> &findings);
+
+int cmd_check(const QStringList &args);
 int cmd_build(const QStringList &args);
 int cmd_skeleton(const QStringList &args);
 int cmd_dosing(const QStringList &args);

@@ -16,6 +16,9 @@ Commands:
   build DRAFT       print the regimen module built from a draft file
   skeleton DRAFT    print the day-by-day protocol literal of a draft
   dosing DRAFT      print the standard dosing text of a draft
+  check DRAFT [--json]
+                    report what in a draft would print wrong or is probably
+                    not what was meant
   export DRAFT --host-root DIR [--stub NAME] [--force]
                     write DRAFT as a protocol file into DIR/data/custom_lib
                     and add its line to the index
@@ -52,6 +55,8 @@ int main(int argc, char **argv)
         return cmd_skeleton(args);
     if (command == QLatin1String("dosing"))
         return cmd_dosing(args);
+    if (command == QLatin1String("check"))
+        return cmd_check(args);
     if (command == QLatin1String("export"))
         return cmd_export(args);
     if (command == QLatin1String("inspect"))

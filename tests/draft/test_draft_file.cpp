@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace kavenor;
 
 namespace {
@@ -248,6 +251,37 @@ private slots:
         QVERIFY(!read(json, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY(!error.contains(u'\n'));
+    }
+
+    // For the regimen check: the refusals about keys read, every given key
+    // kept as it stands; every other refusal stays.
+    void refusals_with_keys_kept_data() { refusals_data(); }
+
+    void refusals_with_keys_kept()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, reason);
+        static const char *const KEY_REASONS[] = {"not an identifier", "Python keyword",
+            "module itself", "line-number marker", "repeats the key", "name of the key"};
+        const bool about_keys = std::any_of(std::begin(KEY_REASONS), std::end(KEY_REASONS),
+            [&](const char *key_reason) { return reason.contains(QLatin1String(key_reason)); });
+        QString error;
+        const std::optional<RegimenDraft> draft = read_draft_json(json, &error, DraftKeys::Keep);
+        if (!about_keys) {
+            QVERIFY(!draft);
+            QVERIFY2(error.contains(reason), qPrintable(error));
+            return;
+        }
+        QVERIFY2(draft, qPrintable(error));
+        const Json rows = Json::parse(json.constBegin(), json.constEnd())["rows"];
+        QCOMPARE(draft->rows.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string given = rows[i].value("key", std::string());
+            if (!given.empty())
+                QCOMPARE(draft->rows[i][ColKey], QString::fromStdString(given));
+            else
+                QVERIFY(!draft->rows[i][ColKey].isEmpty());
+        }
     }
 
     // Python's own lists decide what a keyword is.

@@ -78,6 +78,33 @@ private slots:
         QTest::newRow("per body surface, units") << "Аспарагіназа"
                                                  << "asparahinaza1"
                                                  << "Од/кв.м." << DoseRule::BodySurface;
+        QTest::newRow("per square metre, superscript") << "Оксаліплатин"
+                                                       << "oksaliplatyn1"
+                                                       << "мг/м²" << DoseRule::BodySurface;
+        QTest::newRow("per square metre, digit") << "Х"
+                                                 << "kh1"
+                                                 << "мг/м2" << DoseRule::BodySurface;
+        QTest::newRow("per square metre, Latin") << "Х"
+                                                 << "kh1"
+                                                 << "mg/m2" << DoseRule::BodySurface;
+        QTest::newRow("per square metre, Latin superscript") << "Х"
+                                                             << "kh1"
+                                                             << "mg/m²" << DoseRule::BodySurface;
+        QTest::newRow("units per square metre") << "Х"
+                                                << "kh1"
+                                                << "Од/м²" << DoseRule::BodySurface;
+        QTest::newRow("square metre written м.кв") << "Х"
+                                                   << "kh1"
+                                                   << "мг/м.кв." << DoseRule::BodySurface;
+        QTest::newRow("blank after the slash") << "Х"
+                                               << "kh1"
+                                               << "мг/ m2" << DoseRule::BodySurface;
+        QTest::newRow("square metre only after a slash") << "Х"
+                                                         << "kh1"
+                                                         << "мг м2" << DoseRule::Flat;
+        QTest::newRow("millilitres are no square metres") << "Х"
+                                                          << "kh1"
+                                                          << "мг/мл" << DoseRule::Flat;
         QTest::newRow("per kilogram") << "Циклофосфамід"
                                       << "tsyklofosfamid1"
                                       << "мг/кг" << DoseRule::BodyWeight;
@@ -87,6 +114,9 @@ private slots:
         QTest::newRow("micrograms per kilogram") << "Х"
                                                  << "kh1"
                                                  << "мкг/кг" << DoseRule::BodyWeight;
+        QTest::newRow("per kilogram, Latin") << "Х"
+                                             << "kh1"
+                                             << "mg/kg" << DoseRule::BodyWeight;
         QTest::newRow("micrograms are flat") << "Октреотид"
                                              << "oktreotyd1"
                                              << "мкг" << DoseRule::Flat;
@@ -259,7 +289,7 @@ private slots:
         QVERIFY(names.contains("v") && names.contains("v_dose"));
         QVERIFY(!names.contains("d") && !names.contains("daysNum") && !names.contains("date_0"));
         QCOMPARE(dose_lines(draft),
-            QStringList({"v_dose = float(var_dict['v'])", "v_total = v_dose * 1"}));
+            QStringList({"v_dose = float(var_dict['v'])", "v_total = round(v_dose * 1, 2)"}));
     }
 };
 

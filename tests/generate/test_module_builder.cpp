@@ -278,8 +278,8 @@ private slots:
             << QStringList {"    etopozyd1 = var_dict['etopozyd1']", "    b1 = var_dict['b1']"}
             << QStringList {"    etopozyd1_dose = float(tarvo_calc.r_dose_10("
                             "var_dict['etopozyd1'], BSA))",
-                   "    etopozyd1_total = etopozyd1_dose * 3",
-                   "    b1_dose = float(var_dict['b1'])", "    b1_total = b1_dose * 4",
+                   "    etopozyd1_total = round(etopozyd1_dose * 3, 2)",
+                   "    b1_dose = float(var_dict['b1'])", "    b1_total = round(b1_dose * 4, 2)",
                    "    etopozyd1_solvent_vol = round(max(0.0, (etopozyd1_dose / 0.4) - "
                    "(etopozyd1_dose / 20.0)), 1)"};
     }

@@ -180,6 +180,40 @@ PythonCase more_dose_rules()
     return c;
 }
 
+// Units per square metre however the square metre is written, flat
+// micrograms, and totals rounded to two decimals. The patient of 170 cm and
+// 70 kg has a body surface of 1.82 m².
+PythonCase units_per_square_metre()
+{
+    const auto row = [](const char *name, const char *key, const char *units, const char *dose,
+                         const char *days) {
+        return RowValues {.name = name,
+            .key = key,
+            .units = units,
+            .default_dose = dose,
+            .route = "в/в",
+            .days = days,
+            .freq = "1р/д"};
+    };
+    PythonCase c {"units per square metre",
+        with_skeleton(draft_with("3",
+            {row("Оксаліплатин", "oksaliplatyn1", "мг/м²", "85", "1"),
+                row("Доцетаксел", "dotsetaksel1", "mg/m²", "70", "1"),
+                row("Аспарагіназа", "asparahinaza1", "Од/m2", "1000", "1"),
+                row("Октреотид", "oktreotyd1", "мкг", "100", "1"),
+                row("Х", "kh1", "мг", "147.2", "1-3")}))};
+    c.values = {{"patient_height", 170}, {"patient_weight", 70}};
+    c.protocol_has = {
+        "Площа тіла - 1.82 кв.м.\n",
+        "- Оксаліплатин 85 мг/м² в/в д1 (155.0 мг 1р/д 03.03.2025), СД – 155.0 мг\n",
+        "- Доцетаксел 70 mg/m² в/в д1 (127.0 ",
+        "- Аспарагіназа 1000 Од/m2 в/в д1 (1820.0 Од 1р/д 03.03.2025), СД – 1820.0 Од\n",
+        "- Октреотид 100 мкг в/в д1 (100.0 мкг 1р/д 03.03.2025), СД – 100.0 мкг\n",
+        "- Х 147.2 мг в/в д1-3 (147.2 мг 1р/д 03.03.2025-05.03.2025), СД – 441.6 мг\n",
+    };
+    return c;
+}
+
 // Fixed and support-only rows, a group with a fixed member and a computed
 // volume that create() never computes: placeholders of names create() does
 // not define print as typed.
@@ -381,8 +415,9 @@ PythonCase hostile_title_and_info()
 std::vector<PythonCase> python_cases()
 {
     return {worked_example(), worked_example_with_day0(), combined_infusion(), dose_rules(),
-        more_dose_rules(), names_create_defines(), day_zero(), hostile_row(), hostile_comments(),
-        hostile_protocol(), huge_numbers(), empty_draft(), hostile_title_and_info()};
+        more_dose_rules(), units_per_square_metre(), names_create_defines(), day_zero(),
+        hostile_row(), hostile_comments(), hostile_protocol(), huge_numbers(), empty_draft(),
+        hostile_title_and_info()};
 }
 
 // The input fields after the patient fields and before the AUC and date ones.

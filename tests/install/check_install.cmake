@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and checks that the desktop finds
-# what it needs there: both programs, the menu entry, its icon, the images.
+# what it needs there: both programs, the menu entry, its icons, the images,
+# the manual pages and the copyright and changelog files.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -7,10 +8,13 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "install failed: ${result}")
 endif()
 foreach(f bin/kavenor bin/kavenor-tool share/applications/kavenor.desktop
-          share/icons/hicolor/256x256/apps/kavenor.png share/kavenor/imgs/editor_icon.ico
+          share/icons/hicolor/48x48/apps/kavenor.png share/icons/hicolor/128x128/apps/kavenor.png
+          share/icons/hicolor/256x256/apps/kavenor.png share/icons/hicolor/scalable/apps/kavenor.svg
+          share/kavenor/imgs/editor_icon.ico
           share/kavenor/imgs/inst_icon.png share/kavenor/imgs/fb_icon.png
           share/kavenor/imgs/bmc_icon.png share/kavenor/imgs/tg_icon.png
-          share/kavenor/imgs/icon.png)
+          share/kavenor/imgs/icon.png share/man/man1/kavenor.1.gz share/man/man1/kavenor-tool.1.gz
+          share/doc/kavenor/copyright share/doc/kavenor/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
@@ -24,12 +28,28 @@ foreach(line "Exec=kavenor" "Icon=kavenor" "Type=Application")
 endforeach()
 find_program(VALIDATE desktop-file-validate)
 if(VALIDATE)
+  # Hints count too: two main categories, for one, only give a hint, and
+  # the menus then show the entry twice.
   execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/kavenor.desktop"
-                  RESULT_VARIABLE valid)
-  if(NOT valid EQUAL 0)
-    message(FATAL_ERROR "desktop entry does not validate")
+                  RESULT_VARIABLE valid OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT valid EQUAL 0 OR NOT said STREQUAL "")
+    message(FATAL_ERROR "desktop entry does not validate: ${said}")
   endif()
 endif()
+# The copyright file names the holder that line 1 of every module names.
+file(READ "${PREFIX}/share/doc/kavenor/copyright" copyright)
+string(FIND "${copyright}" "Copyright: ${RIGHTS_HOLDER}\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "copyright file does not name ${RIGHTS_HOLDER}")
+endif()
+# The tool's manual page carries the help of each of its commands.
+execute_process(COMMAND gzip -dc "${PREFIX}/share/man/man1/kavenor-tool.1.gz" OUTPUT_VARIABLE page)
+foreach(section ".SS build" ".SS dosing" ".SS keygen" "[\\-\\-out FILE]")
+  string(FIND "${page}" "${section}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "kavenor-tool's manual page lacks ${section}")
+  endif()
+endforeach()
 # The installed tool runs from its new place.
 execute_process(COMMAND "${PREFIX}/bin/kavenor-tool" --help RESULT_VARIABLE ran OUTPUT_QUIET)
 if(NOT ran EQUAL 0)

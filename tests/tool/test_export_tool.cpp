@@ -134,7 +134,10 @@ private slots:
         const QString folder = custom_lib_folder(host.path());
         const QString path = protocol_file_path(folder, QStringLiteral("etopozyd__deksametazon"));
         QCOMPARE(run.out, path.toUtf8() + '\n');
-        QCOMPARE(run.err, QByteArray());
+        // The findings of the check are told and do not stop the export.
+        QCOMPARE(QString::fromUtf8(run.err),
+            QString("kavenor-tool export: error protocol-empty protocol:1:1: Поле протоколу "
+                    "порожнє: пацієнт отримає порожній протокол.\n"));
         QCOMPARE(read_file(custom_index_path(folder)),
             QByteArray("Етопозид + дексаметазон:etopozyd__deksametazon\n"));
 

@@ -4,6 +4,7 @@
 //
 // The drafts come from a fixed seed; KAVENOR_HOSTILE_SEED and
 // KAVENOR_HOSTILE_COUNT choose others.
+#include "check/regimen_check.h"
 #include "draft/draft_file.h"
 #include "generate/module_harness.h"
 #include "generate/protocol_skeleton.h"
@@ -232,6 +233,32 @@ private:
     QRandomGenerator random_;
 };
 
+// The regimen check reads whatever a draft holds; its places lie within the
+// table, the groups and the texts, and its findings make valid JSON.
+bool check_places_fit(const RegimenDraft &draft)
+{
+    for (const Finding &finding : check_regimen(draft)) {
+        const FindingPlace &place = finding.place;
+        if (place.row && (*place.row < 1 || *place.row > int(draft.rows.size())))
+            return false;
+        if (place.group && (*place.group < 1 || *place.group > int(draft.combo_groups.size())))
+            return false;
+        if (place.box) {
+            const QString &text = *place.box == Box::Protocol ? draft.proto_text
+                : *place.box == Box::Comments                 ? draft.comments_text
+                : *place.box == Box::Title                    ? draft.title
+                                                              : draft.days_num;
+            if (place.line < 1 || place.column < 1 || place.offset < 0
+                || place.offset + place.length > text.size())
+                return false;
+        }
+        if (finding.message.isEmpty()
+            || finding_json(finding).dump(-1, ' ', false, Json::error_handler_t::replace).empty())
+            return false;
+    }
+    return true;
+}
+
 quint32 seed_from_environment()
 {
     bool ok = false;
@@ -278,6 +305,8 @@ private slots:
                                .arg(seed)
                                .arg(QString::fromUtf8(err), QString::fromUtf8(json))));
             modules.push_back({QStringLiteral("draft %1").arg(i), QString::fromUtf8(out)});
+            QVERIFY2(check_places_fit(drafts.back()),
+                qPrintable(QStringLiteral("check of draft %1 of seed %2").arg(i).arg(seed)));
         }
 
         QString error;

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(QString::fromUtf8(run.out),
             QString("- Дексаметазон: 8 мг в/в 1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д "
-                    "д1-3"));
+                    "д1-3\n"));
     }
 
     void skeleton_of_a_combined_infusion_from_standard_input()

@@ -39,7 +39,7 @@ def create(var_dict):
     etopozyd1 = var_dict['etopozyd1']
     # дозові змінні
     etopozyd1_dose = float(tarvo_calc.r_dose_10(var_dict['etopozyd1'], BSA))
-    etopozyd1_total = etopozyd1_dose * 3
+    etopozyd1_total = round(etopozyd1_dose * 3, 2)
     etopozyd1_solvent_vol = round(max(0.0, (etopozyd1_dose / 0.4) - (etopozyd1_dose / 20.0)), 1)
     # дати
     daysNum = 3

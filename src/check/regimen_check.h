@@ -1,0 +1,19 @@
+// The regimen check: everything in a draft that would print wrong on a
+// patient's protocol or make the host's run fail (errors), and what is
+// probably not what was meant (warnings). It only reports; the generators
+// keep doing exactly what they do.
+#pragma once
+
+#include "check/finding.h"
+#include "draft/regimen_draft.h"
+
+#include <vector>
+
+namespace kavenor {
+
+// The findings in a stable order: the table as a whole, the title, the
+// cycle length, the rows in table order, the combined groups in creation
+// order, then the protocol and the comments by place.
+std::vector<Finding> check_regimen(const RegimenDraft &draft);
+
+} // namespace kavenor
