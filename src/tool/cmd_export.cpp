@@ -8,7 +8,7 @@
 #include "export/function_map.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
-#include "generate/module_builder.h"
+#include "export/regimen_export.h"
 #include "text/unicode_text.h"
 
 #include <QDir>
@@ -185,7 +185,6 @@ int cmd_export(const QStringList &args)
     if (!host_root)
         return usage_error(name, QStringLiteral("--host-root is required"));
 
-    // Everything is checked before anything is written.
     QString error;
     const auto data = read_input(paths.front(), &error);
     if (!data)
@@ -193,42 +192,46 @@ int cmd_export(const QStringList &args)
     const auto draft = read_draft_json(*data, &error);
     if (!draft)
         return fail(name, error);
-    const QString folder = custom_lib_folder(*host_root);
-    if (folder.isEmpty())
-        return fail(name, export_text::no_host_root());
-    const QString title = export_title(draft->title);
-    const QString stub = stub_arg ? strip_ws(*stub_arg) : default_stub(title);
-    switch (stub_problem(stub)) {
-    case StubProblem::None:
-        break;
-    case StubProblem::Empty:
-        return fail(name, export_text::empty_stub());
-    case StubProblem::BadCharacters:
-        return fail(name, export_text::bad_stub());
-    }
-    const QString path = protocol_file_path(folder, stub);
-    if (!force && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
-        return fail(name,
-            QStringLiteral("Файл %1 вже існує в custom_lib. Щоб перезаписати, "
-                           "додайте --force.")
-                .arg(QFileInfo(path).fileName()));
-    const auto key = load_export_key(&error);
-    if (!key)
-        return fail(name, error);
-    // What the check finds is told, not refused: the doctor decides.
-    print_findings(QString::fromUtf8(name), check_regimen(*draft));
-    const QString module_text = build_module_text(*draft);
-    if (const QString problem = check_module_functions(module_text); !problem.isEmpty())
-        return fail(name, export_text::failed(problem));
-    if (const QString folder_error = make_custom_lib_folder(folder); !folder_error.isEmpty())
-        return fail(name, folder_error);
 
-    const ProtocolExportResult result = export_protocol({folder, title, stub, module_text}, *key);
-    if (!result.ok())
-        return fail(name, result.error);
-    write_stdout(result.path.toUtf8() + '\n');
-    if (!result.index_warning.isEmpty())
-        return fail(name, result.index_warning);
+    ExportRequest request;
+    request.host_root = *host_root;
+    request.draft = *draft;
+    request.choose_stub = [&stub_arg](const QString &proposed) {
+        return std::optional<QString>(stub_arg ? *stub_arg : proposed);
+    };
+    request.may_overwrite = [force](const QString &) { return force; };
+    // What the check finds is told, not refused: the doctor decides.
+    request.regimen_check = check_regimen;
+    const ExportOutcome outcome = export_regimen(request);
+
+    switch (outcome.problem) {
+    case ExportProblem::NoHostRoot:
+    case ExportProblem::KeyUnusable:
+    case ExportProblem::EmptyStub:
+    case ExportProblem::BadStub:
+        return fail(name, outcome.message);
+    case ExportProblem::FileExists:
+        return fail(name,
+            QStringLiteral("Файл %1 вже існує в custom_lib. Щоб перезаписати, додайте --force.")
+                .arg(outcome.file_name));
+    case ExportProblem::Cancelled:
+        return fail(name, QStringLiteral("Експорт скасовано."));
+    default:
+        break;
+    }
+    // The findings are told once the export goes on to write.
+    print_findings(QString::fromUtf8(name), outcome.findings);
+    switch (outcome.problem) {
+    case ExportProblem::None:
+        break;
+    case ExportProblem::CheckErrors:
+        return 3;
+    default:
+        return fail(name, outcome.message);
+    }
+    write_stdout(outcome.path.toUtf8() + '\n');
+    if (!outcome.index_warning.isEmpty())
+        return fail(name, outcome.index_warning);
     return 0;
 }
 

@@ -5,18 +5,14 @@
 #include "app/main_window/main_form.h"
 #include "app/widgets/message_box.h"
 #include "export/custom_index.h"
-#include "export/export_key.h"
 #include "export/protocol_export.h"
-#include "generate/module_builder.h"
+#include "export/regimen_export.h"
 #include "settings/settings.h"
 #include "text/file_io.h"
 #include "text/unicode_text.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <exception>
-#include <new>
 
 namespace kavenor {
 
@@ -25,50 +21,14 @@ namespace {
 const QString WARNING_TITLE = QStringLiteral("Увага");
 const QString ERROR_TITLE = QStringLiteral("Помилка");
 
-// Builds the module text of the draft; a failure (the builder should have
-// none, but a huge draft can run out of memory) becomes its description.
-std::optional<QString> module_text_of(const RegimenDraft &draft, QString *error)
-{
-    try {
-        return build_module_text(draft);
-    } catch (const std::bad_alloc &) {
-        *error = QStringLiteral("недостатньо пам'яті для тексту модуля");
-    } catch (const std::exception &e) {
-        *error = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        *error = QStringLiteral("невідома помилка під час побудови модуля");
-    }
-    return std::nullopt;
-}
-
-// Anything of that name, a dangling symbolic link too: the write would
-// replace it.
-bool name_taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// The module as a plain file: the platform's line ending, as a text file.
-QByteArray plain_module_bytes(const QString &module_text)
-{
-#ifdef Q_OS_WIN
-    QString text = module_text;
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text.toUtf8();
-#else
-    return module_text.toUtf8();
-#endif
-}
-
 } // namespace
 
 void App::export_py()
 {
-    QString error;
-    const std::optional<QString> module_text = module_text_of(current_draft(), &error);
+    const Result<QString> module_text = module_text_of(current_draft());
     if (!module_text) {
-        MessageBox::error(this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + error);
+        MessageBox::error(
+            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + module_text.error());
         return;
     }
     const QString path
@@ -87,68 +47,57 @@ void App::export_py()
 
 void App::export_tarvo()
 {
-    const QString folder = custom_lib_folder(settings_.tarvo_path());
-    if (folder.isEmpty()) {
-        MessageBox::warning(this, WARNING_TITLE, export_text::no_host_root());
-        return;
-    }
+    ExportRequest request;
+    request.host_root = settings_.tarvo_path();
+    request.draft = current_draft();
+    request.choose_stub = [this](const QString &proposed) {
+        return MessageBox::get_text(this, QStringLiteral("Збереження .tarvo"),
+            QStringLiteral("Введіть назву файлу (латинські літери, цифри, _; без розширення):"),
+            proposed);
+    };
+    request.may_overwrite = [this](const QString &file_name) {
+        return MessageBox::question(
+            this, QStringLiteral("Підтвердження"), export_text::file_exists(file_name));
+    };
 
-    // Without the key nothing could be written; say so before anything is
-    // created or asked. The message names the file, never its content.
-    const std::optional<Fernet> key = load_export_key();
-    if (!key) {
+    const ExportOutcome outcome = export_regimen(request);
+    switch (outcome.problem) {
+    case ExportProblem::None:
+        if (!outcome.index_warning.isEmpty())
+            MessageBox::warning(this, QStringLiteral("Попередження"), outcome.index_warning);
+        MessageBox::information(this, QStringLiteral("OK"), export_text::saved(outcome.path));
+        return;
+    case ExportProblem::NoHostRoot:
+    case ExportProblem::EmptyStub:
+        MessageBox::warning(this, WARNING_TITLE, outcome.message);
+        return;
+    case ExportProblem::KeyUnusable:
+        // The message names the file, never its content.
         MessageBox::error(this, ERROR_TITLE,
             QStringLiteral("Ключ експорту не налаштовано або його пошкоджено.\n"
                            "Очікується файл: ")
-                + QDir::toNativeSeparators(export_key_path()));
+                + QDir::toNativeSeparators(outcome.key_path));
+        return;
+    case ExportProblem::CheckErrors: {
+        QStringList lines;
+        for (const Finding &finding : outcome.findings)
+            if (finding.severity == Severity::Error)
+                lines.append(finding_line(finding));
+        MessageBox::error(this, ERROR_TITLE,
+            QStringLiteral("Перевірка схеми знайшла помилки:\n") + lines.join(u'\n'));
         return;
     }
-
-    if (const QString folder_error = make_custom_lib_folder(folder); !folder_error.isEmpty()) {
-        MessageBox::error(this, ERROR_TITLE, folder_error);
+    case ExportProblem::SelfCheckFailed:
+    case ExportProblem::FolderNotCreated:
+    case ExportProblem::BadStub:
+    case ExportProblem::Failed:
+        MessageBox::error(this, ERROR_TITLE, outcome.message);
+        return;
+    case ExportProblem::Cancelled:
+    case ExportProblem::FileExists:
+        // The user said so; nothing to tell.
         return;
     }
-
-    const QString title = export_title(form_->title());
-    const std::optional<QString> answer
-        = MessageBox::get_text(this, QStringLiteral("Збереження .tarvo"),
-            QStringLiteral("Введіть назву файлу (латинські літери, цифри, _; без розширення):"),
-            default_stub(title));
-    if (!answer)
-        return;
-    switch (stub_problem(*answer)) {
-    case StubProblem::None:
-        break;
-    case StubProblem::Empty:
-        MessageBox::warning(this, WARNING_TITLE, export_text::empty_stub());
-        return;
-    case StubProblem::BadCharacters:
-        MessageBox::error(this, ERROR_TITLE, export_text::bad_stub());
-        return;
-    }
-    const QString stub = strip_ws(*answer);
-
-    const QString path = protocol_file_path(folder, stub);
-    if (name_taken(path)
-        && !MessageBox::question(this, QStringLiteral("Підтвердження"),
-            export_text::file_exists(QFileInfo(path).fileName())))
-        return;
-
-    QString error;
-    const std::optional<QString> module_text = module_text_of(current_draft(), &error);
-    if (!module_text) {
-        MessageBox::error(this, ERROR_TITLE, export_text::failed(error));
-        return;
-    }
-
-    const ProtocolExportResult result = export_protocol({folder, title, stub, *module_text}, *key);
-    if (!result.ok()) {
-        MessageBox::error(this, ERROR_TITLE, result.error);
-        return;
-    }
-    if (!result.index_warning.isEmpty())
-        MessageBox::warning(this, QStringLiteral("Попередження"), result.index_warning);
-    MessageBox::information(this, QStringLiteral("OK"), export_text::saved(result.path));
 }
 
 void App::open_custom_index_editor()
