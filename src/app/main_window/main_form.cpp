@@ -522,12 +522,8 @@ void MainForm::set_library_labels(const QStringList &labels)
     const QSignalBlocker blocker(lib_search_);
     lib_search_->clear();
     lib_search_->addItems(labels);
-    if (!noted.isEmpty() && labels.contains(noted))
-        lib_search_->setEditText(noted);
-    else if (!labels.isEmpty())
-        lib_search_->setEditText(QString());
-    else
-        lib_search_->setEditText(noted);
+    // Labels are never empty, so an empty text is kept only without labels.
+    lib_search_->setEditText(labels.isEmpty() || labels.contains(noted) ? noted : QString());
 }
 
 QString MainForm::library_search() const
