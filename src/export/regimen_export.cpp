@@ -2,7 +2,7 @@
 
 #include "export/export_key.h"
 #include "export/protocol_export.h"
-#include "generate/module_builder.h"
+#include "export/rename_journal.h"
 #include "text/unicode_text.h"
 
 #include <QFileInfo>
@@ -39,10 +39,12 @@ bool has_error(const std::vector<Finding> &findings)
 
 } // namespace
 
-Result<QString> module_text_of(const RegimenDraft &draft)
+namespace {
+
+Result<BuiltModule> built_module_of(const RegimenDraft &draft)
 {
     try {
-        return build_module_text(draft);
+        return build_module(draft);
     } catch (const std::bad_alloc &) {
         return Failure {QStringLiteral("недостатньо пам'яті для тексту модуля")};
     } catch (const std::exception &e) {
@@ -50,6 +52,16 @@ Result<QString> module_text_of(const RegimenDraft &draft)
     } catch (...) {
         return Failure {QStringLiteral("невідома помилка під час побудови модуля")};
     }
+}
+
+} // namespace
+
+Result<QString> module_text_of(const RegimenDraft &draft)
+{
+    Result<BuiltModule> module = built_module_of(draft);
+    if (!module)
+        return Failure {module.error()};
+    return std::move(module).value().text;
 }
 
 QByteArray plain_module_bytes(const QString &module_text)
@@ -93,17 +105,27 @@ ExportOutcome export_regimen(const ExportRequest &request)
         return outcome;
     };
 
-    const Result<QString> module_text = module_text_of(request.draft);
-    if (!module_text)
-        return with_findings(
-            stopped(ExportProblem::Failed, export_text::failed(module_text.error())));
+    const Result<BuiltModule> module = built_module_of(request.draft);
+    if (!module)
+        return with_findings(stopped(ExportProblem::Failed, export_text::failed(module.error())));
     if (request.self_check) {
-        if (const Status checked = request.self_check(*module_text); !checked)
+        if (const Status checked = request.self_check(*module); !checked)
             return with_findings(stopped(ExportProblem::SelfCheckFailed, checked.error()));
     }
+    const QString &module_text = module->text;
+    auto notify = [&request](const QString &notice) {
+        if (!notice.isEmpty() && request.notify)
+            request.notify(notice);
+    };
 
     if (const QString error = make_custom_lib_folder(folder); !error.isEmpty())
         return with_findings(stopped(ExportProblem::FolderNotCreated, error));
+    // Before any name is proposed or checked: an index save that stopped
+    // half-way may still hold files under temporary names.
+    const RenameRecovery recovery = recover_interrupted_rename(folder);
+    if (!recovery.error.isEmpty())
+        return with_findings(stopped(ExportProblem::LibraryNotRecovered, recovery.error));
+    notify(recovery.notice());
 
     const QString title = export_title(request.draft.title);
     const std::optional<QString> answer
@@ -128,7 +150,8 @@ ExportOutcome export_regimen(const ExportRequest &request)
         return outcome;
     }
 
-    const ProtocolExportResult written = export_protocol({folder, title, stub, *module_text}, *key);
+    const ProtocolExportResult written = export_protocol({folder, title, stub, module_text}, *key);
+    notify(written.recovery_notice);
     if (!written.ok())
         return with_findings(stopped(ExportProblem::Failed, written.error));
     ExportOutcome outcome = with_findings(stopped(ExportProblem::None));

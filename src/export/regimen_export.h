@@ -5,12 +5,13 @@
 //
 // Order: the host root is set; the export key is usable; the regimen check
 // and the self-check (each run only when the front end plugs one in); then
-// the custom library folder, the file name, the overwrite, the protocol
-// file and its index line.
+// the custom library folder (with an interrupted save of the index finished
+// first), the file name, the overwrite, the protocol file and its index line.
 #pragma once
 
 #include "check/finding.h"
 #include "draft/regimen_draft.h"
+#include "generate/module_builder.h"
 #include "text/result.h"
 
 #include <QString>
@@ -37,9 +38,13 @@ struct ExportRequest
     // export before anything is created or asked.
     std::function<std::vector<Finding>(const RegimenDraft &draft)> regimen_check;
     bool stop_on_check_errors = false;
-    // The self-check of the built module text, when the front end wants one;
-    // a failure stops the export before anything is created or asked.
-    std::function<Status(const QString &module_text)> self_check;
+    // The self-check of the built module, when the front end wants one; a
+    // failure stops the export before anything is created or asked.
+    std::function<Status(const BuiltModule &module)> self_check;
+
+    // Told at once, and the export goes on: an interrupted save of the index
+    // that was finished first ("Відновлено незавершене перейменування …").
+    std::function<void(const QString &notice)> notify;
 };
 
 // Why an export stopped; None when the protocol file was written.
@@ -50,6 +55,7 @@ enum class ExportProblem {
     CheckErrors, // findings hold them
     SelfCheckFailed, // message: what the self-check said
     FolderNotCreated, // message: "Не вдалося створити папку custom_lib:\n{e}"
+    LibraryNotRecovered, // message: why an interrupted index save could not be finished
     Cancelled, // the file name was not given; the folder stays created
     EmptyStub, // message: "Назва файлу не може бути порожньою."
     BadStub, // message: "Назва файлу може містити ТІЛЬКИ: …"

@@ -77,6 +77,20 @@ DoseRule dose_rule(const TableRow &row)
     return DoseRule::Flat;
 }
 
+QString dose_unit(const TableRow &row)
+{
+    QString base = base_unit(row[ColUnits]);
+    if (!is_calculated_row(row))
+        return base;
+    const DoseRule rule = dose_rule(row);
+    if (rule != DoseRule::BodySurface && rule != DoseRule::BodyWeight)
+        return base;
+    const qsizetype slash = base.indexOf(u'/');
+    if (slash > 0)
+        base.truncate(slash);
+    return base;
+}
+
 QString rounding_function(const QString &step)
 {
     const QString trimmed = strip_ws(step);

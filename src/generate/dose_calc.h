@@ -28,6 +28,13 @@ enum class DoseRule {
 };
 DoseRule dose_rule(const TableRow &row);
 
+// The unit a row's dose is printed in: the base unit of its units, except
+// that a computed dose per body surface or per kilogram is an absolute
+// amount, so a base unit still holding the "/" ("МО/кг", "mg/m2",
+// "г/кв.м.") is cut before it ("МО", "mg", "г"). A fixed row prints the
+// value as entered, per unit and all.
+QString dose_unit(const TableRow &row);
+
 // The host's rounding function for a rounding step: "1" r_dose_1, "10"
 // r_dose_10, "100" r_dose_100, "0.1" r_dose_01, "0.01" r_dose_001; any other
 // step r_dose_1.

@@ -1,5 +1,6 @@
 #include "generate/protocol_skeleton.h"
 
+#include "generate/dose_calc.h"
 #include "generate/module_guards.h"
 #include "text/day_notation.h"
 #include "text/text_helpers.h"
@@ -94,7 +95,7 @@ DrugEntry make_entry(const TableRow &row, int cycle_length)
     entry.days = parse_days(row[ColDays], cycle_length);
     entry.pattern = compact_pattern(entry.days);
     entry.refs = compact_date_refs(entry.days);
-    entry.base = base_unit(row[ColUnits]);
+    entry.base = dose_unit(row);
     entry.support_only = row[ColSupport] == u"yes";
     entry.fixed = row[ColSupport] == u"fix";
     const SolventParts solvent = split_solvent_str(row[ColSolvent]);

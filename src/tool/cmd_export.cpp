@@ -9,6 +9,9 @@
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
 #include "export/regimen_export.h"
+#include "preview/preview_texts.h"
+#include "preview/self_check.h"
+#include "text/file_io.h"
 #include "text/unicode_text.h"
 
 #include <QDir>
@@ -31,7 +34,7 @@ itself is never printed.
 )";
 
 const char *const EXPORT_HELP
-    = R"(usage: kavenor-tool export DRAFT --host-root DIR [--stub NAME] [--force]
+    = R"(usage: kavenor-tool export DRAFT --host-root DIR [--stub NAME] [--force] [--no-self-check]
 
 Writes the regimen module built from DRAFT as a protocol file
 DIR/data/custom_lib/NAME.tarvo for Tarvodesk, and appends the line
@@ -42,13 +45,26 @@ the protocol file.
   --stub NAME      the file name without ".tarvo": Latin letters, digits and
                    "_" (default: the transliterated title)
   --force          replace a protocol file of that name
+  --no-self-check  write the file without running the self-check first
+
+Before anything is written the module runs its self-check ("kavenor-tool
+selfcheck --help" tells more); when it fails nothing is written. Without
+python3 the self-check is skipped, which standard error says, and the export
+goes on.
 
 DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
 describes it). What the regimen check finds ("kavenor-tool check --help") is
 told on standard error, one line each, and does not stop the export.
 Exit status: 0 done, 1 refused or failed (nothing written, or - said on
-standard error - the protocol file written but the index not updated),
-2 wrong arguments.
+standard error - the protocol file written but the index not updated, or its
+path not printed), 2 wrong arguments, 3 the self-check failed (nothing
+written).
+
+Exports and the index editor take turns on the library: while one writes,
+custom_index.index.lock beside the index makes the others wait, for 10
+seconds at most. A save of the index editor that was interrupted is finished
+first, and said so on standard error. Files of the library that are symbolic
+links are never written through.
 )";
 
 const char *const INSPECT_HELP = R"(usage: kavenor-tool inspect FILE.tarvo [--module]
@@ -65,7 +81,8 @@ Writes a fresh random export key into FILE (default: where the export key is
 looked for), readable by its owner only, and prints the path of the file. An
 existing file is never replaced. Tarvodesk must be configured with the same
 key to read the protocol files.
-Exit status: 0 done, 1 the file exists or cannot be written, 2 wrong arguments.
+Exit status: 0 done, 1 the file exists or cannot be written, or its path
+could not be printed, 2 wrong arguments.
 )";
 
 // A message on one line: its lines, trimmed, joined by blanks.
@@ -86,6 +103,16 @@ int fail(const char *command, const QString &message)
     return 1;
 }
 
+// A notice that does not stop the command, one line of standard error per
+// line of the text.
+void note(const char *command, const QString &message)
+{
+    for (const QString &line : split_lines(message)) {
+        if (!strip_ws(line).isEmpty())
+            std::fprintf(stderr, "kavenor-tool %s: %s\n", command, line.toUtf8().constData());
+    }
+}
+
 int usage_error(const char *command, const QString &message)
 {
     std::fprintf(stderr, "kavenor-tool %s: %s\n", command, message.toUtf8().constData());
@@ -98,6 +125,11 @@ bool write_stdout(const QByteArray &bytes)
     const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
         == std::size_t(bytes.size());
     return std::fflush(stdout) == 0 && written;
+}
+
+QString stdout_failed_text()
+{
+    return QStringLiteral("Не вдалося записати у стандартний вивід.");
 }
 
 void print_help(const char *help)
@@ -122,12 +154,16 @@ std::optional<QByteArray> read_input(const QString &path, QString *error)
         *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
+    BoundedRead read = read_bounded(&file);
+    if (read.too_large) {
+        *error = input_too_large_text();
         return std::nullopt;
     }
-    return data;
+    if (!read.ok()) {
+        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, read.error);
+        return std::nullopt;
+    }
+    return std::move(read.data);
 }
 
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".
@@ -154,6 +190,7 @@ int cmd_export(const QStringList &args)
     std::optional<QString> host_root;
     std::optional<QString> stub_arg;
     bool force = false;
+    bool self_check = true;
     bool options_done = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -166,6 +203,8 @@ int cmd_export(const QStringList &args)
             return 0;
         } else if (arg == u"--force") {
             force = true;
+        } else if (arg == u"--no-self-check") {
+            self_check = false;
         } else if (arg == u"--host-root" || arg.startsWith(u"--host-root=")) {
             QString value;
             if (!take_value(args, i, QStringLiteral("--host-root"), &value))
@@ -202,6 +241,18 @@ int cmd_export(const QStringList &args)
     request.may_overwrite = [force](const QString &) { return force; };
     // What the check finds is told, not refused: the doctor decides.
     request.regimen_check = check_regimen;
+    if (self_check) {
+        request.self_check = [name](const BuiltModule &module) -> Status {
+            const SelfCheckResult checked = run_self_check(module.text, module.lines);
+            if (checked.status == SelfCheckResult::Status::Failed)
+                return Failure {preview_text::self_check_failed(checked.text)};
+            // Without python3 the export says so and goes on.
+            if (checked.status == SelfCheckResult::Status::Skipped)
+                note(name, checked.text);
+            return {};
+        };
+    }
+    request.notify = [name](const QString &notice) { note(name, notice); };
     const ExportOutcome outcome = export_regimen(request);
 
     switch (outcome.problem) {
@@ -219,19 +270,26 @@ int cmd_export(const QStringList &args)
     default:
         break;
     }
-    // The findings are told once the export goes on to write.
+    // The findings are told once the export got past the questions of name
+    // and overwrite.
     print_findings(QString::fromUtf8(name), outcome.findings);
     switch (outcome.problem) {
     case ExportProblem::None:
         break;
     case ExportProblem::CheckErrors:
         return 3;
+    case ExportProblem::SelfCheckFailed:
+        std::fprintf(stderr, "kavenor-tool %s: %s\n", name, outcome.message.toUtf8().constData());
+        return 3;
     default:
         return fail(name, outcome.message);
     }
-    write_stdout(outcome.path.toUtf8() + '\n');
+    const bool printed = write_stdout(outcome.path.toUtf8() + '\n');
     if (!outcome.index_warning.isEmpty())
         return fail(name, outcome.index_warning);
+    // The file is written, but whoever runs us did not learn where.
+    if (!printed)
+        return fail(name, stdout_failed_text());
     return 0;
 }
 
@@ -291,7 +349,7 @@ int cmd_inspect(const QStringList &args)
             name, QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(path, error));
     const QByteArray out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
     if (!write_stdout(out))
-        return fail(name, QStringLiteral("Не вдалося записати у стандартний вивід."));
+        return fail(name, stdout_failed_text());
     return 0;
 }
 
@@ -317,7 +375,8 @@ int cmd_keygen(const QStringList &args)
     const QString path = out ? *out : export_key_path();
     if (const QString error = write_new_export_key(path); !error.isEmpty())
         return fail(name, error);
-    write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n');
+    if (!write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n'))
+        return fail(name, stdout_failed_text());
     return 0;
 }
 

@@ -29,5 +29,7 @@ int cmd_dosing(const QStringList &args);
 int cmd_export(const QStringList &args);
 int cmd_inspect(const QStringList &args);
 int cmd_keygen(const QStringList &args);
+int cmd_preview(const QStringList &args);
+int cmd_selfcheck(const QStringList &args);
 
 } // namespace kavenor::tool

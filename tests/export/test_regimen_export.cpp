@@ -48,9 +48,9 @@ struct Export
             steps.append(QStringLiteral("check"));
             return findings;
         };
-        request.self_check = [this, self_check](const QString &module_text) {
+        request.self_check = [this, self_check](const BuiltModule &module) {
             steps.append(QStringLiteral("self-check"));
-            module_checked = module_text;
+            module_checked = module.text;
             return self_check;
         };
     }

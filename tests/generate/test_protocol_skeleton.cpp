@@ -189,6 +189,37 @@ private slots:
                }
             << QStringList {};
 
+        // A dose computed per kilogram or per body surface is an absolute
+        // amount: the unit printed beside it drops the "/kg", "/m2" part;
+        // a fixed dose prints as entered, per unit and all.
+        QTest::newRow("computed per kilogram prints the amount's unit")
+            << draft_with("1",
+                   {{.name = "Гепарин",
+                       .key = "heparyn1",
+                       .units = "МО/кг",
+                       .route = "п/ш",
+                       .days = "1"}})
+            << QStringList {"({heparyn1_dose} МО {d[1]}), СД – {heparyn1_total} МО\\n",
+                   single("Гепарин {heparyn1_dose} МО п/ш")}
+            << QStringList {"{heparyn1_dose} МО/кг"};
+        QTest::newRow("computed per square metre in Latin prints the amount's unit")
+            << draft_with("1",
+                   {{.name = "Oxaliplatin",
+                       .key = "oxaliplatin1",
+                       .units = "mg/m2",
+                       .route = "в/в",
+                       .days = "1"}})
+            << QStringList {single("Oxaliplatin {oxaliplatin1_dose} mg в/в")}
+            << QStringList {"{oxaliplatin1_dose} mg/m2"};
+        QTest::newRow("fixed dose keeps its unit as entered") << draft_with("1",
+            {{.name = "Гепарин",
+                .key = "heparyn1",
+                .units = "МО/кг",
+                .route = "п/ш",
+                .days = "1",
+                .support = "fix"}}) << QStringList {single("Гепарин {heparyn1} МО/кг п/ш")}
+                                                              << QStringList {};
+
         QTest::newRow("no days within the cycle")
             << draft_with("3",
                    {{.name = "Цисплатин",

@@ -59,6 +59,9 @@ void App::export_tarvo()
         return MessageBox::question(
             this, QStringLiteral("Підтвердження"), export_text::file_exists(file_name));
     };
+    request.notify = [this](const QString &notice) {
+        MessageBox::warning(this, QStringLiteral("Попередження"), notice);
+    };
 
     const ExportOutcome outcome = export_regimen(request);
     switch (outcome.problem) {
@@ -89,6 +92,7 @@ void App::export_tarvo()
     }
     case ExportProblem::SelfCheckFailed:
     case ExportProblem::FolderNotCreated:
+    case ExportProblem::LibraryNotRecovered:
     case ExportProblem::BadStub:
     case ExportProblem::Failed:
         MessageBox::error(this, ERROR_TITLE, outcome.message);
@@ -114,6 +118,8 @@ void App::open_custom_index_editor()
         MessageBox::error(this, ERROR_TITLE, error);
         return;
     }
+    if (!index.recovery_notice().isEmpty())
+        MessageBox::warning(this, QStringLiteral("Попередження"), index.recovery_notice());
     CustomIndexEditor editor(this, std::move(index));
     editor.run();
 }
