@@ -1,8 +1,8 @@
 // kavenor-tool preview and selfcheck, and the self-check inside export, run
 // as the user runs them: the etoposide draft, the same draft with a broken
 // bracket in its protocol, a patient file, and a PATH without python3.
-#include "settings/json.h"
 #include "support/test_support.h"
+#include "text/json.h"
 
 #include <QDir>
 #include <QFile>
