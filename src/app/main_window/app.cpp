@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenuBar>
@@ -202,6 +203,7 @@ void App::make_menu()
 
     QMenu *view = bar->addMenu(QStringLiteral("Вигляд"));
     view->setObjectName(QStringLiteral("viewMenu"));
+    view_menu_ = view;
     add(view, QStringLiteral("Масштаб інтерфейсу…"), "uiScaleAction", &App::change_ui_scale);
 
     QMenu *help = bar->addMenu(QStringLiteral("Довідка"));
@@ -226,6 +228,30 @@ void App::connect_form()
     connect(f, &MainForm::insert_token_requested, this, &App::insert_comment_date_from_combos);
     connect(f, &MainForm::export_requested, this, &App::export_tarvo);
     connect(f, &MainForm::cycle_changed, this, &App::refresh_day_picker);
+
+    connect(f, &MainForm::draft_texts_edited, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::modelReset, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::layoutChanged, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::rowsInserted, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::rowsRemoved, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::rowsMoved, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::dataChanged, this, &App::draft_changed);
+}
+
+QDockWidget *App::add_pane(QWidget *pane, const QString &title, const char *object_name)
+{
+    auto *dock = new QDockWidget(title, this);
+    dock->setObjectName(QString::fromLatin1(object_name));
+    dock->setAccessibleName(title);
+    dock->setWidget(pane);
+    dock->setAllowedAreas(
+        Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    if (last_pane_)
+        tabifyDockWidget(last_pane_, dock);
+    last_pane_ = dock;
+    view_menu_->addAction(dock->toggleViewAction());
+    return dock;
 }
 
 void App::settings_changed(SettingsKey key)

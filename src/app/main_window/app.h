@@ -16,6 +16,8 @@
 #include <array>
 
 class QAction;
+class QDockWidget;
+class QMenu;
 class QScrollArea;
 
 namespace kavenor {
@@ -58,6 +60,17 @@ public:
     void set_about_button(AboutButton button, const AboutButtonLook &look);
 
     QAction *action(const QString &object_name) const;
+
+    // Puts a pane beside the form: a dock on the right, tabbed with the
+    // panes added before it, which the user may move, float or close; its
+    // entry in "Вигляд" shows it again. The dock's accessible name is the
+    // title.
+    QDockWidget *add_pane(QWidget *pane, const QString &title, const char *object_name);
+
+signals:
+    // The draft changed in any way: a text, the cycle, day 0, a row or a
+    // combined infusion. Panes that follow the draft listen to it.
+    void draft_changed();
 
 public slots:
     // "Файл"
@@ -120,6 +133,8 @@ private:
     DrugTableModel *table_ = nullptr;
     MainForm *form_ = nullptr;
     QScrollArea *canvas_ = nullptr;
+    QMenu *view_menu_ = nullptr;
+    QDockWidget *last_pane_ = nullptr;
     SolventChoices solvent_choices_;
     std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> about_buttons_;
     QList<QPointer<QWidget>> tool_windows_;

@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -93,6 +95,12 @@ MainForm::MainForm(DrugTableModel *table, QWidget *parent)
         export_row, &MainForm::export_requested));
     export_layout->addSpacing(6);
     layout->addWidget(export_row);
+
+    for (QLineEdit *entry : {title_entry_, days_num_entry_})
+        connect(entry, &QLineEdit::textChanged, this, &MainForm::draft_texts_edited);
+    connect(add_day0_check_, &QCheckBox::toggled, this, &MainForm::draft_texts_edited);
+    for (QPlainTextEdit *box : {std_text_, proto_text_, comments_text_, info_text_, info_items_})
+        connect(box, &QPlainTextEdit::textChanged, this, &MainForm::draft_texts_edited);
 }
 
 QWidget *MainForm::build_title_row()
@@ -446,6 +454,64 @@ void MainForm::set_draft_texts(const RegimenDraft &draft)
     comments_text_->setPlainText(draft.comments_text);
     info_text_->setPlainText(draft.info_text);
     info_items_->setPlainText(draft.info_items);
+}
+
+QTextDocument *MainForm::box_document(Box box) const
+{
+    switch (box) {
+    case Box::Protocol:
+        return proto_text_->document();
+    case Box::Comments:
+        return comments_text_->document();
+    case Box::InfoText:
+        return info_text_->document();
+    case Box::InfoItems:
+        return info_items_->document();
+    case Box::StdText:
+        return std_text_->document();
+    case Box::Title:
+    case Box::Cycle:
+        break;
+    }
+    return nullptr;
+}
+
+void MainForm::go_to_place(Box box, int line, int column)
+{
+    if (box == Box::Title || box == Box::Cycle) {
+        QLineEdit *entry = box == Box::Title ? title_entry_ : days_num_entry_;
+        entry->setFocus(Qt::OtherFocusReason);
+        entry->setCursorPosition(std::clamp(column - 1, 0, int(entry->text().size())));
+        return;
+    }
+    QPlainTextEdit *edit = nullptr;
+    for (QPlainTextEdit *candidate :
+        {std_text_, proto_text_, comments_text_, info_text_, info_items_}) {
+        if (candidate->document() == box_document(box))
+            edit = candidate;
+    }
+    QTextDocument *document = edit->document();
+    const QTextBlock block
+        = document->findBlockByNumber(std::clamp(line - 1, 0, document->blockCount() - 1));
+    QTextCursor cursor(block);
+    cursor.setPosition(
+        block.position() + std::clamp(column - 1, 0, std::max(0, block.length() - 1)));
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void MainForm::select_row(RowId row)
+{
+    const int position = table_->position_of(row);
+    if (position < 0)
+        return;
+    const QModelIndex index
+        = static_cast<GroupTintModel *>(tree_->model())->mapFromSource(table_->index(position, 0));
+    tree_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tree_->scrollTo(index);
+    tree_->setFocus(Qt::OtherFocusReason);
 }
 
 QString MainForm::title() const

@@ -6,6 +6,7 @@
 // user asked for.
 #pragma once
 
+#include "check/finding.h"
 #include "draft/drug_form.h"
 #include "draft/pick_lists.h"
 #include "draft/regimen_draft.h"
@@ -21,6 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
 class QGroupBox;
+class QTextDocument;
 
 namespace kavenor {
 
@@ -76,6 +78,16 @@ public:
     // Inserts at the comments box's cursor.
     void insert_into_comments(const QString &text);
 
+    // The text of a multi-line box, for highlighters; null for the title and
+    // the cycle length, which are one-line entries.
+    QTextDocument *box_document(Box box) const;
+    // Focuses the box and puts the cursor on the line and column (both from
+    // 1, clamped to the text); the one-line entries take the column only.
+    void go_to_place(Box box, int line, int column);
+    // Selects the table row with this identity alone, scrolls to it and
+    // focuses the table.
+    void select_row(RowId row);
+
     // Colours of the add button, at rest and under the pointer.
     static constexpr const char *ADD_BUTTON_COLOUR = "#1EAE98";
     static constexpr const char *ADD_BUTTON_HOVER_COLOUR = "#159F8A";
@@ -97,6 +109,9 @@ signals:
     // The cycle length entry lost the keyboard focus, or "Додати День 0" was
     // toggled: the day picker should follow.
     void cycle_changed();
+    // A text of the draft changed: the title, the cycle length, day 0 or one
+    // of the five boxes (typed, pasted or set).
+    void draft_texts_edited();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,6 +3,7 @@
 // generators' buttons and the comment tools.
 #include "app/app_fixture.h"
 
+#include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTextCursor>
 
 using namespace kavenor;
@@ -200,6 +202,37 @@ private slots:
         QTest::mouseClick(f.form->clear_table_button, Qt::LeftButton);
         QCOMPARE(f.table_rows(), 0);
         QVERIFY(f.app->table().combo_groups.empty());
+    }
+
+    // Panes follow the draft through one signal; a finding's place is
+    // reached through the form.
+    void draft_changes_are_signalled_and_places_reached()
+    {
+        AppFixture f;
+        QSignalSpy changed(f.app.get(), &App::draft_changed);
+        f.form->title_entry->insert(QStringLiteral("Схема"));
+        QVERIFY(changed.count() > 0);
+        changed.clear();
+        f.add(QStringLiteral("Цисплатин"));
+        QVERIFY(changed.count() > 0);
+        changed.clear();
+        f.form->proto_text->setPlainText(QStringLiteral("перший\nдругий рядок"));
+        QVERIFY(changed.count() > 0);
+        changed.clear();
+        f.form->add_day0_check->toggle();
+        QVERIFY(changed.count() > 0);
+
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        auto *form = f.app->findChild<MainForm *>();
+        form->go_to_place(Box::Protocol, 2, 3);
+        QCOMPARE(f.form->proto_text->textCursor().blockNumber(), 1);
+        QCOMPARE(f.form->proto_text->textCursor().positionInBlock(), 2);
+        form->go_to_place(Box::Protocol, 9, 99);
+        QCOMPARE(f.form->proto_text->textCursor().position(),
+            int(f.form->proto_text->toPlainText().size()));
+        form->select_row(f.app->table().rows.front().iid);
+        QCOMPARE(f.form->tree->selectionModel()->selectedRows().size(), 1);
     }
 
     void clearing_the_form()
