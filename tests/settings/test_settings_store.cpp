@@ -7,7 +7,6 @@
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -159,10 +158,10 @@ private slots:
     void window_size_is_limited();
     void tarvo_path_is_trimmed();
     void writers_set_one_member();
-    void big_files_load_quickly_data();
+    void big_files_load_whole_data();
     void texts_keep_a_leading_byte_order_mark();
     void a_save_waits_for_another_program_then_gives_up();
-    void big_files_load_quickly();
+    void big_files_load_whole();
 };
 
 void TestSettingsStore::first_start_writes_the_defaults()
@@ -702,7 +701,7 @@ void TestSettingsStore::writers_set_one_member()
         empty, Json::parse(R"({"lists": {"units": ["мг"], "exams": []}, "drug_library": [{}]})"));
 }
 
-void TestSettingsStore::big_files_load_quickly_data()
+void TestSettingsStore::big_files_load_whole_data()
 {
     QTest::addColumn<QString>("member");
     QTest::addColumn<int>("count");
@@ -710,7 +709,7 @@ void TestSettingsStore::big_files_load_quickly_data()
     QTest::newRow("map with many members") << "unknown" << 200000;
 }
 
-void TestSettingsStore::big_files_load_quickly()
+void TestSettingsStore::big_files_load_whole()
 {
     QFETCH(QString, member);
     QFETCH(int, count);
@@ -738,12 +737,10 @@ void TestSettingsStore::big_files_load_quickly()
         write_file(settings_path(), QByteArray::fromStdString(R"({"unknown": )" + text + "}"));
     }
 
-    QElapsedTimer timer;
-    timer.start();
+    // How fast is the benchmark's to say (BM_LoadSettings*); here: all of it
+    // arrives.
     const Json loaded = load_settings();
-    const qint64 elapsed = timer.elapsed();
     QCOMPARE(loaded.at(ustr(member)).size(), size_t(count));
-    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed) + QStringLiteral(" ms")));
 }
 
 // U+FEFF at the start of a stored text is a character of it, in every list
