@@ -6,11 +6,8 @@
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
 #include "generate/standard_dosing.h"
-#include "text/file_io.h"
+#include "tool/tool_options.h"
 
-#include <QFile>
-
-#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -65,103 +62,32 @@ struct Command
     const char *summary;
 };
 
-void print_help(const Command &command, std::FILE *stream)
-{
-    std::fprintf(stream, "usage: kavenor-tool %s DRAFT\n\n%s\n%s", command.name, command.summary,
-        DRAFT_HELP);
-}
-
-int usage_error(const Command &command, const QString &message)
-{
-    std::fprintf(stderr, "kavenor-tool %s: %s\n", command.name, qPrintable(message));
-    std::fprintf(stderr, "usage: kavenor-tool %s DRAFT (\"kavenor-tool %s --help\" tells more)\n",
-        command.name, command.name);
-    return 2;
-}
-
-int input_error(const Command &command, const QString &message)
-{
-    std::fprintf(stderr, "kavenor-tool %s: %s\n", command.name, message.toUtf8().constData());
-    return 1;
-}
-
-std::optional<QByteArray> read_input(const QString &path, QString *error)
-{
-    QFile file;
-    bool opened;
-    if (path == u"-") {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    BoundedRead read = read_bounded(&file);
-    if (read.too_large) {
-        *error = input_too_large_text();
-        return std::nullopt;
-    }
-    if (!read.ok()) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, read.error);
-        return std::nullopt;
-    }
-    return std::move(read.data);
-}
-
 bool write_output(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
-        == std::size_t(bytes.size());
-    return std::fflush(stdout) == 0 && written;
+    return write_stdout(text.toUtf8());
 }
 
 // Reads the arguments and the draft, then writes what make_text gives.
-// make_text returns the output, or nothing after setting the error text.
+// make_text returns the output, or the message why there is none.
 int run(const Command &command, const QStringList &args,
-    const std::function<std::optional<QString>(const RegimenDraft &, QString *)> &make_text)
+    const std::function<Result<QString>(const RegimenDraft &)> &make_text)
 {
-    QStringList paths;
-    bool options_done = false;
-    for (const QString &arg : args) {
-        if (!options_done && (arg == u"--help" || arg == u"-h")) {
-            print_help(command, stdout);
-            return 0;
-        }
-        if (!options_done && arg == u"--") {
-            options_done = true;
-            continue;
-        }
-        if (!options_done && arg.startsWith(u'-') && arg != u"-")
-            return usage_error(command, QStringLiteral("unknown option '%1'").arg(arg));
-        paths.append(arg);
-    }
-    if (paths.isEmpty())
-        return usage_error(command, QStringLiteral("no draft file given"));
-    if (paths.size() > 1)
-        return usage_error(
-            command, QStringLiteral("one draft file expected, got %1").arg(paths.size()));
+    CommandLine line(QString::fromLatin1(command.name), QStringLiteral("DRAFT"),
+        QString::fromUtf8(command.summary) + QLatin1Char('\n') + QString::fromUtf8(DRAFT_HELP));
+    line.one_argument(QStringLiteral("файл чернетки"));
+    if (const std::optional<int> status = line.parse(args))
+        return *status;
 
-    QString error;
-    const std::optional<QByteArray> data = read_input(paths.front(), &error);
-    if (!data)
-        return input_error(command, error);
-    const std::optional<RegimenDraft> draft = read_draft_json(*data, &error);
-    if (!draft) {
-        const QString source
-            = paths.front() == u"-" ? QStringLiteral("standard input") : paths.front();
-        return input_error(command, source + QStringLiteral(": ") + error);
-    }
-    warn_overlapping_groups(QString::fromLatin1(command.name), *draft);
-    const std::optional<QString> text = make_text(*draft, &error);
+    const Result<RegimenDraft> draft = read_draft_input(line.argument());
+    if (!draft)
+        return line.fail(draft.error());
+    warn_overlapping_groups(line.command(), *draft);
+    const Result<QString> text = make_text(*draft);
     if (!text)
-        return input_error(command, error);
+        return line.fail(text.error());
     if (!write_output(*text))
-        return input_error(command, QStringLiteral("cannot write to standard output"));
-    return 0;
+        return line.fail(stdout_failed_text());
+    return EXIT_DONE;
 }
 
 } // namespace
@@ -170,8 +96,7 @@ void warn_overlapping_groups(const QString &command, const RegimenDraft &draft)
 {
     if (!has_overlapping_groups(draft))
         return;
-    std::fprintf(stderr, "kavenor-tool %s: Попередження: %s\n", command.toUtf8().constData(),
-        OVERLAPPING_GROUPS_WARNING.toUtf8().constData());
+    say_line(command, QStringLiteral("Попередження: ") + OVERLAPPING_GROUPS_WARNING);
 }
 
 int cmd_build(const QStringList &args)
@@ -179,9 +104,8 @@ int cmd_build(const QStringList &args)
     static const Command command {"build",
         "Prints the regimen module (Python source) built from the "
         "draft:\nregimen_title, input_data, create and regimen_info."};
-    return run(command, args, [](const RegimenDraft &draft, QString *) {
-        return std::optional<QString>(build_module_text(draft));
-    });
+    return run(command, args,
+        [](const RegimenDraft &draft) -> Result<QString> { return build_module_text(draft); });
 }
 
 int cmd_skeleton(const QStringList &args)
@@ -193,13 +117,8 @@ int cmd_skeleton(const QStringList &args)
         "draft's proto_text is not read). A cycle length that is not a whole number\n"
         "from 1 to 1000 is refused.",
     };
-    return run(command, args, [](const RegimenDraft &draft, QString *error) {
-        Result<QString> result = generate_protocol_skeleton(draft);
-        if (!result) {
-            *error = result.error();
-            return std::optional<QString>();
-        }
-        return std::optional<QString>(std::move(result).value());
+    return run(command, args, [](const RegimenDraft &draft) -> Result<QString> {
+        return generate_protocol_skeleton(draft);
     });
 }
 
@@ -210,13 +129,13 @@ int cmd_dosing(const QStringList &args)
         "Prints the standard dosing text drafted from the drug table: one line per\n"
         "drug with a standard dose that is not support-only.",
     };
-    return run(command, args, [](const RegimenDraft &draft, QString *) {
+    return run(command, args, [](const RegimenDraft &draft) -> Result<QString> {
         QString text = fill_standard_dosing_from_table(draft);
         // The form's box holds the lines without a final break; printed, the
         // last line ends like the others, as in any text file.
         if (!text.isEmpty())
             text.append(u'\n');
-        return std::optional<QString>(std::move(text));
+        return text;
     });
 }
 

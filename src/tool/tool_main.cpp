@@ -1,8 +1,8 @@
 // kavenor-tool: the command-line companion of Kavenor.
 #include "tool/commands.h"
+#include "tool/tool_options.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -46,13 +46,13 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fputs(USAGE, stderr);
-        return 2;
+        return EXIT_USAGE;
     }
     const QString command = args.takeFirst();
     if (command == QLatin1String("--help") || command == QLatin1String("-h")
         || command == QLatin1String("help")) {
         std::fputs(USAGE, stdout);
-        return 0;
+        return EXIT_DONE;
     }
     if (command == QLatin1String("build"))
         return cmd_build(args);
@@ -72,7 +72,8 @@ int main(int argc, char **argv)
         return cmd_preview(args);
     if (command == QLatin1String("selfcheck"))
         return cmd_selfcheck(args);
-    std::fprintf(stderr, "kavenor-tool: unknown command '%s'\n\n", qPrintable(command));
+    const QString unknown = QStringLiteral("kavenor-tool: невідома команда «%1»\n\n").arg(command);
+    std::fputs(unknown.toUtf8().constData(), stderr);
     std::fputs(USAGE, stderr);
-    return 2;
+    return EXIT_USAGE;
 }
