@@ -172,7 +172,9 @@ int cmd_inspect(const QStringList &args)
     if (const std::optional<int> status = line.parse(args))
         return *status;
     const bool as_module = line.is_set(QStringLiteral("module"));
+    // Messages name standard input in words, not as "-".
     const QString path = line.argument();
+    const QString shown = input_name(path);
 
     const Result<QByteArray> bytes = read_input(path);
     if (!bytes)
@@ -181,7 +183,7 @@ int cmd_inspect(const QStringList &args)
     if (!token)
         return line.fail(QStringLiteral("%1 не є файлом протоколу .tarvo: його вміст пошкоджено "
                                         "або обрізано.")
-                             .arg(path));
+                             .arg(shown));
     QString error;
     const auto key = load_export_key(&error);
     if (!key)
@@ -192,15 +194,15 @@ int cmd_inspect(const QStringList &args)
         if (failure == Fernet::Failure::Signature)
             return line.fail(QStringLiteral("Не вдалося перевірити %1: файл зашифровано іншим "
                                             "ключем експорту, або його змінено.")
-                                 .arg(path));
+                                 .arg(shown));
         return line.fail(QStringLiteral("Не вдалося розшифрувати %1: токен Fernet у файлі "
                                         "пошкоджено.")
-                             .arg(path));
+                             .arg(shown));
     }
     const auto map = function_map_from_json(*json, &error);
     if (!map)
         return line.fail(
-            QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(path, error));
+            QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(shown, error));
     const QByteArray out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
     if (!write_stdout(out))
         return line.fail(stdout_failed_text());
