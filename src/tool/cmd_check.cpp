@@ -11,26 +11,27 @@ namespace kavenor::tool {
 namespace {
 
 const char *const CHECK_HELP
-    = R"(Checks a draft for what would print wrong on a patient's protocol or make
-Tarvodesk fail (errors), and for what is probably not what was meant
-(warnings). One line per finding on standard output:
+    = R"(Перевіряє чернетку: що надрукується в протоколі пацієнта хибно чи зламає
+Tarvodesk (помилки, error) і що, певно, не так, як задумано (попередження,
+warning). По рядку на знахідку на стандартний вивід:
 
   SEVERITY CODE PLACE: message
 
-SEVERITY is "error" or "warning"; PLACE is "рядок N" (a row of the drug table,
-from 1), "група N" (a combined infusion, from 1) or BOX:LINE:COL (BOX one of
-protocol, comments, info_text, info_items, std_text, title, cycle), and is
-left out for the table as a whole. With --json one object is printed instead:
-{"findings": [{"severity", "code", "row", "group", "box", "line", "column",
-"message", "suggestion"}, ...]}, absent values as null.
+SEVERITY - це "error" або "warning"; PLACE - "рядок N" (рядок таблиці
+препаратів, від 1), "група N" (комбіноване введення, від 1) або
+BOX:LINE:COL (BOX - одне з protocol, comments, info_text, info_items,
+std_text, title, cycle); для таблиці в цілому його немає. З --json
+друкується натомість один об'єкт: {"findings": [{"severity", "code", "row",
+"group", "box", "line", "column", "message", "suggestion"}, ...]}, відсутні
+значення - null.
 
-Keys that other commands refuse (repeated, not a Python identifier, a
-keyword) are read as they stand and reported as key-duplicate or key-invalid.
-DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
-describes it).
+Ключі, яких інші команди не приймають (повторені, не ідентифікатор Python,
+ключове слово), читаються як є і стають знахідками key-duplicate чи
+key-invalid. ЧЕРНЕТКА - це файл чернетки або "-" для стандартного вводу
+("kavenor-tool build --help" описує його).
 
-Exit status: 0 no error found (warnings allowed), 1 the draft cannot be read,
-2 wrong arguments, 3 at least one error found.
+Код виходу: 0 помилок не знайдено (попередження можливі), 1 чернетку не
+прочитано, 2 хибні аргументи, 3 знайдено хоча б одну помилку.
 )";
 
 } // namespace
@@ -43,8 +44,8 @@ void print_findings(const QString &command, const std::vector<Finding> &findings
 
 int cmd_check(const QStringList &args)
 {
-    CommandLine line(
-        QStringLiteral("check"), QStringLiteral("DRAFT [--json]"), QString::fromUtf8(CHECK_HELP));
+    CommandLine line(QStringLiteral("check"), QStringLiteral("ЧЕРНЕТКА [--json]"),
+        QString::fromUtf8(CHECK_HELP));
     line.one_argument(QStringLiteral("файл чернетки")).flag(QStringLiteral("json"));
     if (const std::optional<int> status = line.parse(args))
         return *status;

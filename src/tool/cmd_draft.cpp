@@ -16,8 +16,8 @@ namespace kavenor::tool {
 namespace {
 
 const char *const DRAFT_HELP = R"(
-DRAFT is a draft file, or "-" to read it from standard input. A draft file is
-UTF-8 JSON:
+ЧЕРНЕТКА - це файл чернетки або "-", щоб читати її зі стандартного вводу.
+Файл чернетки - це JSON у UTF-8:
 
   {"kavenor_draft": 1,
    "title": "Етопозид + дексаметазон", "days_num": "3", "add_day0": false,
@@ -34,24 +34,25 @@ UTF-8 JSON:
    "std_text": "", "proto_text": "", "comments_text": "",
    "info_text": "", "info_items": ""}
 
-Rows are the drug table in order; "support" is "yes" (support-only drug),
-"fix" (fixed dose) or "" (dose calculated by the module). A combo group joins
-rows into one infusion: {"items": [0, 1], "route": "в/в", "days": "1",
-"freq": "1р/д", "solvent": " + 100.0 мл 0.9% розчину натрію хлориду",
-"auto_solvent": false, "auto_solvent_base": null}, where "items" are
-zero-based positions in "rows" (a position outside "rows" is a removed row).
+Рядки - це таблиця препаратів по порядку; "support" - це "yes" (лише
+супровідний препарат), "fix" (фіксована доза) або "" (дозу рахує модуль).
+Комбінована група об'єднує рядки в одне введення: {"items": [0, 1],
+"route": "в/в", "days": "1", "freq": "1р/д", "solvent": " + 100.0 мл 0.9%
+розчину натрію хлориду", "auto_solvent": false, "auto_solvent_base": null},
+де "items" - позиції в "rows", від нуля (позиція поза "rows" - це
+вилучений рядок).
 
-Missing members are empty (or false); unknown members are ignored. A row with
-an empty "key" gets one from its name ("Етопозид" gives "etopozyd1"). A draft
-is refused when a given key is not a Python identifier of ASCII letters,
-digits and "_", is a Python keyword or a name of the module itself (such as
-"date" or "BSA") or "num", repeats another key, or is another key followed by
-"_dose", "_total" or "_solvent_vol".
+Відсутні поля порожні (або false); невідомі поля пропускаються. Рядок із
+порожнім "key" отримує ключ за назвою ("Етопозид" дає "etopozyd1"). Чернетку
+не прийнято, коли заданий ключ не є ідентифікатором Python з латинських
+літер ASCII, цифр і "_", є ключовим словом Python чи назвою самого модуля
+(як-от "date" чи "BSA") або "num", повторює інший ключ чи є іншим ключем із
+"_dose", "_total" або "_solvent_vol" у кінці.
 
-Output is UTF-8 on standard output. Exit status: 0 done, 1 bad input (file
-not readable, over 64 MiB, not a valid draft), 2 wrong arguments.
+Вивід - UTF-8 на стандартний вивід. Код виходу: 0 готово, 1 хибний вхід
+(файл не читається, понад 64 МБ, не чернетка), 2 хибні аргументи.
 
-Example:
+Приклад:
   kavenor-tool build regimen.json > regimen.py
   kavenor-tool skeleton - < regimen.json
 )";
@@ -72,7 +73,7 @@ bool write_output(const QString &text)
 int run(const Command &command, const QStringList &args,
     const std::function<Result<QString>(const RegimenDraft &)> &make_text)
 {
-    CommandLine line(QString::fromLatin1(command.name), QStringLiteral("DRAFT"),
+    CommandLine line(QString::fromLatin1(command.name), QStringLiteral("ЧЕРНЕТКА"),
         QString::fromUtf8(command.summary) + QLatin1Char('\n') + QString::fromUtf8(DRAFT_HELP));
     line.one_argument(QStringLiteral("файл чернетки"));
     if (const std::optional<int> status = line.parse(args))
@@ -102,8 +103,8 @@ void warn_overlapping_groups(const QString &command, const RegimenDraft &draft)
 int cmd_build(const QStringList &args)
 {
     static const Command command {"build",
-        "Prints the regimen module (Python source) built from the "
-        "draft:\nregimen_title, input_data, create and regimen_info."};
+        "Друкує модуль протоколу (код Python), побудований з чернетки:\n"
+        "regimen_title, input_data, create і regimen_info."};
     return run(command, args,
         [](const RegimenDraft &draft) -> Result<QString> { return build_module_text(draft); });
 }
@@ -112,10 +113,10 @@ int cmd_skeleton(const QStringList &args)
 {
     static const Command command {
         "skeleton",
-        "Prints the day-by-day protocol literal \"protocol_source = [...]\" drafted from\n"
-        "the drug table, the combo groups, the cycle length and the day-0 option (the\n"
-        "draft's proto_text is not read). A cycle length that is not a whole number\n"
-        "from 1 to 1000 is refused.",
+        "Друкує подений каркас протоколу \"protocol_source = [...]\", складений з\n"
+        "таблиці препаратів, комбінованих груп, тривалості циклу й дня 0 (proto_text\n"
+        "чернетки не читається). Тривалість циклу, що не є цілим числом від 1 до\n"
+        "1000, не прийнято.",
     };
     return run(command, args, [](const RegimenDraft &draft) -> Result<QString> {
         return generate_protocol_skeleton(draft);
@@ -126,8 +127,8 @@ int cmd_dosing(const QStringList &args)
 {
     static const Command command {
         "dosing",
-        "Prints the standard dosing text drafted from the drug table: one line per\n"
-        "drug with a standard dose that is not support-only.",
+        "Друкує текст стандартного дозування з таблиці препаратів: по рядку на\n"
+        "кожен препарат зі стандартною дозою, що не є лише супровідним.",
     };
     return run(command, args, [](const RegimenDraft &draft) -> Result<QString> {
         QString text = fill_standard_dosing_from_table(draft);

@@ -23,58 +23,60 @@ namespace kavenor::tool {
 namespace {
 
 const char *const KEY_HELP = R"(
-The export key is read from the file named by the environment variable
-KAVENOR_EXPORT_KEY_FILE or, without it, from ~/.config/kavenor/export.key
-(the user's configuration folder). The file holds the 44-character Fernet key
-that Tarvodesk is configured with; "kavenor-tool keygen" makes one. The key
-itself is never printed.
+Ключ експорту читається з файлу, названого змінною середовища
+KAVENOR_EXPORT_KEY_FILE, а без неї - з ~/.config/kavenor/export.key (тека
+налаштувань користувача). У файлі - ключ Fernet із 44 знаків, яким
+налаштовано Tarvodesk; "kavenor-tool keygen" створює такий. Сам ключ
+ніколи не друкується.
 )";
 
-const char *const EXPORT_HELP = R"(Writes the regimen module built from DRAFT as a protocol file
-DIR/data/custom_lib/NAME.tarvo for Tarvodesk, and appends the line
-"title:NAME" to DIR/data/custom_lib/custom_index.index. Prints the path of
-the protocol file.
+const char *const EXPORT_HELP
+    = R"(Записує модуль протоколу, побудований з ЧЕРНЕТКИ, як файл протоколу
+ТЕКА/data/custom_lib/НАЗВА.tarvo для Tarvodesk і додає рядок "title:НАЗВА"
+до ТЕКА/data/custom_lib/custom_index.index. Друкує шлях до файлу протоколу.
 
-  --host-root DIR  the root folder of Tarvodesk
-  --stub NAME      the file name without ".tarvo": Latin letters, digits and
-                   "_" (default: the transliterated title)
-  --force          replace a protocol file of that name
-  --no-self-check  write the file without running the self-check first
+  --host-root ТЕКА  коренева тека Tarvodesk
+  --stub НАЗВА      назва файлу без ".tarvo": латинські літери, цифри й "_"
+                    (усталено: транслітерована назва протоколу)
+  --force           замінити файл протоколу з такою назвою
+  --no-self-check   записати файл без самоперевірки
 
-Before anything is written the module runs its self-check ("kavenor-tool
-selfcheck --help" tells more); when it fails nothing is written. Without
-python3 the self-check is skipped, which standard error says, and the export
-goes on.
+Перш ніж щось записати, модуль проходить самоперевірку ("kavenor-tool
+selfcheck --help" розповідає більше); якщо вона не пройдена, нічого не
+записано. Без python3 самоперевірку пропущено, про що сказано на
+стандартний потік помилок, і експорт триває.
 
-DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
-describes it). What the regimen check finds ("kavenor-tool check --help") is
-told on standard error, one line each, and does not stop the export.
-Exit status: 0 done, 1 refused or failed (nothing written, or - said on
-standard error - the protocol file written but the index not updated, or its
-path not printed), 2 wrong arguments, 3 the self-check failed (nothing
-written).
+ЧЕРНЕТКА - це файл чернетки або "-" для стандартного вводу ("kavenor-tool
+build --help" описує його). Знахідки перевірки ("kavenor-tool check --help")
+сказано на стандартний потік помилок, по рядку на кожну; експорт вони не
+зупиняють.
+Код виходу: 0 готово, 1 відмовлено чи не вдалося (нічого не записано, або -
+і про це сказано на стандартний потік помилок - файл протоколу записано, а
+індекс не оновлено чи шлях не надруковано), 2 хибні аргументи, 3 самоперевірку
+не пройдено (нічого не записано).
 
-Exports and the index editor take turns on the library: while one writes,
-custom_index.index.lock beside the index makes the others wait, for 10
-seconds at most. A save of the index editor that was interrupted is finished
-first, and said so on standard error. Files of the library that are symbolic
-links are never written through.
+Експорти й редактор індексу працюють з бібліотекою по черзі: поки один
+пише, custom_index.index.lock поруч з індексом змушує інших чекати, щонайбільше
+10 секунд. Перерване збереження редактора індексу спершу завершується, про що
+сказано на стандартний потік помилок. Файли бібліотеки, що є символьними
+посиланнями, ніколи не записуються через посилання.
 )";
 
 const char *const INSPECT_HELP
-    = R"(Verifies and decrypts a protocol file with the export key and prints its
-function map as JSON, or with --module the functions joined as a module.
-Exit status: 0 done, 1 not a protocol file, another key, or changed or cut
-short, 2 wrong arguments.
+    = R"(Перевіряє й розшифровує файл протоколу ключем експорту і друкує його карту
+функцій як JSON, а з --module - функції, зібрані в модуль. ФАЙЛ.tarvo може
+бути "-" для стандартного вводу.
+Код виходу: 0 готово, 1 не файл протоколу, інший ключ, або файл змінено чи
+обрізано, 2 хибні аргументи.
 )";
 
 const char *const KEYGEN_HELP
-    = R"(Writes a fresh random export key into FILE (default: where the export key is
-looked for), readable by its owner only, and prints the path of the file. An
-existing file is never replaced. Tarvodesk must be configured with the same
-key to read the protocol files.
-Exit status: 0 done, 1 the file exists or cannot be written, or its path
-could not be printed, 2 wrong arguments.
+    = R"(Записує новий випадковий ключ експорту у ФАЙЛ (усталено: туди, де ключ
+експорту шукають), доступний на читання лише власникові, і друкує шлях до
+файлу. Наявний файл ніколи не замінюється. Tarvodesk має бути налаштовано
+тим самим ключем, щоб він читав файли протоколів.
+Код виходу: 0 готово, 1 файл уже є чи не записується, або його шлях не
+надруковано, 2 хибні аргументи.
 )";
 
 QString with_key_help(const char *help)
@@ -87,7 +89,7 @@ QString with_key_help(const char *help)
 int cmd_export(const QStringList &args)
 {
     CommandLine line(QStringLiteral("export"),
-        QStringLiteral("DRAFT --host-root DIR [--stub NAME] [--force] [--no-self-check]"),
+        QStringLiteral("ЧЕРНЕТКА --host-root ТЕКА [--stub НАЗВА] [--force] [--no-self-check]"),
         with_key_help(EXPORT_HELP));
     line.one_argument(QStringLiteral("файл чернетки"))
         .value(QStringLiteral("host-root"), ValueRule::Required)
@@ -166,7 +168,7 @@ int cmd_export(const QStringList &args)
 
 int cmd_inspect(const QStringList &args)
 {
-    CommandLine line(QStringLiteral("inspect"), QStringLiteral("FILE.tarvo [--module]"),
+    CommandLine line(QStringLiteral("inspect"), QStringLiteral("ФАЙЛ.tarvo [--module]"),
         with_key_help(INSPECT_HELP));
     line.one_argument(QStringLiteral("файл протоколу")).flag(QStringLiteral("module"));
     if (const std::optional<int> status = line.parse(args))
@@ -212,7 +214,7 @@ int cmd_inspect(const QStringList &args)
 int cmd_keygen(const QStringList &args)
 {
     CommandLine line(
-        QStringLiteral("keygen"), QStringLiteral("[--out FILE]"), with_key_help(KEYGEN_HELP));
+        QStringLiteral("keygen"), QStringLiteral("[--out ФАЙЛ]"), with_key_help(KEYGEN_HELP));
     line.value(QStringLiteral("out"), ValueRule::NotEmpty);
     if (const std::optional<int> status = line.parse(args))
         return *status;

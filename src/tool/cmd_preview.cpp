@@ -17,53 +17,55 @@ namespace kavenor::tool {
 namespace {
 
 const char *const RUN_HELP = R"(
-The module runs the way Tarvodesk runs a protocol file: cut into its
-functions, each executed on its own, with Kavenor's stand-in of the host
-package tarvo_tools (installed under share/kavenor/host; the environment
-variable KAVENOR_HOST_DIR names another folder). It runs with "python3 -I"
-found on the PATH and is stopped after 5 seconds. The doses come from
-textbook formulas and are APPROXIMATE: Tarvodesk may compute them
-differently.
+Модуль виконується так, як Tarvodesk виконує файл протоколу: поділений на
+функції, кожна окремо, з замінником пакета tarvo_tools від Kavenor
+(встановлений у share/kavenor/host; змінна середовища KAVENOR_HOST_DIR
+називає іншу теку). Він виконується як "python3 -I", знайдений у PATH, і
+зупиняється через 5 секунд. Дози пораховано за формулами з підручника, вони
+ПРИБЛИЗНІ: Tarvodesk може рахувати інакше.
 
-Exit status: 0 done, 1 input unreadable or refused, 2 wrong arguments,
-3 the module failed, 4 python3 (or the stand-in of the host) not found.
+Код виходу: 0 готово, 1 вхід не прочитано чи не прийнято, 2 хибні
+аргументи, 3 модуль зазнав збою, 4 не знайдено python3 (чи замінника
+хоста).
 )";
 
 const char *const PREVIEW_HELP
-    = R"(Prints what the regimen module built from DRAFT gives for a patient: the
-protocol with its dates and doses, the prescription list, the drug list and
-the comments.
+    = R"(Друкує, що модуль протоколу з ЧЕРНЕТКИ дає для пацієнта: протокол з датами
+й дозами, лист призначень, список препаратів і коментарі.
 
-  --patient FILE.json  the patient: a JSON object with "patient_name" (text),
+  --patient ФАЙЛ.json  пацієнт: об'єкт JSON з "patient_name" (текст),
                        "patient_weight", "patient_height", "patient_creat"
-                       (numbers), "patient_dob" ("dd-mm-yyyy"),
-                       "patient_gender" ("чоловіча" or "жіноча"), "date" (the
-                       start, "yyyy-mm-dd"), "bsa_capping" (true or false)
-                       and "doses" (drug key -> number). A member left out
-                       takes the sample patient's value: 70 kg, 170 cm,
-                       creatinine 80, born 01-01-1970, "жіноча", starting
-                       today, no BSA capping, each drug at its default (or 1).
-  --json               print one JSON object: "title", "std_dosing",
+                       (числа), "patient_dob" ("дд-мм-рррр"),
+                       "patient_gender" ("чоловіча" або "жіноча"), "date"
+                       (початок, "рррр-мм-дд"), "bsa_capping" (true або
+                       false) і "doses" (ключ препарату -> число). Відсутнє
+                       поле бере значення зразкового пацієнта: 70 кг,
+                       170 см, креатинін 80, народж. 01-01-1970, "жіноча",
+                       початок сьогодні, без обмеження площі тіла, кожен
+                       препарат у дозі за замовчуванням (або 1).
+  --json               друкує один об'єкт JSON: "title", "std_dosing",
                        "inputs", "protocol", "prescriptions", "drugs",
-                       "dates", "comments", "info" and "notice", dates as
-                       "yyyy-mm-dd"; when the module fails, {"error":
+                       "dates", "comments", "info" і "notice", дати як
+                       "рррр-мм-дд"; коли модуль зазнав збою, {"error":
                        {"function", "type", "message", "module_line", "box",
-                       "line"}}, where box and line tell where the failing
-                       module line was typed ("proto_text", "comments_text",
-                       "std_text", "info_text", "info_items", "title", or
-                       "rows" with the row's number).
+                       "line"}}, де box і line кажуть, де було набрано рядок
+                       модуля, що зазнав збою ("proto_text", "comments_text",
+                       "std_text", "info_text", "info_items", "title" або
+                       "rows" з номером рядка).
 
-DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
-describes it).
+ЧЕРНЕТКА - це файл чернетки або "-" для стандартного вводу ("kavenor-tool
+build --help" описує його).
 )";
 
 const char *const SELFCHECK_HELP
-    = R"(Runs the self-check that every export runs: the regimen module (built from a
-draft, or a module file ending in ".py") for four reference patients - a
-typical adult, a small adult, 130 kg and 195 cm with BSA capping, and a man
-of 80 with creatinine 200 - each drug at its default (or 1). Every function
-must run and return what Tarvodesk relies on. Prints "Самоперевірку
-пройдено", or says on standard error why the module failed.
+    = R"(Виконує самоперевірку, яку виконує кожен експорт: модуль протоколу
+(побудований з чернетки або файл модуля з ".py" у кінці) для чотирьох
+еталонних пацієнтів - типового дорослого, невеликого дорослого, 130 кг і
+195 см з обмеженням площі тіла та чоловіка 80 років з креатиніном 200 -
+кожен препарат у дозі за замовчуванням (або 1). Кожна функція має
+виконатися й повернути те, на що покладається Tarvodesk. Друкує
+"Самоперевірку пройдено" або каже на стандартний потік помилок, чому модуль
+не пройшов.
 )";
 
 QString with_run_help(const char *help)
@@ -94,7 +96,7 @@ int unavailable(const CommandLine &line, const RunOutcome &outcome)
 int cmd_preview(const QStringList &args)
 {
     CommandLine line(QStringLiteral("preview"),
-        QStringLiteral("DRAFT [--patient FILE.json] [--json]"), with_run_help(PREVIEW_HELP));
+        QStringLiteral("ЧЕРНЕТКА [--patient ФАЙЛ.json] [--json]"), with_run_help(PREVIEW_HELP));
     line.one_argument(QStringLiteral("файл чернетки"))
         .value(QStringLiteral("patient"), ValueRule::NotEmpty)
         .flag(QStringLiteral("json"));
@@ -147,7 +149,7 @@ int cmd_preview(const QStringList &args)
 
 int cmd_selfcheck(const QStringList &args)
 {
-    CommandLine line(QStringLiteral("selfcheck"), QStringLiteral("DRAFT|MODULE.py"),
+    CommandLine line(QStringLiteral("selfcheck"), QStringLiteral("ЧЕРНЕТКА|МОДУЛЬ.py"),
         with_run_help(SELFCHECK_HELP));
     line.one_argument(QStringLiteral("файл чернетки чи модуля"));
     if (const std::optional<int> status = line.parse(args))

@@ -294,9 +294,9 @@ private slots:
             QCOMPARE(run.status, 0);
             QVERIFY(run.err.isEmpty());
             QVERIFY(run.out.startsWith(
-                "Використання: kavenor-tool " + QByteArray(command) + " DRAFT\n"));
+                "Використання: kavenor-tool " + QByteArray(command) + " ЧЕРНЕТКА\n"));
             QVERIFY(run.out.contains("\"kavenor_draft\": 1"));
-            QVERIFY(run.out.contains("Example:\n  kavenor-tool build regimen.json"));
+            QVERIFY(run.out.contains("Приклад:\n  kavenor-tool build regimen.json"));
         }
     }
 
