@@ -64,12 +64,11 @@ SamplePatientForm::SamplePatientForm(QWidget *parent)
     start_ = date_edit(this, "patientStart");
     bsa_capping_ = new QCheckBox(QStringLiteral("Обмеження ППТ"), this);
     bsa_capping_->setObjectName(QStringLiteral("patientBsaCapping"));
-    bsa_capping_->setAccessibleName(QStringLiteral("Обмеження ППТ"));
     bsa_capping_->setToolTip(QStringLiteral("Площа поверхні тіла не більше 2.0 м²"));
 
     const auto add_row = [this](const QString &label, QWidget *field) {
         layout_->addRow(label, field);
-        field->setAccessibleName(label.chopped(1));
+        field->setAccessibleName(label);
     };
     add_row(QStringLiteral("ПІБ:"), name_);
     add_row(QStringLiteral("Вага:"), weight_);
@@ -160,7 +159,7 @@ void SamplePatientForm::build_dose_rows()
         auto *label = new QLabel(drug.name + QStringLiteral(":"), this);
         label->setBuddy(edit);
         label->setWordWrap(true);
-        edit->setAccessibleName(drug.name);
+        edit->setAccessibleName(label->text());
         edit->setToolTip(
             QStringLiteral("Ключ %1; порожньо — значення за замовчуванням").arg(drug.key));
         connect(edit, &QLineEdit::textEdited, this, &SamplePatientForm::edited);

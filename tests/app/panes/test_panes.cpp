@@ -466,7 +466,8 @@ private slots:
         QVERIFY(dose);
         QCOMPARE(dose->text(), QString());
         QCOMPARE(dose->placeholderText(), QStringLiteral("100"));
-        QCOMPARE(dose->accessibleName(), QStringLiteral("Етопозид"));
+        QCOMPARE(dose->accessibleName(), QStringLiteral("Етопозид:"));
+        QCOMPARE(weight->accessibleName(), QStringLiteral("Вага:"));
 
         QSignalSpy saved(&f.settings, &Settings::changed);
         height->setValue(180);
