@@ -94,7 +94,10 @@ ExportOutcome export_regimen(const ExportRequest &request)
     std::vector<Finding> findings;
     if (request.regimen_check) {
         findings = request.regimen_check(request.draft);
-        if (request.stop_on_check_errors && has_error(findings)) {
+        const bool stop = has_error(findings)
+            && (request.stop_on_check_errors
+                || (request.export_despite_errors && !request.export_despite_errors(findings)));
+        if (stop) {
             ExportOutcome outcome = stopped(ExportProblem::CheckErrors);
             outcome.findings = std::move(findings);
             return outcome;

@@ -38,6 +38,11 @@ struct ExportRequest
     // export before anything is created or asked.
     std::function<std::vector<Finding>(const RegimenDraft &draft)> regimen_check;
     bool stop_on_check_errors = false;
+    // Asked when the check found errors and does not stop by itself:
+    // whether to export all the same (the app's question). false stops the
+    // export as CheckErrors before anything is created or asked; when not
+    // plugged in, the export goes on.
+    std::function<bool(const std::vector<Finding> &findings)> export_despite_errors;
     // The self-check of the built module, when the front end wants one; a
     // failure stops the export before anything is created or asked.
     std::function<Status(const BuiltModule &module)> self_check;
@@ -52,7 +57,7 @@ enum class ExportProblem {
     None,
     NoHostRoot, // message: "Спершу вкажіть шлях до Tarvodesk (Меню → Файл)."
     KeyUnusable, // message: why (names key_path, never the key)
-    CheckErrors, // findings hold them
+    CheckErrors, // findings hold them (stopped, or the export was declined for them)
     SelfCheckFailed, // message: what the self-check said
     FolderNotCreated, // message: "Не вдалося створити папку custom_lib:\n{e}"
     LibraryNotRecovered, // message: why an interrupted index save could not be finished

@@ -2,6 +2,8 @@
 
 #include "text/json_reader.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -201,6 +203,46 @@ Json patient_to_json(const Patient &patient)
         {"bsa_capping", patient.bsa_capping},
         {"doses", doses},
     };
+}
+
+Patient stored_sample_patient(const Json &stored)
+{
+    const Patient sample = sample_patient();
+    if (!stored.is_object())
+        return sample;
+    return patient_from_json(stored, sample).value_or(sample);
+}
+
+Json sample_patient_to_store(const Json &stored, const Patient &patient)
+{
+    Json object = stored.is_object() ? stored : Json::object();
+    const Json members = patient_to_json(patient);
+    for (const auto &[name, value] : members.items())
+        object[name] = value;
+    return object;
+}
+
+std::optional<double> typed_dose(const QString &text, QString *error)
+{
+    QString number = text.trimmed();
+    if (error)
+        error->clear();
+    if (number.isEmpty())
+        return std::nullopt;
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(value)) {
+        if (error)
+            *error = QStringLiteral("«%1» не є числом").arg(text.trimmed());
+        return std::nullopt;
+    }
+    if (value < 0) {
+        if (error)
+            *error = QStringLiteral("«%1» менше нуля").arg(text.trimmed());
+        return std::nullopt;
+    }
+    return value;
 }
 
 const QList<ReferencePatient> &reference_patients()

@@ -60,6 +60,21 @@ std::optional<Patient> read_patient_json(
 // The JSON object of the patient, every member written.
 Json patient_to_json(const Patient &patient);
 
+// The sample patient kept in the settings (member "sample_patient", the
+// patient file's members): the stored object read over sample_patient().
+// Nothing stored, or an object the user's hand made unusable, gives the
+// sample patient itself.
+Patient stored_sample_patient(const Json &stored);
+
+// The object to keep for the patient: every member of the patient written
+// over the stored object, whose other members are kept.
+Json sample_patient_to_store(const Json &stored, const Patient &patient);
+
+// A value typed for a drug in the sample patient form: a number at least 0
+// ("85", "85.5" or "85,5", blanks around allowed). Nothing for empty text
+// (the drug takes its default); *error says why other text is no value.
+std::optional<double> typed_dose(const QString &text, QString *error = nullptr);
+
 // A reference patient of the self-check: a label for the report and the
 // patient.
 struct ReferencePatient

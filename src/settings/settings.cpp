@@ -27,6 +27,8 @@ const char *settings_key_name(SettingsKey key)
         return "window";
     case SettingsKey::UiScale:
         return "ui_scale";
+    case SettingsKey::SamplePatient:
+        return "sample_patient";
     }
     return "";
 }
@@ -98,6 +100,12 @@ int Settings::window_height() const
     return kavenor::window_height(map_);
 }
 
+Json Settings::sample_patient() const
+{
+    const auto it = map_.find("sample_patient");
+    return it == map_.end() ? Json() : *it;
+}
+
 void Settings::saved_and_changed(SettingsKey key)
 {
     (void)save();
@@ -138,6 +146,14 @@ void Settings::set_window_size(int width, int height)
 {
     kavenor::set_window_size(map_, width, height);
     saved_and_changed(SettingsKey::Window);
+}
+
+void Settings::set_sample_patient(Json patient)
+{
+    if (!map_.is_object())
+        map_ = Json::object();
+    map_["sample_patient"] = std::move(patient);
+    saved_and_changed(SettingsKey::SamplePatient);
 }
 
 } // namespace kavenor

@@ -28,6 +28,7 @@ enum class SettingsKey {
     Exams,
     Window,
     UiScale,
+    SamplePatient,
 };
 
 // The five plain pick-lists, in the settings file's order.
@@ -65,6 +66,9 @@ public:
     QString ui_scale_text() const; // as the file writes it: "1.0", "1.25", "2"
     int window_width() const;
     int window_height() const;
+    // The patient of the preview as stored ("sample_patient"), null when the
+    // file has none; src/preview reads it over its own sample patient.
+    Json sample_patient() const;
 
     // Each writer sets its member, saves the whole map and then emits
     // changed(key); a failed save leaves the new value in force.
@@ -74,6 +78,7 @@ public:
     void set_exams(const std::vector<ExamTemplate> &exams);
     void set_ui_scale(double scale);
     void set_window_size(int width, int height);
+    void set_sample_patient(Json patient);
 
 signals:
     void changed(kavenor::SettingsKey key);

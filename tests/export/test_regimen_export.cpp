@@ -143,6 +143,34 @@ private slots:
             x.plug_checks({finding(Severity::Error)});
             QVERIFY(export_regimen(x.request).written());
         }
+        for (const bool go_on : {false, true}) {
+            // The front end's question about the errors: "no" stops before
+            // anything is built, made or asked; "yes" goes on.
+            Export x;
+            x.plug_checks({finding(Severity::Warning), finding(Severity::Error)});
+            x.request.export_despite_errors = [&x, go_on](const std::vector<Finding> &findings) {
+                x.steps.append(QStringLiteral("asked %1").arg(findings.size()));
+                return go_on;
+            };
+            const ExportOutcome outcome = export_regimen(x.request);
+            if (go_on) {
+                QVERIFY(outcome.written());
+                QCOMPARE(x.steps,
+                    QStringList({"check", "asked 2", "self-check", "stub etopozyd__deksametazon"}));
+            } else {
+                QCOMPARE(outcome.problem, ExportProblem::CheckErrors);
+                QCOMPARE(outcome.findings.size(), size_t(2));
+                QCOMPARE(x.steps, QStringList({"check", "asked 2"}));
+                QVERIFY(!QFileInfo::exists(x.request.host_root));
+            }
+        }
+        {
+            // Warnings alone are not asked about.
+            Export x;
+            x.plug_checks({finding(Severity::Warning)});
+            x.request.export_despite_errors = [](const std::vector<Finding> &) { return false; };
+            QVERIFY(export_regimen(x.request).written());
+        }
         {
             Export x;
             x.plug_checks({}, Failure {QStringLiteral("модуль не імпортується")});

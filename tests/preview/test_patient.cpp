@@ -123,6 +123,53 @@ private slots:
         QVERIFY(json["patient_height"].is_number_float());
     }
 
+    // The settings keep the sample patient: a missing key or an unusable
+    // object gives the sample, a stored one is read over it, and storing
+    // keeps the members this version does not know.
+    void stored_sample_patient_read_and_written()
+    {
+        QCOMPARE(stored_sample_patient(Json()), sample_patient());
+        QCOMPARE(stored_sample_patient(Json::array()), sample_patient());
+        QCOMPARE(stored_sample_patient(Json {{"patient_weight", "80"}}), sample_patient());
+        const Patient read = stored_sample_patient(Json {{"patient_weight", 82}, {"x", 1}});
+        QCOMPARE(read.weight, 82.0);
+        QCOMPARE(read.height, 170.0);
+
+        Patient patient = read;
+        patient.doses = {{QStringLiteral("etopozyd1"), 85.0}};
+        const Json stored = sample_patient_to_store(
+            Json {{"patient_weight", 82}, {"x", Json::array({1})}}, patient);
+        QVERIFY(stored["x"] == Json::array({1}));
+        QVERIFY(stored["doses"] == (Json {{"etopozyd1", 85}}));
+        QCOMPARE(stored_sample_patient(stored), patient);
+    }
+
+    void typed_dose_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value"); // -1: no value
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("empty: the default") << QStringLiteral("  ") << -1.0 << false;
+        QTest::newRow("whole") << QStringLiteral("85") << 85.0 << false;
+        QTest::newRow("point") << QStringLiteral(" 85.5 ") << 85.5 << false;
+        QTest::newRow("comma") << QStringLiteral("85,5") << 85.5 << false;
+        QTest::newRow("zero") << QStringLiteral("0") << 0.0 << false;
+        QTest::newRow("a word") << QStringLiteral("багато") << -1.0 << true;
+        QTest::newRow("with unit") << QStringLiteral("85 мг") << -1.0 << true;
+        QTest::newRow("negative") << QStringLiteral("-5") << -1.0 << true;
+        QTest::newRow("infinite") << QStringLiteral("1e999") << -1.0 << true;
+    }
+    void typed_dose()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QFETCH(bool, refused);
+        QString error;
+        const std::optional<double> dose = kavenor::typed_dose(text, &error);
+        QCOMPARE(dose.value_or(-1.0), value);
+        QCOMPARE(!error.isEmpty(), refused);
+    }
+
     // The self-check's patients differ in the ways that matter.
     void reference_patients_are_fixed()
     {

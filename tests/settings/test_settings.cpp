@@ -48,7 +48,7 @@ private slots:
         for (SettingsKey key : {SettingsKey::TarvoPath, SettingsKey::DrugLibrary,
                  SettingsKey::Units, SettingsKey::Routes, SettingsKey::Freqs,
                  SettingsKey::SolventNames, SettingsKey::SolventVolumes, SettingsKey::Exams,
-                 SettingsKey::Window, SettingsKey::UiScale})
+                 SettingsKey::Window, SettingsKey::UiScale, SettingsKey::SamplePatient})
             QTest::newRow(settings_key_name(key)) << int(key);
     }
 
@@ -84,6 +84,10 @@ private slots:
         case SettingsKey::UiScale:
             settings.set_ui_scale(1.75);
             QCOMPARE(settings.ui_scale_text(), QStringLiteral("1.75"));
+            break;
+        case SettingsKey::SamplePatient:
+            settings.set_sample_patient(Json::object({{"patient_weight", 80}}));
+            QVERIFY(settings.sample_patient() == Json::object({{"patient_weight", 80}}));
             break;
         default:
             settings.set_list(SettingsKey(key), {QStringLiteral("одне")});

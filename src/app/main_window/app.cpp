@@ -1,5 +1,6 @@
 #include "app/main_window/app.h"
 
+#include "app/main_window/app_panes.h"
 #include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
 #include "app/widgets/message_box.h"
@@ -109,6 +110,8 @@ App::App(Settings &settings, QWidget *parent)
     for (size_t i = 0; i < about_buttons_.size(); ++i)
         about_buttons_[i] = {
             QString::fromUtf16(about[i].text), try_load_icon(QString::fromLatin1(about[i].icon))};
+
+    new AppPanes(this, form_, settings_);
 }
 
 App::~App()
@@ -281,6 +284,7 @@ void App::settings_changed(SettingsKey key)
     case SettingsKey::TarvoPath:
     case SettingsKey::Window:
     case SettingsKey::UiScale:
+    case SettingsKey::SamplePatient:
         // Read afresh where used; the window is not rebuilt for a new scale.
         break;
     }

@@ -4,15 +4,22 @@
 #include "app/export_dialogs/custom_index_editor.h"
 #include "app/main_window/main_form.h"
 #include "app/widgets/message_box.h"
+#include "check/regimen_check.h"
 #include "export/custom_index.h"
 #include "export/protocol_export.h"
 #include "export/regimen_export.h"
+#include "preview/preview_runner.h"
+#include "preview/preview_texts.h"
+#include "preview/self_check.h"
 #include "settings/settings.h"
 #include "text/file_io.h"
 #include "text/unicode_text.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
 
 namespace kavenor {
 
@@ -20,6 +27,41 @@ namespace {
 
 const QString WARNING_TITLE = QStringLiteral("Увага");
 const QString ERROR_TITLE = QStringLiteral("Помилка");
+
+// The self-check of the built module, run without freezing the window:
+// python runs on its own while a modal progress box keeps the form from
+// being edited meanwhile. Nothing when the user cancelled it.
+std::optional<SelfCheckResult> self_check_in_window(QWidget *window, const BuiltModule &module)
+{
+    PreviewRunner runner;
+    QEventLoop loop;
+    std::optional<RunOutcome> outcome;
+    QObject::connect(&runner, &PreviewRunner::finished, &loop, [&](const RunOutcome &done) {
+        outcome = done;
+        loop.quit();
+    });
+    QProgressDialog progress(
+        QStringLiteral("Самоперевірка модуля…"), QStringLiteral("Скасувати"), 0, 0, window);
+    progress.setObjectName(QStringLiteral("selfCheckProgress"));
+    progress.setWindowTitle(QStringLiteral("Експорт у .tarvo"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+        runner.cancel();
+        loop.quit();
+    });
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    runner.start(self_check_request(module.text, module.lines));
+    progress.show();
+    if (!outcome)
+        loop.exec();
+    QApplication::restoreOverrideCursor();
+    if (!outcome)
+        return std::nullopt;
+    return self_check_result(module.text, *outcome);
+}
 
 } // namespace
 
@@ -62,13 +104,47 @@ void App::export_tarvo()
     request.notify = [this](const QString &notice) {
         MessageBox::warning(this, QStringLiteral("Попередження"), notice);
     };
+    // What would print wrong is asked about; the doctor decides.
+    request.regimen_check = check_regimen;
+    request.export_despite_errors = [this](const std::vector<Finding> &findings) {
+        return MessageBox::question(this, QStringLiteral("Підтвердження"),
+            QStringLiteral("Модуль містить помилки (%1). Експортувати все одно?")
+                .arg(error_count(findings)));
+    };
+    // The module runs for the reference patients before anything is
+    // written; a failure is asked about, a missing python3 only told.
+    QString self_check_note;
+    request.self_check = [this, &self_check_note](const BuiltModule &module) -> Status {
+        const std::optional<SelfCheckResult> checked = self_check_in_window(this, module);
+        if (!checked) // cancelled: the export stops without a word
+            return Failure {QString()};
+        switch (checked->status) {
+        case SelfCheckResult::Status::Passed:
+            break;
+        case SelfCheckResult::Status::Skipped:
+            self_check_note = checked->text;
+            break;
+        case SelfCheckResult::Status::Failed:
+            if (!MessageBox::question(this, QStringLiteral("Підтвердження"),
+                    preview_text::self_check_failed(checked->text)
+                        + QStringLiteral("\n\nЕкспортувати все одно?")))
+                return Failure {checked->text};
+            break;
+        }
+        return {};
+    };
 
     const ExportOutcome outcome = export_regimen(request);
     switch (outcome.problem) {
     case ExportProblem::None:
         if (!outcome.index_warning.isEmpty())
             MessageBox::warning(this, QStringLiteral("Попередження"), outcome.index_warning);
-        MessageBox::information(this, QStringLiteral("OK"), export_text::saved(outcome.path));
+        // A skipped self-check is told with the success, not as one more
+        // box to click away.
+        MessageBox::information(this, QStringLiteral("OK"),
+            export_text::saved(outcome.path)
+                + (self_check_note.isEmpty() ? QString()
+                                             : QStringLiteral("\n\n") + self_check_note));
         return;
     case ExportProblem::NoHostRoot:
     case ExportProblem::EmptyStub:
@@ -81,16 +157,11 @@ void App::export_tarvo()
                            "Очікується файл: ")
                 + QDir::toNativeSeparators(outcome.key_path));
         return;
-    case ExportProblem::CheckErrors: {
-        QStringList lines;
-        for (const Finding &finding : outcome.findings)
-            if (finding.severity == Severity::Error)
-                lines.append(finding_line(finding));
-        MessageBox::error(this, ERROR_TITLE,
-            QStringLiteral("Перевірка схеми знайшла помилки:\n") + lines.join(u'\n'));
-        return;
-    }
+    case ExportProblem::CheckErrors:
     case ExportProblem::SelfCheckFailed:
+        // The user answered "Ні" to the question, or cancelled the
+        // self-check: nothing more to tell.
+        return;
     case ExportProblem::FolderNotCreated:
     case ExportProblem::LibraryNotRecovered:
     case ExportProblem::BadStub:

@@ -6,6 +6,7 @@
 #include "app/app_fixture.h"
 
 #include "app/export_dialogs/custom_index_editor.h"
+#include "check/regimen_check.h"
 #include "export/export_key.h"
 #include "export/export_test_helpers.h"
 #include "export/fernet.h"
@@ -114,6 +115,13 @@ struct ExportFixture
             f.edit_settings_in_memory([this](Json &map) { set_tarvo_path(map, host()); });
         if (setup == HostAndKey && !write_new_export_key(key_path()).isEmpty())
             qFatal("cannot write the test's export key");
+        // A draft the regimen check finds no error in, so that the export
+        // asks only what each test is about.
+        f.add(QStringLiteral("Етопозид"), QStringLiteral("мг/кв.м."), QStringLiteral("100"),
+            QStringLiteral("1-3"));
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        if (error_count(check_regimen(f.app->current_draft())) != 0)
+            qFatal("the export tests' draft has errors");
     }
 
     QString host() const { return dir.filePath(QStringLiteral("host")); }
@@ -247,6 +255,13 @@ class TestExportDialogs : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The export's self-check runs Debian's python3, as on a user's
+        // machine.
+        qputenv("PATH", "/usr/bin:/bin");
+    }
+
     // ------------------------------------------------------------ .tarvo
 
     void export_without_host_folder_asks_for_it()

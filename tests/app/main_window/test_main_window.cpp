@@ -104,8 +104,10 @@ private slots:
                 QStringLiteral("Редактор custom_index")}));
         QCOMPARE(menu_texts(menus[2]->menu()),
             QStringList({QStringLiteral("Очистити таблицю препаратів")}));
-        QCOMPARE(
-            menu_texts(menus[3]->menu()), QStringList({QStringLiteral("Масштаб інтерфейсу…")}));
+        // The panes beside the form follow the scale, each shown again from here.
+        QCOMPARE(menu_texts(menus[3]->menu()),
+            QStringList({QStringLiteral("Масштаб інтерфейсу…"), QStringLiteral("Перевірка"),
+                QStringLiteral("Перегляд")}));
         QCOMPARE(menu_texts(menus[4]->menu()), QStringList({QStringLiteral("Про програму…")}));
         QVERIFY(!f.app->action(QStringLiteral("savePyAction"))->isEnabled());
         for (QAction *action : menus[0]->menu()->actions())

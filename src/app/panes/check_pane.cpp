@@ -1,0 +1,190 @@
+#include "app/panes/check_pane.h"
+
+#include "check/regimen_check.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kavenor {
+
+namespace {
+
+enum FindingColumn { ColSeverity, ColCode, ColPlace, ColMessage, FindingColumns };
+
+// The finding's index in findings_.
+constexpr int FINDING_ROLE = Qt::UserRole + 1;
+
+QString severity_label(Severity severity)
+{
+    return severity == Severity::Error ? QStringLiteral("Помилка") : QStringLiteral("Попередження");
+}
+
+QString full_text(const Finding &finding)
+{
+    QString text = finding.message;
+    if (!finding.suggestion.isEmpty())
+        text += QStringLiteral("\nПорада: ") + finding.suggestion;
+    return text;
+}
+
+} // namespace
+
+QString check_summary(const std::vector<Finding> &findings)
+{
+    return QStringLiteral("Помилок: %1, попереджень: %2")
+        .arg(error_count(findings))
+        .arg(warning_count(findings));
+}
+
+CheckPane::CheckPane(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("checkPane"));
+    timer_.setSingleShot(true);
+    timer_.setInterval(DEFAULT_REFRESH_DELAY_MS);
+    connect(&timer_, &QTimer::timeout, this, &CheckPane::refresh);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("checkSummary"));
+    summary_->setWordWrap(true);
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("checkFindings"));
+    list_->setAccessibleName(QStringLiteral("Знахідки перевірки"));
+    list_->setColumnCount(FindingColumns);
+    list_->setHeaderLabels({QStringLiteral("Вид"), QStringLiteral("Код"), QStringLiteral("Місце"),
+        QStringLiteral("Повідомлення")});
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setAllColumnsShowFocus(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    list_->setColumnWidth(ColSeverity, 90);
+    list_->setColumnWidth(ColCode, 150);
+    list_->setColumnWidth(ColPlace, 110);
+    list_->setColumnWidth(ColMessage, 400);
+    list_->setMinimumSize(120, 80);
+    connect(list_, &QTreeWidget::itemActivated, this, &CheckPane::activate);
+    connect(list_, &QTreeWidget::currentItemChanged, this, &CheckPane::show_details);
+
+    // The whole message and the suggestion of the current finding, wrapped,
+    // for a pane too narrow for the message column.
+    details_ = new QLabel(this);
+    details_->setObjectName(QStringLiteral("checkDetails"));
+    details_->setWordWrap(true);
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    details_->setMinimumWidth(100);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(summary_);
+    layout->addWidget(list_, 1);
+    layout->addWidget(details_);
+    setMinimumWidth(160);
+    show_findings();
+}
+
+void CheckPane::set_draft_source(std::function<RegimenDraft()> source)
+{
+    source_ = std::move(source);
+}
+
+void CheckPane::set_refresh_delay(int ms)
+{
+    timer_.setInterval(ms);
+}
+
+void CheckPane::schedule_refresh()
+{
+    timer_.start();
+}
+
+void CheckPane::refresh()
+{
+    timer_.stop();
+    if (!source_)
+        return;
+    const RegimenDraft draft = source_();
+    findings_ = check_regimen(draft);
+    rows_.clear();
+    for (const TableRow &row : draft.rows)
+        rows_.push_back(row.iid);
+    group_rows_.clear();
+    for (const ComboGroup &group : draft.combo_groups)
+        group_rows_.push_back(group.items.empty() ? RowId(0) : group.items.front());
+    show_findings();
+    emit checked(draft, findings_);
+}
+
+QString CheckPane::summary() const
+{
+    return check_summary(findings_);
+}
+
+void CheckPane::show_findings()
+{
+    // The finding under the cursor stays current when it is still there.
+    int current = -1;
+    if (const QTreeWidgetItem *item = list_->currentItem())
+        current = item->data(ColSeverity, FINDING_ROLE).toInt();
+    list_->clear();
+    QList<QTreeWidgetItem *> items;
+    for (std::size_t i = 0; i < findings_.size(); ++i) {
+        const Finding &finding = findings_[i];
+        auto *item = new QTreeWidgetItem;
+        item->setText(ColSeverity, severity_label(finding.severity));
+        item->setText(ColPlace, place_text(finding.place));
+        item->setText(ColMessage, finding.message);
+        item->setText(ColCode, finding.code);
+        const QString tip = full_text(finding);
+        for (int column = 0; column < FindingColumns; ++column)
+            item->setToolTip(column, tip);
+        if (finding.severity == Severity::Error)
+            item->setForeground(ColSeverity, QColor(0xB7, 0x1C, 0x1C));
+        item->setData(ColSeverity, FINDING_ROLE, int(i));
+        items.append(item);
+    }
+    list_->addTopLevelItems(items);
+    if (current >= 0 && current < list_->topLevelItemCount())
+        list_->setCurrentItem(list_->topLevelItem(current), 0, QItemSelectionModel::NoUpdate);
+    summary_->setText(findings_.empty() ? summary() + QStringLiteral(" — усе гаразд") : summary());
+    show_details();
+}
+
+void CheckPane::show_details()
+{
+    const QTreeWidgetItem *item = list_->currentItem();
+    if (!item) {
+        details_->clear();
+        return;
+    }
+    const Finding &finding = findings_[std::size_t(item->data(ColSeverity, FINDING_ROLE).toInt())];
+    const QString place = place_text(finding.place);
+    details_->setText(severity_label(finding.severity) + QStringLiteral(" ") + finding.code
+        + (place.isEmpty() ? QString() : QStringLiteral(", ") + place) + QStringLiteral(":\n")
+        + full_text(finding));
+}
+
+void CheckPane::activate(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int index = item->data(ColSeverity, FINDING_ROLE).toInt();
+    if (index < 0 || std::size_t(index) >= findings_.size())
+        return;
+    const FindingPlace &place = findings_[std::size_t(index)].place;
+    if (place.box) {
+        emit place_activated(*place.box, place.line, place.column);
+    } else if (place.row && *place.row >= 1 && std::size_t(*place.row) <= rows_.size()) {
+        emit row_activated(rows_[std::size_t(*place.row - 1)]);
+    } else if (place.group && *place.group >= 1 && std::size_t(*place.group) <= group_rows_.size()
+        && group_rows_[std::size_t(*place.group - 1)] != 0) {
+        emit row_activated(group_rows_[std::size_t(*place.group - 1)]);
+    }
+}
+
+} // namespace kavenor

@@ -1,0 +1,275 @@
+#include "app/panes/preview_pane.h"
+
+#include "app/panes/sample_patient_form.h"
+#include "generate/dose_calc.h"
+#include "generate/module_builder.h"
+#include "preview/patient.h"
+#include "preview/preview_texts.h"
+#include "settings/settings.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kavenor {
+
+namespace {
+
+QString patient_toggle_text(bool open)
+{
+    return (open ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
+        + QStringLiteral("Пацієнт для перегляду");
+}
+
+// The drugs that get an input field: the non-support rows.
+QList<DrugInput> drug_inputs(const RegimenDraft &draft)
+{
+    QList<DrugInput> drugs;
+    for (const TableRow &row : draft.rows) {
+        if (is_non_support_row(row))
+            drugs.append({row_key(row), row[ColName], row[ColDefault]});
+    }
+    return drugs;
+}
+
+std::optional<Box> box_of(SourceBox box)
+{
+    switch (box) {
+    case SourceBox::Title:
+        return Box::Title;
+    case SourceBox::StdText:
+        return Box::StdText;
+    case SourceBox::ProtoText:
+        return Box::Protocol;
+    case SourceBox::CommentsText:
+        return Box::Comments;
+    case SourceBox::InfoText:
+        return Box::InfoText;
+    case SourceBox::InfoItems:
+        return Box::InfoItems;
+    case SourceBox::Rows:
+    case SourceBox::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PreviewPane::PreviewPane(Settings &settings, QWidget *parent)
+    : QWidget(parent)
+    , settings_(settings)
+    , patient_(stored_sample_patient(settings.sample_patient()))
+{
+    setObjectName(QStringLiteral("previewPane"));
+    timer_.setSingleShot(true);
+    timer_.setInterval(DEFAULT_REFRESH_DELAY_MS);
+    connect(&timer_, &QTimer::timeout, this, &PreviewPane::due);
+    connect(&runner_, &PreviewRunner::finished, this, &PreviewPane::show_outcome);
+
+    notice_ = new QLabel(preview_text::approximate(), this);
+    notice_->setObjectName(QStringLiteral("previewNotice"));
+    notice_->setWordWrap(true);
+    notice_->setStyleSheet(QStringLiteral("background: #FFF8E1; padding: 4px;"));
+
+    patient_toggle_ = new QToolButton(this);
+    patient_toggle_->setObjectName(QStringLiteral("patientToggle"));
+    patient_toggle_->setCheckable(true);
+    patient_toggle_->setText(patient_toggle_text(false));
+    patient_toggle_->setAccessibleName(QStringLiteral("Пацієнт для перегляду"));
+    patient_toggle_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    patient_toggle_->setAutoRaise(true);
+
+    form_ = new SamplePatientForm;
+    form_->set_patient(patient_);
+    auto *form_scroll = new QScrollArea(this);
+    form_scroll->setObjectName(QStringLiteral("patientFormArea"));
+    form_scroll->setWidget(form_);
+    form_scroll->setWidgetResizable(true);
+    form_scroll->setFrameShape(QFrame::NoFrame);
+    form_scroll->setMinimumHeight(120);
+    form_scroll->hide();
+    connect(patient_toggle_, &QToolButton::toggled, this, [this, form_scroll](bool open) {
+        patient_toggle_->setText(patient_toggle_text(open));
+        form_scroll->setVisible(open);
+    });
+    connect(form_, &SamplePatientForm::edited, this, &PreviewPane::patient_edited);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("previewStatus"));
+    status_->setWordWrap(true);
+    status_->hide();
+
+    failure_ = new QListWidget(this);
+    failure_->setObjectName(QStringLiteral("previewFailure"));
+    failure_->setAccessibleName(QStringLiteral("Помилка модуля"));
+    failure_->setWordWrap(true);
+    failure_->setMaximumHeight(110);
+    failure_->hide();
+    connect(failure_, &QListWidget::itemActivated, this, &PreviewPane::activate_failure);
+
+    view_ = new QPlainTextEdit(this);
+    view_->setObjectName(QStringLiteral("previewText"));
+    view_->setAccessibleName(QStringLiteral("Перегляд протоколу"));
+    view_->setReadOnly(true);
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setMinimumSize(120, 100);
+    // Tab moves on: the view only shows text.
+    view_->setTabChangesFocus(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(notice_);
+    layout->addWidget(patient_toggle_);
+    layout->addWidget(form_scroll);
+    layout->addWidget(status_);
+    layout->addWidget(failure_);
+    layout->addWidget(view_, 1);
+    setMinimumWidth(160);
+}
+
+void PreviewPane::set_draft_source(std::function<RegimenDraft()> source)
+{
+    source_ = std::move(source);
+}
+
+void PreviewPane::set_refresh_delay(int ms)
+{
+    timer_.setInterval(ms);
+}
+
+void PreviewPane::schedule_refresh()
+{
+    stale_ = true;
+    timer_.start();
+}
+
+void PreviewPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Hidden, the pane starts no python; in view again, it catches up.
+    if (stale_ && !timer_.isActive())
+        timer_.start();
+}
+
+void PreviewPane::due()
+{
+    if (patient_edited_)
+        store_patient();
+    if (isVisible())
+        refresh();
+}
+
+void PreviewPane::patient_edited()
+{
+    patient_edited_ = true;
+    schedule_refresh();
+}
+
+void PreviewPane::store_patient()
+{
+    patient_edited_ = false;
+    const std::optional<Patient> entered = form_->patient();
+    if (!entered || *entered == patient_)
+        return;
+    patient_ = *entered;
+    const Json stored = settings_.sample_patient();
+    const Json next = sample_patient_to_store(stored, patient_);
+    if (next != stored)
+        settings_.set_sample_patient(next);
+}
+
+void PreviewPane::refresh()
+{
+    timer_.stop();
+    if (!source_)
+        return;
+    stale_ = false;
+    const RegimenDraft draft = source_();
+    form_->set_drugs(drug_inputs(draft));
+    rows_.clear();
+    for (const TableRow &row : draft.rows)
+        rows_.push_back(row.iid);
+    RunRequest request;
+    try {
+        const BuiltModule module = build_module(draft);
+        request = run_request(module.text, module.lines);
+    } catch (const std::exception &) {
+        // A draft too large for memory: the preview waits for the next change.
+        runner_.cancel();
+        status_->setText(
+            QStringLiteral("Попередній перегляд недоступний: модуль не вдалося побудувати"));
+        status_->show();
+        return;
+    }
+    request.patients = {{QString(), patient_}};
+    runner_.start(request);
+}
+
+QString PreviewPane::text() const
+{
+    return view_->toPlainText();
+}
+
+void PreviewPane::show_outcome(const RunOutcome &outcome)
+{
+    failure_->clear();
+    failure_origin_ = {};
+    switch (outcome.status) {
+    case RunStatus::Done: {
+        status_->hide();
+        failure_->hide();
+        const Json result = outcome.results.is_array() && !outcome.results.empty()
+            ? outcome.results[0]
+            : Json::object();
+        // The reader keeps their place in a text that changed a little.
+        QScrollBar *bar = view_->verticalScrollBar();
+        const int scrolled = bar->value();
+        view_->setPlainText(preview_text::printed(result));
+        bar->setValue(scrolled);
+        break;
+    }
+    case RunStatus::ModuleFailed: {
+        status_->setText(
+            QStringLiteral("Модуль не виконався; двічі клацніть помилку, щоб перейти до "
+                           "її місця:"));
+        status_->show();
+        auto *item = new QListWidgetItem(outcome.failure.describe(), failure_);
+        item->setToolTip(outcome.failure.describe());
+        failure_origin_ = outcome.failure.origin;
+        failure_->setCurrentItem(item);
+        failure_->show();
+        // A printout of the draft before the change would mislead.
+        view_->clear();
+        break;
+    }
+    case RunStatus::NoPython:
+    case RunStatus::NoHost:
+        status_->setText(preview_text::unavailable(outcome));
+        status_->show();
+        failure_->hide();
+        view_->setPlainText(preview_text::unavailable(outcome));
+        break;
+    }
+    emit refreshed();
+}
+
+void PreviewPane::activate_failure(QListWidgetItem *)
+{
+    const LineOrigin origin = failure_origin_;
+    if (origin.box == SourceBox::Rows) {
+        if (origin.line >= 1 && std::size_t(origin.line) <= rows_.size())
+            emit row_activated(rows_[std::size_t(origin.line - 1)]);
+        return;
+    }
+    if (const std::optional<Box> box = box_of(origin.box))
+        emit place_activated(*box, std::max(origin.line, 1), 1);
+}
+
+} // namespace kavenor
