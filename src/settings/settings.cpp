@@ -27,6 +27,8 @@ const char *settings_key_name(SettingsKey key)
         return "window";
     case SettingsKey::UiScale:
         return "ui_scale";
+    case SettingsKey::RecentDrafts:
+        return "recent_drafts";
     }
     return "";
 }
@@ -96,6 +98,22 @@ int Settings::window_width() const
 int Settings::window_height() const
 {
     return kavenor::window_height(map_);
+}
+
+QStringList Settings::recent_drafts() const
+{
+    return kavenor::recent_drafts(map_);
+}
+
+void Settings::note_recent_draft(const QString &path)
+{
+    set_recent_drafts(with_recent_draft(recent_drafts(), path));
+}
+
+void Settings::set_recent_drafts(const QStringList &paths)
+{
+    kavenor::set_recent_drafts(map_, paths);
+    saved_and_changed(SettingsKey::RecentDrafts);
 }
 
 void Settings::saved_and_changed(SettingsKey key)

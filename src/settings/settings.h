@@ -28,6 +28,7 @@ enum class SettingsKey {
     Exams,
     Window,
     UiScale,
+    RecentDrafts,
 };
 
 // The five plain pick-lists, in the settings file's order.
@@ -65,6 +66,7 @@ public:
     QString ui_scale_text() const; // as the file writes it: "1.0", "1.25", "2"
     int window_width() const;
     int window_height() const;
+    QStringList recent_drafts() const; // newest first
 
     // Each writer sets its member, saves the whole map and then emits
     // changed(key); a failed save leaves the new value in force.
@@ -74,6 +76,9 @@ public:
     void set_exams(const std::vector<ExamTemplate> &exams);
     void set_ui_scale(double scale);
     void set_window_size(int width, int height);
+    // Puts the draft's path first among the recent drafts.
+    void note_recent_draft(const QString &path);
+    void set_recent_drafts(const QStringList &paths);
 
 signals:
     void changed(kavenor::SettingsKey key);
