@@ -283,6 +283,11 @@ private slots:
         QCOMPARE(after[ColRound], QStringLiteral("10"));
         QCOMPARE(model.table().combo_groups[0].items.front(), before.iid);
         QVERIFY(!model.update_row(987654321, changed));
+
+        // The drug a row shows, written back, changes nothing.
+        const RegimenDraft now = model.table();
+        QVERIFY(model.update_row(before.iid, drug_of_row(now.rows[0])));
+        QVERIFY(model.table() == now);
     }
 };
 

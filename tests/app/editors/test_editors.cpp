@@ -1029,8 +1029,9 @@ private slots:
         UrlRecorder recorder;
         bool checked = false;
         AppFixture::when_modal([&](QWidget *dialog) {
-            QCOMPARE(
-                dialog->windowTitle(), f.app->windowTitle() + QStringLiteral(" — Про програму"));
+            // The program's title, without the draft's name the window shows.
+            QCOMPARE(dialog->windowTitle(),
+                QStringLiteral("Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ") — Про програму"));
             QCOMPARE(dialog->parentWidget(), f.app.get());
             QCOMPARE(dialog->size(), QSize(520, 320));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());

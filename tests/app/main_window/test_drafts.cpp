@@ -108,11 +108,11 @@ private slots:
         AppFixture g;
         g.form->name_entry->setText(QStringLiteral("форма лишається"));
         g.form->title_entry->setText(QStringLiteral("інша"));
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // "Ні": the changes of the form are dropped
         MessageBox::push_answer(first);
         g.app->action(QStringLiteral("openDraftAction"))->trigger();
-        QCOMPARE(MessageBox::shown().constFirst().text,
-            QStringLiteral("Відкрити чернетку?\nПоточну форму буде замінено."));
+        QCOMPARE(
+            MessageBox::shown().constFirst().text, QStringLiteral("Зберегти зміни у чернетці?"));
         const RegimenDraft opened = g.app->current_draft();
         QCOMPARE(opened.title, composed.title);
         QCOMPARE(opened.days_num, composed.days_num);
@@ -162,11 +162,15 @@ private slots:
         QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::OpenFile);
         QCOMPARE(g.table_rows(), 3);
 
+        // Changed since: "Скасувати" keeps the draft and asks for no file.
+        g.form->title_entry->setText(QStringLiteral("інша"));
         MessageBox::clear();
-        MessageBox::push_answer(false);
+        MessageBox::push_answer(QVariant());
         g.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::Question);
         QCOMPARE(g.app->table().rows.size(), size_t(3));
+        QCOMPARE(g.form->title_entry->text(), QStringLiteral("інша"));
     }
 
     void bad_files_are_refused_and_the_draft_stays_data()
@@ -207,7 +211,7 @@ private slots:
         const QString path = f.home.path() + QStringLiteral("/bad.kavenor.json");
         write_file(path, content);
         MessageBox::clear();
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // unsaved changes: "Ні"
         MessageBox::push_answer(path);
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(last_box().kind, MessageBox::Kind::Error);
@@ -230,7 +234,7 @@ private slots:
         QVERIFY(file.resize(64 * 1024 * 1024 + 1)); // sparse
         file.close();
         MessageBox::clear();
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // unsaved changes: "Ні"
         MessageBox::push_answer(path);
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(last_box().kind, MessageBox::Kind::Error);
@@ -243,7 +247,7 @@ private slots:
     {
         AppFixture f;
         f.add(QStringLiteral("A"));
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // unsaved changes: "Ні"
         MessageBox::push_answer(f.home.path() + QStringLiteral("/nope.kavenor.json"));
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
         QVERIFY(last_box().text.startsWith(QStringLiteral("Не вдалося відкрити чернетку:\n")));

@@ -5,6 +5,7 @@
 
 #include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
+#include "app/widgets/ui_scale.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTextCursor>
 
@@ -35,7 +38,8 @@ QStringList menu_texts(QMenu *menu)
 {
     QStringList texts;
     for (QAction *action : menu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        // The "&" of a mnemonic is not part of the text the user reads.
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text().remove(u'&'));
     return texts;
 }
 
@@ -55,8 +59,9 @@ private slots:
     {
         AppFixture f;
         QVERIFY(QFile::exists(settings_path()));
-        QCOMPARE(
-            f.app->windowTitle(), QStringLiteral("Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ")"));
+        // The draft's name first, then the application's own title.
+        QCOMPARE(f.app->windowTitle(),
+            QStringLiteral("Новий протокол — Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ")"));
         QCOMPARE(f.form->title_entry->text(), QStringLiteral("test"));
         QCOMPARE(f.form->days_num_entry->text(), QStringLiteral("14"));
         QCOMPARE(f.form->units_combo->value(), QStringLiteral("мг/кв.м."));
@@ -82,16 +87,17 @@ private slots:
         const QList<QAction *> menus = f.app->menuBar()->actions();
         QStringList titles;
         for (QAction *menu : menus)
-            titles.append(menu->text());
+            titles.append(menu->text().remove(u'&'));
         QCOMPARE(titles,
             QStringList({QStringLiteral("Файл"), QStringLiteral("Правка"), QStringLiteral("Дані"),
                 QStringLiteral("Вигляд"), QStringLiteral("Довідка")}));
         QCOMPARE(menu_texts(menus[0]->menu()),
             QStringList({QStringLiteral("Новий протокол"), QStringLiteral("Відкрити чернетку…"),
-                QStringLiteral("Зберегти чернетку…"), QStringLiteral("—"),
-                QStringLiteral("Зберегти .py"), QStringLiteral("Зберегти .tarvo"),
-                QStringLiteral("—"), QStringLiteral("Вказати шлях до Tarvodesk…"),
-                QStringLiteral("—"), QStringLiteral("Вихід")}));
+                QStringLiteral("Останні чернетки"), QStringLiteral("Зберегти чернетку…"),
+                QStringLiteral("—"), QStringLiteral("Зберегти .py"),
+                QStringLiteral("Зберегти .tarvo"), QStringLiteral("—"),
+                QStringLiteral("Вказати шлях до Tarvodesk…"), QStringLiteral("—"),
+                QStringLiteral("Вихід")}));
         QCOMPARE(menu_texts(menus[1]->menu()),
             QStringList({QStringLiteral("Автозаповнити дозування"), QStringLiteral("—"),
                 QStringLiteral("Редагувати 'Одиниці'"),
@@ -109,7 +115,8 @@ private slots:
         QCOMPARE(menu_texts(menus[4]->menu()), QStringList({QStringLiteral("Про програму…")}));
         QVERIFY(!f.app->action(QStringLiteral("savePyAction"))->isEnabled());
         for (QAction *action : menus[0]->menu()->actions())
-            if (!action->isSeparator() && action->objectName() != QLatin1String("savePyAction"))
+            if (!action->isSeparator() && action->objectName() != QLatin1String("savePyAction")
+                && !action->menu()) // "Останні чернетки" is greyed while it is empty
                 QVERIFY(action->isEnabled());
     }
 
@@ -416,6 +423,7 @@ private slots:
         f.add_worked_rows();
 
         f.form->proto_text->setPlainText(QStringLiteral("old text"));
+        MessageBox::push_answer(true); // replace the text typed by hand
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
         QVERIFY(matches_golden(QStringLiteral("generate/golden/skeleton_worked.txt"),
             f.form->proto_text->toPlainText().toUtf8()));
@@ -425,13 +433,15 @@ private slots:
             QStringLiteral("- Дексаметазон: 8 мг в/в 1р/д д1\n"
                            "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3"));
         f.form->std_text->setPlainText(QStringLiteral("x"));
+        MessageBox::push_answer(true);
         f.app->action(QStringLiteral("autofillDosingAction"))->trigger();
         QVERIFY(f.form->std_text->toPlainText().startsWith(QStringLiteral("- Дексаметазон")));
 
-        // An unusable cycle length empties the box and says why.
+        // An unusable cycle length says why and leaves the protocol as it was.
+        const QString protocol = f.form->proto_text->toPlainText();
         f.form->days_num_entry->setText(QStringLiteral("0"));
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
-        QCOMPARE(f.form->proto_text->toPlainText(), QString());
+        QCOMPARE(f.form->proto_text->toPlainText(), protocol);
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
     }
@@ -580,6 +590,39 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Так"));
         QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("Ні"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("Скасувати"));
+    }
+
+    // The window fits the screens of a clinic with a panel and a title bar,
+    // a pane open beside the form: 1366×768 at scale 1.0, 1920×1080 at 1.5.
+    void minimum_size_fits_clinic_screens_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("limit");
+        QTest::newRow("1.0") << 1.0 << QSize(1366, 700);
+        QTest::newRow("1.5") << 1.5 << QSize(1920, 1000);
+    }
+
+    void minimum_size_fits_clinic_screens()
+    {
+        QFETCH(double, scale);
+        QFETCH(QSize, limit);
+        QVERIFY(apply_ui_scale(scale));
+        const auto restore = qScopeGuard([] { (void)apply_ui_scale(1.0); });
+        AppFixture f;
+        auto *pane = new QWidget;
+        pane->setMinimumSize(300, 200);
+        f.app->add_pane(pane, QStringLiteral("Панель"), "testPane");
+        const QSize hint = f.app->minimumSizeHint();
+        QVERIFY2(hint.width() <= limit.width() && hint.height() <= limit.height(),
+            qPrintable(QStringLiteral("%1×%2").arg(hint.width()).arg(hint.height())));
+        // The whole form is reachable without scrolling sideways.
+        f.app->resize(limit);
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        auto *form = f.app->findChild<MainForm *>();
+        auto *canvas = f.app->findChild<QScrollArea *>(QStringLiteral("canvas"));
+        QVERIFY(form->width() <= canvas->viewport()->width());
+        QVERIFY(form->width() >= form->minimumSizeHint().width());
     }
 
     void center_on_screen_places_a_third_down()
