@@ -2,6 +2,7 @@
 
 #include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
+#include "app/widgets/accessible_combo.h"
 #include "app/widgets/message_box.h"
 #include "app/widgets/ui_scale.h"
 #include "app/widgets/window_placement.h"
@@ -59,6 +60,7 @@ App::App(Settings &settings, QWidget *parent)
     , settings_(settings)
     , table_(new DrugTableModel(this))
 {
+    install_accessible_combos();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(main_window_title());
     resize(settings_.window_width(), settings_.window_height());

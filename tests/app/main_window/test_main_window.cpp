@@ -7,6 +7,7 @@
 #include "app/main_window/solvent_dialog.h"
 #include "app/widgets/ui_scale.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -444,6 +445,191 @@ private slots:
         QCOMPARE(f.form->proto_text->toPlainText(), protocol);
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
+    }
+
+    // The generators check first, replace through the box's own history (one
+    // Ctrl+Z brings the typed text back) and ask before they replace text
+    // they did not write; their own last text is replaced without a word.
+    void generators_ask_and_undo()
+    {
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.form->days_num_entry->setText(QStringLiteral("3"));
+        f.add_worked_rows();
+        const QString typed = QStringLiteral("протокол, написаний вручну");
+        f.form->proto_text->setPlainText(typed);
+
+        MessageBox::clear();
+        MessageBox::push_answer(false); // keep the typed text
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        QCOMPARE(last_box().kind, MessageBox::Kind::Question);
+        QCOMPARE(f.form->proto_text->toPlainText(), typed);
+
+        MessageBox::push_answer(true);
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        const QString skeleton = f.form->proto_text->toPlainText();
+        QVERIFY(skeleton.startsWith(QStringLiteral("protocol_source = [")));
+        MessageBox::clear();
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton); // its own text: no question
+        QVERIFY(MessageBox::shown().isEmpty());
+        f.form->proto_text->setFocus();
+        QTest::keyClick(f.form->proto_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.form->proto_text->toPlainText(), skeleton);
+        QTest::keyClick(f.form->proto_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.form->proto_text->toPlainText(), typed);
+
+        // A cycle that cannot be read is told before the box is touched.
+        f.form->days_num_entry->setText(QStringLiteral("14 днів"));
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
+        QCOMPARE(f.form->proto_text->toPlainText(), typed);
+
+        f.form->std_text->setPlainText(QStringLiteral("власне дозування"));
+        MessageBox::push_answer(true);
+        QTest::mouseClick(f.form->autofill_button, Qt::LeftButton);
+        QVERIFY(f.form->std_text->toPlainText().startsWith(QStringLiteral("- Дексаметазон")));
+        f.form->std_text->setFocus();
+        QTest::keyClick(f.form->std_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.form->std_text->toPlainText(), QStringLiteral("власне дозування"));
+    }
+
+    // Rows move with the buttons and Ctrl+↑/↓; Delete removes and Ctrl+Z in
+    // the table brings them back; Enter loads a row into the drug form and
+    // "Оновити рядок" writes it back in place with its key and group.
+    void rows_move_load_and_update_in_place()
+    {
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.add(QStringLiteral("Етопозид"));
+        f.add(QStringLiteral("Цисплатин"));
+        f.add(QStringLiteral("Ондансетрон"));
+        auto *up = f.app->findChild<QPushButton *>(QStringLiteral("moveUpButton"));
+        auto *down = f.app->findChild<QPushButton *>(QStringLiteral("moveDownButton"));
+        QCOMPARE(up->accessibleName(), QStringLiteral("Вгору"));
+        QCOMPARE(down->accessibleName(), QStringLiteral("Вниз"));
+
+        f.select_rows({2});
+        QTest::mouseClick(up, Qt::LeftButton);
+        QTest::mouseClick(up, Qt::LeftButton);
+        QCOMPARE(f.column(ColName),
+            QStringList({QStringLiteral("Ондансетрон"), QStringLiteral("Етопозид"),
+                QStringLiteral("Цисплатин")}));
+        f.form->tree->setFocus();
+        QTest::keyClick(f.form->tree, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(f.column(ColName).at(1), QStringLiteral("Ондансетрон"));
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(f.column(ColName).at(2), QStringLiteral("Ондансетрон"));
+        f.form->tree->setFocus(); // the button took it
+        QTest::keyClick(f.form->tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.column(ColName).at(1), QStringLiteral("Ондансетрон"));
+
+        f.select_rows({0});
+        QTest::keyClick(f.form->tree, Qt::Key_Delete);
+        QCOMPARE(f.table_rows(), 2);
+        QTest::keyClick(f.form->tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.column(ColName).at(0), QStringLiteral("Етопозид"));
+
+        // Group rows 0 and 1, then load row 1 and change it.
+        f.select_rows({0, 1});
+        AppFixture::when_modal([](QWidget *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+        const TableRow before = f.app->table().rows[1];
+        f.form->tree->selectionModel()->setCurrentIndex(f.table_model()->index(1, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        f.form->tree->setFocus();
+        QTest::keyClick(f.form->tree, Qt::Key_Return);
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Ондансетрон"));
+        f.form->name_entry->setText(QStringLiteral("Гранісетрон"));
+        f.form->default_entry->setText(QStringLiteral("3"));
+        QTest::mouseClick(
+            f.app->findChild<QPushButton *>(QStringLiteral("updateRowButton")), Qt::LeftButton);
+        const TableRow &after = f.app->table().rows[1];
+        QCOMPARE(f.table_rows(), 3);
+        QCOMPARE(after.iid, before.iid);
+        QCOMPARE(after[ColKey], before[ColKey]);
+        QCOMPARE(after[ColName], QStringLiteral("Гранісетрон"));
+        QCOMPARE(after[ColDefault], QStringLiteral("3"));
+        QCOMPARE(f.app->table().combo_groups.front().items.back(), before.iid);
+    }
+
+    // Every control of the form is named for a screen reader by its visible
+    // label (or, without one, by what it does); a drop-down's value is its
+    // accessible value, never its name.
+    void controls_are_named_by_their_labels_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        const std::pair<const char *, const char16_t *> rows[] = {
+            {"titleEntry", u"Назва протоколу:"},
+            {"daysNumEntry", u"Кількість днів у циклі:"},
+            {"addDay0Check", u"Додати День 0"},
+            {"lib_search", u"Додати з бібліотеки:"},
+            {"libAddButton", u"Додати"},
+            {"alias_entry", u"Назва для бібілотеки препаратів:"},
+            {"name_entry", u"Назва лікарського засобу (для листка призначень):"},
+            {"units_combo", u"Одиниці:"},
+            {"defaultEntry", u"Стандартні дозування/доза:"},
+            {"route_combo", u"Шлях введення:"},
+            {"drugDaysEntry", u"Дні введення:"},
+            {"freq_combo", u"Кратність введення:"},
+            {"solvent_name_combo", u"Розчинник (назва):"},
+            {"solvent_volume_combo", u"Об'єм:"},
+            {"initConcEntry", u"Вихідна концентрація:"},
+            {"finalConcEntry", u"Кінцева концентрація:"},
+            {"commentEntry", u"Коментар:"},
+            {"supportCheck", u"Без розрахунку (супутній препарат)"},
+            {"fixedCheck", u"Не потребує розрахунку дози"},
+            {"roundCheck", u"Увімкнути"},
+            {"round_combo", u"Крок округлення"},
+            {"saveToLibraryButton", u"Зберегти в бібліотеку"},
+            {"clearFormButton", u"Очистити поля"},
+            {"updateRowButton", u"Оновити рядок"},
+            {"addDrugButton", u"Додати у список"},
+            {"tree", u"Препарати"},
+            {"groupButton", u"Згрупувати як комбопрепарат"},
+            {"ungroupButton", u"Розгрупувати"},
+            {"moveUpButton", u"Вгору"},
+            {"moveDownButton", u"Вниз"},
+            {"removeButton", u"Видалити вибране"},
+            {"clearTableButton", u"Очистити"},
+            {"std_text", u"Стандартне дозування (ручне/авто)"},
+            {"autofillButton", u"Автозаповнити зі списку препаратів"},
+            {"proto_text", u"Протокол ХТ (Python-літерал списку списків):"},
+            {"skeletonButton", u"Згенерувати каркас по днях"},
+            {"comments_text", u"comments_source (f-string)"},
+            {"exam_combo", u"Обстеження:"},
+            {"insertExamButton", u"Вставити"},
+            {"fmt_combo", u"Токен дня:"},
+            {"day_combo", u"день"},
+            {"insertTokenButton", u"Вставити токен"},
+            {"info_text", u"text_widget_text:"},
+            {"info_items", u"items (Title | URL у кожному рядку):"},
+            {"exportButton", u"Експорт у .tarvo"},
+        };
+        for (const auto &[object, name] : rows)
+            QTest::newRow(object) << QString::fromLatin1(object) << QString::fromUtf16(name);
+    }
+
+    void controls_are_named_by_their_labels()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        AppFixture f;
+        auto *widget = f.app->findChild<QWidget *>(object);
+        QVERIFY(widget);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        if (auto *pick = qobject_cast<PickCombo *>(widget)) {
+            pick->set_value(QStringLiteral("значення"));
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+            QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("значення"));
+            QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("значення"));
+        }
     }
 
     void day_picker_follows_cycle_on_focus_out_and_day0()
