@@ -173,7 +173,15 @@ QWidget *MainForm::build_drug_panel()
             ++row;
             column = 0;
         }
-        grid->addWidget(label, row, column, right);
+        if (label->wordWrap()) {
+            // A long label takes two lines in the width of its column rather
+            // than widening the whole form.
+            label->setAlignment(right);
+            label->setMinimumHeight(2 * label->fontMetrics().lineSpacing() + 2);
+            grid->addWidget(label, row, column);
+        } else {
+            grid->addWidget(label, row, column, right);
+        }
         grid->addWidget(field, row, column + 1, 1, 2 * span - 1);
         column += 2 * span;
     };
@@ -206,6 +214,9 @@ QWidget *MainForm::build_drug_panel()
     auto *alias_label
         = make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry_, panel);
     alias_label->setWordWrap(true);
+    // Room for "Назва для бібілотеки" on its first line, so two lines do.
+    alias_label->setMinimumWidth(
+        alias_label->fontMetrics().horizontalAdvance(QStringLiteral("Назва для бібілотеки")) + 6);
     place(alias_label, alias_entry_);
     name_entry_ = make_sized_entry(10, "name_entry", panel);
     auto *name_label = make_buddy_label(
