@@ -3,6 +3,7 @@
 #include "draft/combo_membership.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace kavenor {
 
@@ -39,10 +40,63 @@ void DrugTableModel::set_table(const RegimenDraft &draft)
     table_.rows = draft.rows;
     table_.combo_groups = draft.combo_groups;
     endResetModel();
+    undo_.clear();
+    redo_.clear();
+    emit history_changed();
+}
+
+DrugTableModel::Snapshot DrugTableModel::snapshot() const
+{
+    return {table_.rows, table_.combo_groups};
+}
+
+void DrugTableModel::remember()
+{
+    remember(snapshot());
+}
+
+void DrugTableModel::remember(Snapshot before)
+{
+    undo_.push_back(std::move(before));
+    if (undo_.size() > HISTORY_LIMIT)
+        undo_.erase(undo_.begin());
+    redo_.clear();
+    emit history_changed();
+}
+
+void DrugTableModel::restore(Snapshot state)
+{
+    beginResetModel();
+    table_.rows = std::move(state.rows);
+    table_.combo_groups = std::move(state.combo_groups);
+    endResetModel();
+}
+
+void DrugTableModel::undo()
+{
+    if (undo_.empty())
+        return;
+    redo_.push_back(snapshot());
+    Snapshot state = std::move(undo_.back());
+    undo_.pop_back();
+    restore(std::move(state));
+    emit history_changed();
+}
+
+void DrugTableModel::redo()
+{
+    if (redo_.empty())
+        return;
+    undo_.push_back(snapshot());
+    Snapshot state = std::move(redo_.back());
+    redo_.pop_back();
+    restore(std::move(state));
+    emit history_changed();
 }
 
 const TableRow &DrugTableModel::add_drug(const DrugRow &drug)
 {
+    remember();
     const int position = int(table_.rows.size());
     beginInsertRows(QModelIndex(), position, position);
     table_.add_drug(drug);
@@ -52,6 +106,9 @@ const TableRow &DrugTableModel::add_drug(const DrugRow &drug)
 
 void DrugTableModel::remove_rows(const std::vector<RowId> &rows)
 {
+    if (std::none_of(rows.begin(), rows.end(), [this](RowId iid) { return position_of(iid) >= 0; }))
+        return;
+    remember();
     bool removed = false;
     for (RowId iid : rows) {
         const int position = position_of(iid);
@@ -69,6 +126,9 @@ void DrugTableModel::remove_rows(const std::vector<RowId> &rows)
 
 void DrugTableModel::clear_table()
 {
+    if (table_.rows.empty() && table_.combo_groups.empty())
+        return;
+    remember();
     beginResetModel();
     table_.clear_table();
     endResetModel();
@@ -76,16 +136,104 @@ void DrugTableModel::clear_table()
 
 void DrugTableModel::add_group(ComboGroup group)
 {
+    remember();
     table_.combo_groups.push_back(std::move(group));
     marks_changed();
 }
 
 int DrugTableModel::ungroup(const std::vector<RowId> &rows)
 {
+    Snapshot before = snapshot();
     const int removed = ungroup_rows(table_, rows);
-    if (removed > 0)
+    if (removed > 0) {
+        remember(std::move(before));
         marks_changed();
+    }
     return removed;
+}
+
+bool DrugTableModel::move_rows(const std::vector<RowId> &rows, int delta)
+{
+    if (delta != -1 && delta != 1)
+        return false;
+    const int count = rowCount();
+    std::vector<char> moving(static_cast<size_t>(count), 0);
+    for (RowId iid : rows)
+        if (const int position = position_of(iid); position >= 0)
+            moving[size_t(position)] = 1;
+
+    // The new order as old positions; a moving row passes the nearest
+    // non-moving neighbour, and a block at the edge stays where it is.
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[size_t(i)] = i;
+    bool moved = false;
+    auto step = [&](int i) {
+        const int j = i + delta;
+        if (!moving[size_t(i)] || j < 0 || j >= count || moving[size_t(j)])
+            return;
+        std::swap(order[size_t(i)], order[size_t(j)]);
+        std::swap(moving[size_t(i)], moving[size_t(j)]);
+        moved = true;
+    };
+    if (delta < 0)
+        for (int i = 0; i < count; ++i)
+            step(i);
+    else
+        for (int i = count - 1; i >= 0; --i)
+            step(i);
+    if (!moved)
+        return false;
+
+    remember();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<TableRow> reordered;
+    reordered.reserve(size_t(count));
+    std::vector<int> new_position(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        reordered.push_back(std::move(table_.rows[size_t(order[size_t(i)])]));
+        new_position[size_t(order[size_t(i)])] = i;
+    }
+    table_.rows = std::move(reordered);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList updated;
+    updated.reserve(persistent.size());
+    for (const QModelIndex &old_index : persistent)
+        updated.append(index(new_position[size_t(old_index.row())], old_index.column()));
+    changePersistentIndexList(persistent, updated);
+    sort_group_members();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (!table_.combo_groups.empty())
+        marks_changed();
+    return true;
+}
+
+void DrugTableModel::sort_group_members()
+{
+    for (ComboGroup &group : table_.combo_groups)
+        std::stable_sort(group.items.begin(), group.items.end(), [this](RowId a, RowId b) {
+            // A member whose row is gone keeps its place after the others.
+            const int pa = position_of(a);
+            const int pb = position_of(b);
+            return (pa < 0 ? INT_MAX : pa) < (pb < 0 ? INT_MAX : pb);
+        });
+}
+
+bool DrugTableModel::update_row(RowId iid, const DrugRow &drug)
+{
+    const int position = position_of(iid);
+    if (position < 0)
+        return false;
+    remember();
+    TableRow &row = table_.rows[size_t(position)];
+    const QString key = row[ColKey];
+    RegimenDraft scratch;
+    row.values = scratch.add_drug(drug).values;
+    row[ColKey] = key;
+    emit dataChanged(index(position, 0), index(position, ColumnCount - 1));
+    if (!table_.combo_groups.empty())
+        marks_changed();
+    return true;
 }
 
 int DrugTableModel::position_of(RowId iid) const

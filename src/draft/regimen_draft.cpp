@@ -41,6 +41,25 @@ QString support_flag(const DrugRow &drug)
     return QString();
 }
 
+DrugRow drug_of_row(const TableRow &row)
+{
+    DrugRow drug;
+    drug.name = row[ColName];
+    drug.units = row[ColUnits];
+    drug.default_dose = row[ColDefault];
+    drug.route = row[ColRoute];
+    drug.days = row[ColDays];
+    drug.freq = row[ColFreq];
+    drug.solvent = row[ColSolvent];
+    drug.comment = row[ColComment];
+    drug.support_only = row[ColSupport] == u"yes";
+    drug.fixed_dose = row[ColSupport] == u"fix";
+    drug.round_step = row[ColRound];
+    drug.init_conc = row[ColCInit];
+    drug.final_conc = row[ColCFinal];
+    return drug;
+}
+
 static bool is_key_char(char32_t c)
 {
     return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')

@@ -94,6 +94,10 @@ struct RegimenDraft
 // "yes" support-only, "fix" fixed dose, "" calculated.
 QString support_flag(const DrugRow &drug);
 
+// The drug a row shows (the alias is not kept in rows, so it is empty):
+// adding it again gives the same values under a new key.
+DrugRow drug_of_row(const TableRow &row);
+
 // The key base of a drug name: transliterated, every character other than
 // an ASCII letter, digit or "_" made "_", a leading "_" before a digit or
 // for an empty base.

@@ -29,6 +29,8 @@ const char *settings_key_name(SettingsKey key)
         return "ui_scale";
     case SettingsKey::SamplePatient:
         return "sample_patient";
+    case SettingsKey::RecentDrafts:
+        return "recent_drafts";
     }
     return "";
 }
@@ -104,6 +106,22 @@ Json Settings::sample_patient() const
 {
     const auto it = map_.find("sample_patient");
     return it == map_.end() ? Json() : *it;
+}
+
+QStringList Settings::recent_drafts() const
+{
+    return kavenor::recent_drafts(map_);
+}
+
+void Settings::note_recent_draft(const QString &path)
+{
+    set_recent_drafts(with_recent_draft(recent_drafts(), path));
+}
+
+void Settings::set_recent_drafts(const QStringList &paths)
+{
+    kavenor::set_recent_drafts(map_, paths);
+    saved_and_changed(SettingsKey::RecentDrafts);
 }
 
 void Settings::saved_and_changed(SettingsKey key)

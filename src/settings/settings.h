@@ -29,6 +29,7 @@ enum class SettingsKey {
     Window,
     UiScale,
     SamplePatient,
+    RecentDrafts,
 };
 
 // The five plain pick-lists, in the settings file's order.
@@ -69,6 +70,7 @@ public:
     // The patient of the preview as stored ("sample_patient"), null when the
     // file has none; src/preview reads it over its own sample patient.
     Json sample_patient() const;
+    QStringList recent_drafts() const; // newest first
 
     // Each writer sets its member, saves the whole map and then emits
     // changed(key); a failed save leaves the new value in force.
@@ -79,6 +81,9 @@ public:
     void set_ui_scale(double scale);
     void set_window_size(int width, int height);
     void set_sample_patient(Json patient);
+    // Puts the draft's path first among the recent drafts.
+    void note_recent_draft(const QString &path);
+    void set_recent_drafts(const QStringList &paths);
 
 signals:
     void changed(kavenor::SettingsKey key);

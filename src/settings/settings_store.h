@@ -84,6 +84,17 @@ std::vector<Json> drug_library(const Json &settings);
 double ui_scale(const Json &settings);
 QString ui_scale_text(const Json &settings);
 
+// recent_drafts: the paths of the drafts opened or saved last, newest
+// first; a missing or broken member is the empty list, non-text items are
+// skipped. The member is not among the defaults, so a first start writes
+// the same file as before it existed.
+QStringList recent_drafts(const Json &settings);
+// How many recent drafts the File menu lists.
+inline constexpr int MAX_RECENT_DRAFTS = 10;
+// The list with path first, once (its older place dropped), at most
+// MAX_RECENT_DRAFTS long.
+QStringList with_recent_draft(QStringList recent, const QString &path);
+
 // window.w and window.h, limited to 1..16777215 (1280 and 840 when missing).
 int window_width(const Json &settings);
 int window_height(const Json &settings);
@@ -97,6 +108,7 @@ void set_exam_templates(Json &settings, const std::vector<ExamTemplate> &templat
 void set_tarvo_path(Json &settings, const QString &path);
 void set_drug_library(Json &settings, std::vector<Json> entries);
 void set_ui_scale(Json &settings, double scale);
+void set_recent_drafts(Json &settings, const QStringList &paths);
 // Replaces `window` by a new map {w, h}.
 void set_window_size(Json &settings, int width, int height);
 

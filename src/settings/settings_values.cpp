@@ -122,6 +122,37 @@ QString ui_scale_text(const Json &settings)
     return QString::fromUtf8(settings_json_bytes(scale && scale->is_number() ? *scale : Json(1.0)));
 }
 
+QStringList recent_drafts(const Json &settings)
+{
+    QStringList paths;
+    const Json *list = member(settings, "recent_drafts");
+    if (!list || !list->is_array())
+        return paths;
+    for (const Json &item : *list)
+        if (item.is_string() && !item.get_ref<const std::string &>().empty())
+            paths.append(qstr(item.get_ref<const std::string &>()));
+    return paths;
+}
+
+QStringList with_recent_draft(QStringList recent, const QString &path)
+{
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > MAX_RECENT_DRAFTS)
+        recent.removeLast();
+    return recent;
+}
+
+void set_recent_drafts(Json &settings, const QStringList &paths)
+{
+    if (!settings.is_object())
+        settings = Json::object();
+    Json list = Json::array();
+    for (const QString &path : paths)
+        list.push_back(ustr(path));
+    settings["recent_drafts"] = std::move(list);
+}
+
 int window_width(const Json &settings)
 {
     return window_side(settings, "w");

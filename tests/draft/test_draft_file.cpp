@@ -1,8 +1,12 @@
 // Draft files: reading with defaults and keys, the refusals, and writing
 // back what was read.
 #include "draft/draft_file.h"
+#include "draft/draft_recovery.h"
+#include "settings/settings_store.h"
 #include "support/test_support.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -389,6 +393,73 @@ private slots:
     }
 
     // Python's own lists decide what a keyword is.
+    // The recovery file beside the settings file gives back the draft as it
+    // was written: texts, rows with their keys (also keys a draft file would
+    // refuse), and combined infusions; a broken one says so, and removing it
+    // leaves nothing.
+    void recovery_file_round_trip()
+    {
+        test::TempHome home;
+        QCOMPARE(recovery_path(),
+            QFileInfo(settings_path())
+                .absoluteDir()
+                .filePath(QStringLiteral(".regimen_builder.recovery.kavenor.json")));
+        QVERIFY(!read_recovery().has_value());
+
+        RegimenDraft draft;
+        draft.title = QStringLiteral("Схема");
+        draft.days_num = QStringLiteral("21");
+        draft.add_day0 = true;
+        draft.append_row({QStringLiteral("Цисплатин"), QStringLiteral("tsysplatyn1")});
+        draft.append_row({QStringLiteral("Етопозид"), QStringLiteral("class")});
+        draft.append_row({QStringLiteral("Дексаметазон"), QStringLiteral("deksametazon1")});
+        ComboGroup group;
+        group.items = {draft.rows[0].iid, draft.rows[2].iid};
+        group.auto_solvent_base = QStringLiteral("tsysplatyn1");
+        draft.combo_groups.push_back(group);
+        draft.proto_text = QStringLiteral("рядок 1\n\tрядок 2");
+        draft.info_items = QStringLiteral("a | b");
+        QVERIFY(write_recovery(draft).ok());
+
+        const auto read = read_recovery();
+        QVERIFY(read.has_value() && read->ok());
+        const RegimenDraft &back = **read;
+        QCOMPARE(back.title, draft.title);
+        QCOMPARE(back.days_num, draft.days_num);
+        QCOMPARE(back.add_day0, true);
+        QCOMPARE(back.rows.size(), size_t(3));
+        for (size_t i = 0; i < 3; ++i)
+            QCOMPARE(back.rows[i].values, draft.rows[i].values);
+        QCOMPARE(back.combo_groups.size(), size_t(1));
+        QCOMPARE(
+            back.combo_groups[0].items, std::vector<RowId>({back.rows[0].iid, back.rows[2].iid}));
+        QCOMPARE(back.proto_text, draft.proto_text);
+        QCOMPARE(back.info_items, draft.info_items);
+
+        {
+            QFile file(recovery_path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{not json");
+        }
+        const auto broken = read_recovery();
+        QVERIFY(broken.has_value() && !broken->ok());
+        QVERIFY(broken->error().startsWith(QStringLiteral("Файл відновлення пошкоджено:")));
+
+        QVERIFY(remove_recovery());
+        QVERIFY(!QFile::exists(recovery_path()));
+        QVERIFY(remove_recovery());
+    }
+
+    void display_names_of_drafts()
+    {
+        QCOMPARE(draft_display_name(QString()), QStringLiteral("Новий протокол"));
+        QCOMPARE(draft_display_name(QStringLiteral("/home/u/FOLFOX.kavenor.json")),
+            QStringLiteral("FOLFOX"));
+        QCOMPARE(
+            draft_display_name(QStringLiteral("/home/u/старий.json")), QStringLiteral("старий"));
+        QCOMPARE(draft_display_name(QStringLiteral("/home/u/x.txt")), QStringLiteral("x.txt"));
+    }
+
     void keywords_match_python()
     {
         QByteArray out;

@@ -149,6 +149,146 @@ private slots:
         QCOMPARE(model.table().combo_groups, draft.combo_groups);
         QCOMPARE(model.table().title, RegimenDraft().title);
     }
+
+    // Every change of the table is undone as one step, identities and groups
+    // included, and redone again; a new change forgets the redo.
+    void each_change_is_undone_and_redone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("add") << "add";
+        QTest::newRow("remove") << "remove";
+        QTest::newRow("clear") << "clear";
+        QTest::newRow("move") << "move";
+        QTest::newRow("update") << "update";
+        QTest::newRow("group") << "group";
+        QTest::newRow("ungroup") << "ungroup";
+    }
+
+    void each_change_is_undone_and_redone()
+    {
+        QFETCH(QString, change);
+        DrugTableModel model;
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.add_drug(drug("Цисплатин"));
+        model.add_drug(drug("Етопозид"));
+        model.add_drug(drug("Ондансетрон"));
+        model.add_group(group_of(model, {0, 2}));
+        const RegimenDraft before = model.table();
+        const RowId first = before.rows[0].iid;
+        const RowId last = before.rows[2].iid;
+
+        if (change == u"add")
+            model.add_drug(drug("Дексаметазон"));
+        else if (change == u"remove")
+            model.remove_rows({first});
+        else if (change == u"clear")
+            model.clear_table();
+        else if (change == u"move")
+            QVERIFY(model.move_rows({last}, -1));
+        else if (change == u"update")
+            QVERIFY(model.update_row(first, drug("Карбоплатин", "1-3")));
+        else if (change == u"group")
+            model.add_group(group_of(model, {0, 1}));
+        else if (change == u"ungroup")
+            QCOMPARE(model.ungroup({first}), 1);
+        QVERIFY(!(model.table() == before));
+        const RegimenDraft after = model.table();
+        QVERIFY(model.can_undo());
+
+        model.undo();
+        QVERIFY(model.table() == before);
+        QVERIFY(model.can_redo());
+        model.redo();
+        QVERIFY(model.table() == after);
+        model.undo();
+        model.add_drug(drug("Дексаметазон"));
+        QVERIFY(!model.can_redo());
+    }
+
+    void nothing_to_do_is_not_a_step()
+    {
+        DrugTableModel model;
+        model.clear_table();
+        model.remove_rows({12345});
+        QVERIFY(!model.can_undo());
+        model.add_drug(drug("Цисплатин"));
+        const RowId only = model.table().rows[0].iid;
+        QVERIFY(!model.move_rows({only}, -1));
+        QVERIFY(!model.move_rows({only}, 1));
+        QCOMPARE(model.ungroup({only}), 0);
+        model.undo();
+        QVERIFY(!model.can_undo());
+        QCOMPARE(model.rowCount(), 0);
+        // Another draft starts without history.
+        model.add_drug(drug("Цисплатин"));
+        model.set_table(RegimenDraft {});
+        QVERIFY(!model.can_undo());
+    }
+
+    // Rows move as a block past their nearest neighbour; a block at the edge
+    // stays; the members of a combined infusion follow table order, so the
+    // combined line prints them as the table shows them.
+    void rows_move_and_groups_follow()
+    {
+        DrugTableModel model;
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const char *name : {"A", "B", "C", "D"})
+            model.add_drug(drug(name));
+        auto id = [&](int position) { return model.table().rows[size_t(position)].iid; };
+        const RowId a = id(0), b = id(1), c = id(2), d = id(3);
+        model.add_group(group_of(model, {0, 3}));
+        QPersistentModelIndex tracked = model.index(3, 0);
+
+        QVERIFY(model.move_rows({c, d}, -1));
+        QCOMPARE(column(model, ColName), QStringList({"A", "C", "D", "B"}));
+        QCOMPARE(tracked.row(), 2); // selections follow their rows
+        QVERIFY(!model.move_rows({a, c}, -1)); // A is at the top, and C keeps below it
+        QCOMPARE(column(model, ColName), QStringList({"A", "C", "D", "B"}));
+        QVERIFY(model.move_rows({d}, -1));
+        QVERIFY(model.move_rows({d}, -1));
+        QCOMPARE(column(model, ColName), QStringList({"D", "A", "C", "B"}));
+        QCOMPARE(model.table().combo_groups[0].items, std::vector<RowId>({d, a}));
+        QVERIFY(model.move_rows({d, a}, 1));
+        QCOMPARE(column(model, ColName), QStringList({"C", "D", "A", "B"}));
+        QVERIFY(!model.move_rows({b}, 1));
+        QCOMPARE(model.index(1, 0).data(DrugTableModel::GroupRole), QVariant(0));
+        Q_UNUSED(b);
+    }
+
+    // An update writes the drug in place but keeps the row's identity, key
+    // and combined infusions.
+    void update_keeps_place_key_and_groups()
+    {
+        DrugTableModel model;
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.add_drug(drug("Цисплатин"));
+        model.add_drug(drug("Етопозид"));
+        model.add_group(group_of(model, {0, 1}));
+        const TableRow before = model.table().rows[0];
+        DrugRow changed = drug("Карбоплатин", "1,8");
+        changed.support_only = true;
+        changed.round_step = QStringLiteral(" 10 ");
+        QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
+        QVERIFY(model.update_row(before.iid, changed));
+        QVERIFY(data_changed.count() > 0);
+        const TableRow &after = model.table().rows[0];
+        QCOMPARE(after.iid, before.iid);
+        QCOMPARE(after[ColKey], QStringLiteral("tsysplatyn1"));
+        QCOMPARE(after[ColName], QStringLiteral("Карбоплатин"));
+        QCOMPARE(after[ColDays], QStringLiteral("1,8"));
+        QCOMPARE(after[ColSupport], QStringLiteral("yes"));
+        QCOMPARE(after[ColRound], QStringLiteral("10"));
+        QCOMPARE(model.table().combo_groups[0].items.front(), before.iid);
+        QVERIFY(!model.update_row(987654321, changed));
+
+        // The drug a row shows, written back, changes nothing.
+        const RegimenDraft now = model.table();
+        QVERIFY(model.update_row(before.iid, drug_of_row(now.rows[0])));
+        QVERIFY(model.table() == now);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDrugTableModel)

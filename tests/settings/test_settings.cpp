@@ -45,10 +45,11 @@ private slots:
     void writers_save_then_announce_data()
     {
         QTest::addColumn<int>("key");
-        for (SettingsKey key : {SettingsKey::TarvoPath, SettingsKey::DrugLibrary,
-                 SettingsKey::Units, SettingsKey::Routes, SettingsKey::Freqs,
-                 SettingsKey::SolventNames, SettingsKey::SolventVolumes, SettingsKey::Exams,
-                 SettingsKey::Window, SettingsKey::UiScale, SettingsKey::SamplePatient})
+        for (SettingsKey key :
+            {SettingsKey::TarvoPath, SettingsKey::DrugLibrary, SettingsKey::Units,
+                SettingsKey::Routes, SettingsKey::Freqs, SettingsKey::SolventNames,
+                SettingsKey::SolventVolumes, SettingsKey::Exams, SettingsKey::Window,
+                SettingsKey::UiScale, SettingsKey::SamplePatient, SettingsKey::RecentDrafts})
             QTest::newRow(settings_key_name(key)) << int(key);
     }
 
@@ -89,6 +90,10 @@ private slots:
             settings.set_sample_patient(Json::object({{"patient_weight", 80}}));
             QVERIFY(settings.sample_patient() == Json::object({{"patient_weight", 80}}));
             break;
+        case SettingsKey::RecentDrafts:
+            settings.note_recent_draft(QStringLiteral("/d/a.kavenor.json"));
+            QCOMPARE(settings.recent_drafts(), QStringList {QStringLiteral("/d/a.kavenor.json")});
+            break;
         default:
             settings.set_list(SettingsKey(key), {QStringLiteral("одне")});
             QCOMPARE(settings.list(SettingsKey(key)), QStringList {QStringLiteral("одне")});
@@ -96,6 +101,35 @@ private slots:
         }
         QCOMPARE(announced, std::vector<SettingsKey> {SettingsKey(key)});
         QCOMPARE(file_when_announced, settings_json_bytes(settings.map()));
+    }
+
+    // The recent drafts: newest first, each once, ten at most; a file
+    // without the member, or with a broken one, reads as none, and the
+    // members the file had stay.
+    void recent_drafts_newest_first()
+    {
+        test::TempHome home;
+        {
+            QFile file(settings_path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"zz": 1, "recent_drafts": ["/a", 7, "", "/b"]})");
+        }
+        Settings settings;
+        settings.load();
+        QCOMPARE(
+            settings.recent_drafts(), QStringList({QStringLiteral("/a"), QStringLiteral("/b")}));
+        for (int i = 0; i < 12; ++i)
+            settings.note_recent_draft(QStringLiteral("/d%1").arg(i));
+        settings.note_recent_draft(QStringLiteral("/d5"));
+        const QStringList recent = settings.recent_drafts();
+        QCOMPARE(recent.size(), MAX_RECENT_DRAFTS);
+        QCOMPARE(recent.first(), QStringLiteral("/d5"));
+        QCOMPARE(recent.count(QStringLiteral("/d5")), 1);
+        QCOMPARE(recent.at(1), QStringLiteral("/d11"));
+        QVERIFY(settings.map().contains("zz"));
+        QVERIFY(recent_drafts(Json::object({{"recent_drafts", "x"}})).isEmpty());
+        QVERIFY(recent_drafts(DEFAULT_SETTINGS()).isEmpty());
+        QVERIFY(!DEFAULT_SETTINGS().contains("recent_drafts"));
     }
 
     void a_failed_save_is_told_and_the_value_kept()

@@ -75,6 +75,9 @@ ExamListEditor::ExamListEditor(Settings &settings)
     grid->setRowMinimumHeight(3, save_button->sizeHint().height() + 16);
 
     connect(add_button, &QPushButton::clicked, this, &ExamListEditor::add);
+    // Enter in either entry adds the pair, as "Додати" does.
+    connect(title_entry_, &QLineEdit::returnPressed, this, &ExamListEditor::add);
+    connect(template_entry_, &QLineEdit::returnPressed, this, &ExamListEditor::add);
     connect(replace_button, &QPushButton::clicked, this, &ExamListEditor::replace);
     connect(remove_button, &QPushButton::clicked, this, &ExamListEditor::remove);
     connect(save_button, &QPushButton::clicked, this, &ExamListEditor::save_close);

@@ -46,21 +46,29 @@ ListEditor::ListEditor(Settings &settings, SettingsKey key, const QString &title
     column->addWidget(entry_);
     column->addSpacing(4);
 
+    // Enter in the entry adds its text, as "Додати" does.
+    connect(entry_, &QLineEdit::returnPressed, this, &ListEditor::add);
+
     struct ButtonInfo
     {
         const char16_t *text;
         const char *name;
         void (ListEditor::*slot)();
+        const char16_t *purpose; // the accessible name of a glyph
     };
     static const ButtonInfo buttons[] = {
-        {u"Додати", "addButton", &ListEditor::add},
-        {u"Замінити", "replaceButton", &ListEditor::replace},
-        {u"Видалити", "removeButton", &ListEditor::remove},
-        {u"▲", "upButton", &ListEditor::up},
-        {u"▼", "downButton", &ListEditor::down},
+        {u"Додати", "addButton", &ListEditor::add, nullptr},
+        {u"Замінити", "replaceButton", &ListEditor::replace, nullptr},
+        {u"Видалити", "removeButton", &ListEditor::remove, nullptr},
+        {u"▲", "upButton", &ListEditor::up, u"Вгору"},
+        {u"▼", "downButton", &ListEditor::down, u"Вниз"},
     };
     for (const ButtonInfo &info : buttons) {
         QPushButton *button = make_plain_button(QString::fromUtf16(info.text), info.name, this);
+        if (info.purpose) {
+            button->setAccessibleName(QString::fromUtf16(info.purpose));
+            button->setToolTip(QString::fromUtf16(info.purpose));
+        }
         connect(button, &QPushButton::clicked, this, info.slot);
         column->addSpacing(2);
         column->addWidget(button);

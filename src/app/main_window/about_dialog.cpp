@@ -96,6 +96,8 @@ AboutDialog::AboutDialog(QWidget *owner)
 
     QPushButton *close_button = make_plain_button(QStringLiteral("Закрити"), "closeButton", this);
     connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter closes the box as Escape does; the links open only when chosen.
+    close_button->setDefault(true);
     grid->addWidget(padded(this, close_button, 20, 0, 20, 14, Qt::AlignRight), grid_row++, 0, 1, 3);
     grid->setRowStretch(grid_row, 1);
 }

@@ -3,11 +3,13 @@
 #include "app/main_window/app_panes.h"
 #include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
+#include "app/widgets/accessible_combo.h"
 #include "app/widgets/message_box.h"
 #include "app/widgets/ui_scale.h"
 #include "app/widgets/window_placement.h"
 #include "draft/combo_grouping.h"
 #include "draft/combo_membership.h"
+#include "draft/draft_recovery.h"
 #include "draft/drug_library.h"
 #include "draft/drug_table_model.h"
 #include "generate/protocol_skeleton.h"
@@ -23,6 +25,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -58,6 +61,7 @@ App::App(Settings &settings, QWidget *parent)
     , settings_(settings)
     , table_(new DrugTableModel(this))
 {
+    install_accessible_combos();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(main_window_title());
     resize(settings_.window_width(), settings_.window_height());
@@ -68,11 +72,15 @@ App::App(Settings &settings, QWidget *parent)
     canvas_->setObjectName(QStringLiteral("canvas"));
     canvas_->setFrameShape(QFrame::NoFrame);
     canvas_->setWidgetResizable(true);
-    canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The form is never wider than the window (the canvas is at least as wide
+    // as the form's minimum, below), so there is nothing to scroll sideways.
+    canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     form_ = new MainForm(table_);
     canvas_->setWidget(form_);
     setCentralWidget(canvas_);
+    canvas_->setMinimumWidth(form_->minimumSizeHint().width()
+        + canvas_->verticalScrollBar()->sizeHint().width() + 2 * canvas_->frameWidth());
 
     make_menu();
     connect_form();
@@ -111,6 +119,17 @@ App::App(Settings &settings, QWidget *parent)
         about_buttons_[i] = {
             QString::fromUtf16(about[i].text), try_load_icon(QString::fromLatin1(about[i].icon))};
 
+    // Unsaved work goes to the recovery file a while after the first change,
+    // and again after the changes that follow.
+    autosave_timer_ = new QTimer(this);
+    autosave_timer_->setSingleShot(true);
+    autosave_timer_->setInterval(60 * 1000);
+    connect(autosave_timer_, &QTimer::timeout, this, &App::write_recovery_now);
+    connect(this, &App::draft_changed, this, &App::draft_edited);
+    // A new draft, unchanged; a recovery file left by another run stays
+    // until offer_recovery() has asked about it.
+    saved_draft_ = current_draft();
+    update_title();
     new AppPanes(this, form_, settings_);
 }
 
@@ -145,28 +164,34 @@ void App::make_menu()
         return act;
     };
 
-    QMenu *file = bar->addMenu(QStringLiteral("Файл"));
+    // "&" marks the mnemonic letter of each entry (Alt+letter on the bar,
+    // the letter alone inside an open menu).
+    QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    add(file, QStringLiteral("Новий протокол"), "newProtocolAction", &App::reset_all)
+    add(file, QStringLiteral("&Новий протокол"), "newProtocolAction", &App::reset_all)
         ->setShortcut(QKeySequence::New);
-    add(file, QStringLiteral("Відкрити чернетку…"), "openDraftAction", &App::open_draft)
+    add(file, QStringLiteral("&Відкрити чернетку…"), "openDraftAction", &App::open_draft)
         ->setShortcut(QKeySequence::Open);
-    add(file, QStringLiteral("Зберегти чернетку…"), "saveDraftAction", &App::save_draft)
+    recent_menu_ = file->addMenu(QStringLiteral("&Останні чернетки"));
+    recent_menu_->setObjectName(QStringLiteral("recentDraftsMenu"));
+    add(file, QStringLiteral("&Зберегти чернетку…"), "saveDraftAction", &App::save_draft)
         ->setShortcut(QKeySequence::Save);
     file->addSeparator();
-    QAction *save_py = add(file, QStringLiteral("Зберегти .py"), "savePyAction", &App::export_py);
+    QAction *save_py = add(file, QStringLiteral("Зберегти .&py"), "savePyAction", &App::export_py);
     save_py->setEnabled(false);
-    add(file, QStringLiteral("Зберегти .tarvo"), "saveTarvoAction", &App::export_tarvo);
+    add(file, QStringLiteral("Зберегти .&tarvo"), "saveTarvoAction", &App::export_tarvo)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     file->addSeparator();
-    add(file, QStringLiteral("Вказати шлях до Tarvodesk…"), "pickTarvoPathAction",
+    add(file, QStringLiteral("Вказати &шлях до Tarvodesk…"), "pickTarvoPathAction",
         &App::pick_tarvo_path);
     file->addSeparator();
-    add(file, QStringLiteral("Вихід"), "exitAction", &App::exit_app)
+    add(file, QStringLiteral("Ви&хід"), "exitAction", &App::exit_app)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    refresh_recent_menu();
 
-    QMenu *edit = bar->addMenu(QStringLiteral("Правка"));
+    QMenu *edit = bar->addMenu(QStringLiteral("&Правка"));
     edit->setObjectName(QStringLiteral("editMenu"));
-    add(edit, QStringLiteral("Автозаповнити дозування"), "autofillDosingAction",
+    add(edit, QStringLiteral("&Автозаповнити дозування"), "autofillDosingAction",
         &App::fill_standard_dosing_from_table);
     edit->addSeparator();
     struct ListEntry
@@ -177,13 +202,13 @@ void App::make_menu()
         const char16_t *title;
     };
     static const ListEntry lists[] = {
-        {u"Редагувати 'Одиниці'", "editUnitsAction", SettingsKey::Units, u"Одиниці"},
-        {u"Редагувати 'Шляхи введення'", "editRoutesAction", SettingsKey::Routes,
+        {u"Редагувати '&Одиниці'", "editUnitsAction", SettingsKey::Units, u"Одиниці"},
+        {u"Редагувати '&Шляхи введення'", "editRoutesAction", SettingsKey::Routes,
             u"Шляхи введення"},
-        {u"Редагувати 'Кратність/день'", "editFreqsAction", SettingsKey::Freqs, u"Кратність/день"},
-        {u"Редагувати 'Назви розчинників'", "editSolventNamesAction", SettingsKey::SolventNames,
+        {u"Редагувати '&Кратність/день'", "editFreqsAction", SettingsKey::Freqs, u"Кратність/день"},
+        {u"Редагувати '&Назви розчинників'", "editSolventNamesAction", SettingsKey::SolventNames,
             u"Назви розчинників"},
-        {u"Редагувати 'Об'єми розчинників'", "editSolventVolumesAction",
+        {u"Редагувати 'Об'&єми розчинників'", "editSolventVolumesAction",
             SettingsKey::SolventVolumes, u"Об'єми розчинників"},
     };
     for (const ListEntry &entry : lists) {
@@ -192,26 +217,27 @@ void App::make_menu()
         add(edit, QString::fromUtf16(entry.text), entry.name,
             [this, key, title] { edit_simple_list(key, title); });
     }
-    add(edit, QStringLiteral("Редагувати 'Обстеження' (назва+шаблон)"), "editExamsAction",
+    add(edit, QStringLiteral("Редагувати 'Обст&еження' (назва+шаблон)"), "editExamsAction",
         &App::edit_exam_list);
     edit->addSeparator();
-    add(edit, QStringLiteral("Редагувати бібліотеку препаратів"), "editLibraryAction",
+    add(edit, QStringLiteral("Редагувати &бібліотеку препаратів"), "editLibraryAction",
         &App::edit_library_dialog);
-    add(edit, QStringLiteral("Редактор custom_index"), "customIndexAction",
+    add(edit, QStringLiteral("&Редактор custom_index"), "customIndexAction",
         &App::open_custom_index_editor);
 
-    QMenu *data = bar->addMenu(QStringLiteral("Дані"));
+    QMenu *data = bar->addMenu(QStringLiteral("&Дані"));
     data->setObjectName(QStringLiteral("dataMenu"));
-    add(data, QStringLiteral("Очистити таблицю препаратів"), "clearTableAction", &App::clear_table);
+    add(data, QStringLiteral("&Очистити таблицю препаратів"), "clearTableAction",
+        &App::clear_table);
 
-    QMenu *view = bar->addMenu(QStringLiteral("Вигляд"));
+    QMenu *view = bar->addMenu(QStringLiteral("&Вигляд"));
     view->setObjectName(QStringLiteral("viewMenu"));
     view_menu_ = view;
-    add(view, QStringLiteral("Масштаб інтерфейсу…"), "uiScaleAction", &App::change_ui_scale);
+    add(view, QStringLiteral("&Масштаб інтерфейсу…"), "uiScaleAction", &App::change_ui_scale);
 
-    QMenu *help = bar->addMenu(QStringLiteral("Довідка"));
+    QMenu *help = bar->addMenu(QStringLiteral("Дові&дка"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    add(help, QStringLiteral("Про програму…"), "aboutAction", &App::show_about);
+    add(help, QStringLiteral("&Про програму…"), "aboutAction", &App::show_about);
 }
 
 void App::connect_form()
@@ -231,6 +257,11 @@ void App::connect_form()
     connect(f, &MainForm::insert_token_requested, this, &App::insert_comment_date_from_combos);
     connect(f, &MainForm::export_requested, this, &App::export_tarvo);
     connect(f, &MainForm::cycle_changed, this, &App::refresh_day_picker);
+    connect(f, &MainForm::undo_table_requested, this, &App::undo_table);
+    connect(f, &MainForm::redo_table_requested, this, &App::redo_table);
+    connect(f, &MainForm::move_rows_requested, this, &App::move_selected);
+    connect(f, &MainForm::load_row_requested, this, &App::load_row_into_form);
+    connect(f, &MainForm::update_row_requested, this, &App::update_row);
 
     connect(f, &MainForm::draft_texts_edited, this, &App::draft_changed);
     connect(table_, &QAbstractItemModel::modelReset, this, &App::draft_changed);
@@ -281,6 +312,9 @@ void App::settings_changed(SettingsKey key)
     case SettingsKey::DrugLibrary:
         refresh_library_combo();
         break;
+    case SettingsKey::RecentDrafts:
+        refresh_recent_menu();
+        break;
     case SettingsKey::TarvoPath:
     case SettingsKey::Window:
     case SettingsKey::UiScale:
@@ -322,17 +356,29 @@ void App::reset_all()
     form_->set_draft_texts(RegimenDraft {});
     clear_table();
     refresh_day_picker();
+    last_skeleton_.clear();
+    last_dosing_.clear();
+    form_row_ = 0;
+    mark_saved(QString());
 }
 
 void App::exit_app()
 {
-    // Ends the run at once: the window size is not stored and nothing is
-    // written (every other change was saved when it was made).
+    // Ends the run without storing the window size (every other change of
+    // the settings was saved when it was made); unsaved work is asked about.
+    if (!maybe_save_changes())
+        return;
+    (void)remove_recovery();
     QCoreApplication::exit(0);
 }
 
 void App::closeEvent(QCloseEvent *event)
 {
+    if (!maybe_save_changes()) {
+        event->ignore();
+        return;
+    }
+    (void)remove_recovery();
     on_close();
     for (const QPointer<QWidget> &window : std::as_const(tool_windows_))
         if (window)
@@ -389,6 +435,51 @@ void App::remove_selected()
 void App::clear_table()
 {
     table_->clear_table();
+}
+
+void App::undo_table()
+{
+    table_->undo();
+}
+
+void App::redo_table()
+{
+    table_->redo();
+}
+
+void App::move_selected(int delta)
+{
+    table_->move_rows(form_->selected_rows(), delta);
+}
+
+void App::load_row_into_form(RowId row)
+{
+    const TableRow *found = table().find_row(row);
+    if (!found)
+        return;
+    form_->set_drug_form(drug_form_of(drug_of_row(*found)));
+    form_row_ = row;
+}
+
+void App::update_row()
+{
+    // The row loaded into the form; else the one selected row.
+    RowId target = table().find_row(form_row_) ? form_row_ : 0;
+    if (!target) {
+        const std::vector<RowId> selected = form_->selected_rows();
+        if (selected.size() == 1)
+            target = selected.front();
+    }
+    if (!target) {
+        MessageBox::warning(this, QStringLiteral("Увага"),
+            QStringLiteral("Оберіть рядок у таблиці (подвійний клік або Enter), щоб завантажити "
+                           "його у форму, а тоді натисніть «Оновити рядок»."));
+        return;
+    }
+    if (const std::optional<DrugRow> drug = collect_current_drug()) {
+        table_->update_row(target, *drug);
+        form_row_ = target;
+    }
 }
 
 void App::group_selected_combo()
@@ -460,20 +551,39 @@ void App::refresh_library_combo()
 
 // ------------------------------------------------ generators, comment tools
 
+bool App::may_replace(
+    const QString &current, const QString &generated_last, const QString &question)
+{
+    if (current.isEmpty() || current == generated_last)
+        return true;
+    return MessageBox::question(this, CONFIRM_TITLE, question);
+}
+
 void App::generate_protocol_skeleton()
 {
-    const Result<QString> skeleton = kavenor::generate_protocol_skeleton(current_draft());
+    // The cycle is checked before the box is touched: a refusal leaves the
+    // protocol as it was.
+    const RegimenDraft draft = current_draft();
+    const Result<QString> skeleton = kavenor::generate_protocol_skeleton(draft);
     if (!skeleton) {
-        form_->set_protocol_text(QString());
         MessageBox::error(this, ERROR_TITLE, skeleton.error());
         return;
     }
-    form_->set_protocol_text(*skeleton);
+    if (!may_replace(draft.proto_text, last_skeleton_, REPLACE_PROTOCOL_QUESTION))
+        return;
+    form_->replace_box_text(Box::Protocol, *skeleton);
+    // Kept as the box holds it, which is what the next run compares with.
+    last_skeleton_ = form_->draft().proto_text;
 }
 
 void App::fill_standard_dosing_from_table()
 {
-    form_->set_standard_dosing(kavenor::fill_standard_dosing_from_table(current_draft()));
+    const RegimenDraft draft = current_draft();
+    const QString dosing = kavenor::fill_standard_dosing_from_table(draft);
+    if (!may_replace(draft.std_text, last_dosing_, REPLACE_DOSING_QUESTION))
+        return;
+    form_->replace_box_text(Box::StdText, dosing);
+    last_dosing_ = form_->draft().std_text;
 }
 
 void App::insert_exam_snippet()
@@ -539,7 +649,12 @@ int main(int argc, char **argv)
     App app(settings);
     app.showMaximized();
     QCoreApplication::processEvents();
-    app.setMinimumSize(1100, 720);
+    // No fixed minimum: the window's own (the form's width beside the panes)
+    // fits a 1366×768 screen at scale 1.0 and 1920×1080 at 1.5.
+
+    // Work left by a run that did not end cleanly is offered once the window
+    // is there to show it in.
+    QTimer::singleShot(0, &app, &App::offer_recovery);
 
     // The start-up benchmark asks the program to end once its window is on
     // screen; nothing is stored then, as with "Вихід".

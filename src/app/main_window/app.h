@@ -19,6 +19,7 @@ class QAction;
 class QDockWidget;
 class QMenu;
 class QScrollArea;
+class QTimer;
 
 namespace kavenor {
 
@@ -30,6 +31,15 @@ enum class SettingsKey;
 // Asked before the groups of the selected rows are undone.
 inline const QString UNGROUP_QUESTION
     = QStringLiteral("Розгрупувати вибрані комбіновані введення?");
+// Asked before unsaved changes of the draft would be dropped.
+inline const QString SAVE_CHANGES_QUESTION = QStringLiteral("Зберегти зміни у чернетці?");
+// Offered at start when a recovery file was left behind.
+inline const QString RECOVER_QUESTION = QStringLiteral("Відновити незбережену роботу?");
+// Asked before a generator replaces text that it did not write.
+inline const QString REPLACE_PROTOCOL_QUESTION
+    = QStringLiteral("У полі протоколу є текст, написаний не генератором.\nЗамінити його?");
+inline const QString REPLACE_DOSING_QUESTION = QStringLiteral(
+    "У полі стандартного дозування є текст, написаний не генератором.\nЗамінити його?");
 // Shown once a combined infusion is made.
 inline const QString COMBO_SAVED_TEXT
     = QStringLiteral("Комбіноване введення збережено.\nУ блоці 'Введення препаратів' ці препарати "
@@ -61,6 +71,18 @@ public:
 
     QAction *action(const QString &object_name) const;
 
+    // The draft's file ("" for a draft never saved nor opened) and whether
+    // it changed since it was saved, opened or started.
+    const QString &draft_path() const { return draft_path_; }
+    bool is_modified() const { return modified_; }
+    // Time from the first unsaved change to the recovery file (60 s).
+    void set_autosave_interval(int milliseconds);
+    // Offers the work of a run that did not end cleanly, when its recovery
+    // file is there; called once the window is on screen.
+    void offer_recovery();
+    // Opens the draft file (after asking about unsaved changes).
+    void open_draft_file(const QString &path);
+
     // Puts a pane beside the form: a dock on the right, tabbed with the
     // panes added before it, which the user may move, float or close; its
     // entry in "Вигляд" shows it again. The dock's accessible name is the
@@ -76,7 +98,8 @@ public slots:
     // "Файл"
     void reset_all();
     void open_draft();
-    void save_draft();
+    // Asks for a file name; true once the draft is written.
+    bool save_draft();
     void export_py();
     void export_tarvo();
     void pick_tarvo_path();
@@ -87,6 +110,13 @@ public slots:
     void clear_drug_form();
     void remove_selected();
     void clear_table();
+    // Drug table history and order.
+    void undo_table();
+    void redo_table();
+    void move_selected(int delta);
+    // Puts the row into the drug form; "Оновити рядок" writes it back.
+    void load_row_into_form(kavenor::RowId row);
+    void update_row();
     void group_selected_combo();
     // "Розгрупувати": removes every group holding a selected row, after asking.
     void ungroup_selected_combo();
@@ -125,6 +155,22 @@ private:
     std::optional<DrugRow> collect_current_drug();
     // Replaces the draft (table, groups, texts) by the given one.
     void load_draft(const RegimenDraft &draft);
+    // Reads the draft file and shows it; false (after telling why) when it
+    // cannot be read.
+    bool load_draft_file(const QString &path);
+    // Unsaved changes: asks whether to save them first; false when the user
+    // cancels (or the save did not happen), so the caller stops.
+    bool maybe_save_changes();
+    // The draft as it stands is the saved one, under this file ("" none).
+    void mark_saved(const QString &path);
+    void draft_edited();
+    void update_title();
+    void write_recovery_now();
+    void refresh_recent_menu();
+    // True when the box's text may be replaced: empty, written by the
+    // generator last time, or the user agreed.
+    bool may_replace(
+        const QString &current, const QString &generated_last, const QString &question);
     // Keeps a tool window (not owned by the main window) so that it closes
     // with the application, and shows it.
     void open_tool_window(QWidget *window);
@@ -139,6 +185,17 @@ private:
     std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> about_buttons_;
     QList<QPointer<QWidget>> tool_windows_;
     QString last_draft_folder_;
+
+    QString draft_path_;
+    RegimenDraft saved_draft_;
+    bool modified_ = false;
+    QTimer *autosave_timer_ = nullptr;
+    QMenu *recent_menu_ = nullptr;
+    // What the generators last wrote into their boxes.
+    QString last_skeleton_;
+    QString last_dosing_;
+    // The row loaded into the drug form, for "Оновити рядок".
+    RowId form_row_ = 0;
 };
 
 // The window title: APP_NAME followed by " (by <credit>)".

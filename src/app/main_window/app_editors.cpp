@@ -45,7 +45,8 @@ void App::change_ui_scale()
 void App::show_about()
 {
     AboutDialog dialog(this);
-    dialog.set_main_title(windowTitle());
+    // The application's own title: the draft's name is not the program's.
+    dialog.set_main_title(main_window_title());
     for (int i = 0; i < ABOUT_BUTTON_COUNT; ++i)
         dialog.set_button(AboutButton(i), about_buttons_[size_t(i)]);
     dialog.run();

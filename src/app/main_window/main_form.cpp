@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -91,8 +92,10 @@ MainForm::MainForm(DrugTableModel *table, QWidget *parent)
     auto *export_layout = new QHBoxLayout(export_row);
     export_layout->setContentsMargins(8, 0, 8, 10);
     export_layout->addStretch(1);
-    export_layout->addWidget(intent_button(QStringLiteral("Експорт у .tarvo"), "exportButton",
-        export_row, &MainForm::export_requested));
+    QPushButton *export_button = intent_button(QStringLiteral("Експорт у .tarvo"), "exportButton",
+        export_row, &MainForm::export_requested);
+    export_button->setToolTip(QStringLiteral("Експорт у .tarvo (Ctrl+E)"));
+    export_layout->addWidget(export_button);
     export_layout->addSpacing(6);
     layout->addWidget(export_row);
 
@@ -150,17 +153,44 @@ QWidget *MainForm::build_drug_panel()
         "QFrame#drugFormPanel QLabel { background-color: #EAF3FF; }"
         "QFrame#drugFormPanel QLabel#libSearchLabel { background-color: darkgrey; }"
         "QFrame#drugFormPanel QCheckBox { background-color: #EAF3FF; }"));
+    // Three label-and-field pairs a row, so that the form fits a 1366 px
+    // screen beside a pane; the fields keep their order of reading (left to
+    // right, top to bottom) and the fields take the spare width.
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
-    for (int column : {1, 2, 4, 5, 7, 9})
+    for (int column : {1, 3, 5})
         grid->setColumnStretch(column, 1);
 
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    int row = 0;
+    int column = 0;
+    // Puts a label and its field into the next pair of cells; span counts
+    // the pairs the field takes.
+    auto place = [&](QLabel *label, QWidget *field, int span = 1) {
+        if (column >= 6) {
+            ++row;
+            column = 0;
+        }
+        if (label->wordWrap()) {
+            // A long label takes two lines in the width of its column rather
+            // than widening the whole form.
+            label->setAlignment(right);
+            label->setMinimumHeight(2 * label->fontMetrics().lineSpacing() + 2);
+            grid->addWidget(label, row, column);
+        } else {
+            grid->addWidget(label, row, column, right);
+        }
+        grid->addWidget(field, row, column + 1, 1, 2 * span - 1);
+        column += 2 * span;
+    };
+    auto next_row = [&] {
+        ++row;
+        column = 0;
+    };
 
-    // Row 0: library search, alias, name.
+    // Library search, alias, name.
     lib_search_ = new QComboBox(panel);
     lib_search_->setObjectName(QStringLiteral("lib_search"));
     lib_search_->setEditable(true);
@@ -171,94 +201,103 @@ QWidget *MainForm::build_drug_panel()
     lib_search_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto *lib_label = make_buddy_label(QStringLiteral("Додати з бібліотеки:"), lib_search_, panel);
     lib_label->setObjectName(QStringLiteral("libSearchLabel"));
-    grid->addWidget(lib_label, 0, 0);
-    grid->addWidget(lib_search_, 0, 1);
-    grid->addWidget(intent_button(QStringLiteral("Додати"), "libAddButton", panel,
-                        &MainForm::add_from_library_requested),
-        0, 2, left);
+    auto *lib_holder = new QWidget(panel);
+    auto *lib_box = new QHBoxLayout(lib_holder);
+    lib_box->setContentsMargins(0, 0, 0, 0);
+    lib_box->addWidget(lib_search_, 1);
+    lib_box->addWidget(intent_button(
+        QStringLiteral("Додати"), "libAddButton", panel, &MainForm::add_from_library_requested));
+    grid->addWidget(lib_label, row, 0);
+    grid->addWidget(lib_holder, row, 1, 1, 3);
+    next_row();
     alias_entry_ = make_sized_entry(10, "alias_entry", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry_, panel),
-        0, 3, right);
-    grid->addWidget(alias_entry_, 0, 4, 1, 2);
+    auto *alias_label
+        = make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry_, panel);
+    alias_label->setWordWrap(true);
+    // Room for "Назва для бібілотеки" on its first line, so two lines do.
+    alias_label->setMinimumWidth(
+        alias_label->fontMetrics().horizontalAdvance(QStringLiteral("Назва для бібілотеки")) + 6);
+    place(alias_label, alias_entry_);
     name_entry_ = make_sized_entry(10, "name_entry", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Назва лікарського засобу (для листка призначень):"),
-            name_entry_, panel),
-        0, 6, right);
-    grid->addWidget(name_entry_, 0, 7, 1, 3);
+    auto *name_label = make_buddy_label(
+        QStringLiteral("Назва лікарського засобу (для листка призначень):"), name_entry_, panel);
+    name_label->setWordWrap(true);
+    place(name_label, name_entry_, 2);
 
-    // Row 1: units, default dose, route, days, frequency.
+    // Units, default dose, route, days, frequency.
+    next_row();
     units_combo_ = make_sized_pick(10, "units_combo", panel);
-    grid->addWidget(make_buddy_label(QStringLiteral("Одиниці:"), units_combo_, panel), 1, 0, right);
-    grid->addWidget(units_combo_, 1, 1, left);
+    place(make_buddy_label(QStringLiteral("Одиниці:"), units_combo_, panel), units_combo_);
     default_entry_ = make_sized_entry(8, "defaultEntry", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry_, panel), 1, 2,
-        right);
-    grid->addWidget(default_entry_, 1, 3, left);
+    place(make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry_, panel),
+        default_entry_);
     route_combo_ = make_sized_pick(12, "route_combo", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Шлях введення:"), route_combo_, panel), 1, 4, right);
-    grid->addWidget(route_combo_, 1, 5, left);
+    place(make_buddy_label(QStringLiteral("Шлях введення:"), route_combo_, panel), route_combo_);
     drug_days_entry_ = make_sized_entry(12, "drugDaysEntry", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Дні введення:"), drug_days_entry_, panel), 1, 6, right);
-    grid->addWidget(drug_days_entry_, 1, 7, left);
+    place(make_buddy_label(QStringLiteral("Дні введення:"), drug_days_entry_, panel),
+        drug_days_entry_);
     freq_combo_ = make_sized_pick(8, "freq_combo", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo_, panel), 1, 8, right);
-    grid->addWidget(freq_combo_, 1, 9, left);
+    place(make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo_, panel), freq_combo_);
 
-    // Row 2: solvent and concentrations.
+    // Solvent and concentrations.
     solvent_name_combo_ = make_sized_pick(14, "solvent_name_combo", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo_, panel), 2, 1,
-        right);
-    grid->addWidget(solvent_name_combo_, 2, 2);
+    place(make_buddy_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo_, panel),
+        solvent_name_combo_);
     solvent_volume_combo_ = make_sized_pick(10, "solvent_volume_combo", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Об'єм:"), solvent_volume_combo_, panel), 2, 3, right);
-    grid->addWidget(solvent_volume_combo_, 2, 4, left);
+    place(make_buddy_label(QStringLiteral("Об'єм:"), solvent_volume_combo_, panel),
+        solvent_volume_combo_);
     init_conc_entry_ = make_sized_entry(12, "initConcEntry", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry_, panel), 2, 6,
-        right);
-    grid->addWidget(init_conc_entry_, 2, 7, left);
+    place(make_buddy_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry_, panel),
+        init_conc_entry_);
     final_conc_entry_ = make_sized_entry(12, "finalConcEntry", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry_, panel), 2, 8,
-        right);
-    grid->addWidget(final_conc_entry_, 2, 9, left);
+    place(make_buddy_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry_, panel),
+        final_conc_entry_);
 
-    // Row 3: comment, flags, rounding.
+    // Comment, flags, rounding.
     comment_entry_ = make_sized_entry(20, "commentEntry", panel);
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), 3, 0, right);
-    grid->addWidget(comment_entry_, 3, 1, 1, 3);
+    place(make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), comment_entry_, 2);
+    next_row();
     support_check_ = new QCheckBox(QStringLiteral("Без розрахунку (супутній препарат)"), panel);
     support_check_->setObjectName(QStringLiteral("supportCheck"));
-    grid->addWidget(support_check_, 3, 5, left);
+    grid->addWidget(support_check_, row, 0, 1, 2);
     fixed_check_ = new QCheckBox(QStringLiteral("Не потребує розрахунку дози"), panel);
     fixed_check_->setObjectName(QStringLiteral("fixedCheck"));
-    grid->addWidget(fixed_check_, 3, 6, left);
+    grid->addWidget(fixed_check_, row, 2, 1, 2);
     round_check_ = new QCheckBox(QStringLiteral("Увімкнути"), panel);
     round_check_->setObjectName(QStringLiteral("roundCheck"));
-    grid->addWidget(
-        make_buddy_label(QStringLiteral("Округлення:"), round_check_, panel), 3, 7, right);
-    grid->addWidget(round_check_, 3, 8);
+    auto *round_label = new QLabel(QStringLiteral("Округлення:"), panel);
+    round_label->setBuddy(round_check_);
+    // The check box says what it does; the label it sits under is its
+    // description, so a screen reader reads "Увімкнути, Округлення:".
+    round_check_->setAccessibleDescription(round_label->text());
     round_combo_ = make_sized_pick(6, "round_combo", panel);
     round_combo_->set_choices(ROUND_STEPS);
     round_combo_->setAccessibleName(QStringLiteral("Крок округлення"));
-    grid->addWidget(round_combo_, 3, 9, left);
+    auto *round_holder = new QWidget(panel);
+    auto *round_box = new QHBoxLayout(round_holder);
+    round_box->setContentsMargins(0, 0, 0, 0);
+    round_box->addWidget(round_check_);
+    round_box->addWidget(round_combo_);
+    round_box->addStretch(1);
+    grid->addWidget(round_label, row, 4, right);
+    grid->addWidget(round_holder, row, 5);
 
-    // Row 4: library save, clear form, add.
+    // Library save; clear form, update the loaded row, add.
+    next_row();
     grid->addWidget(intent_button(QStringLiteral("Зберегти в бібліотеку"), "saveToLibraryButton",
                         panel, &MainForm::save_to_library_requested),
-        4, 0);
-    grid->addWidget(intent_button(QStringLiteral("Очистити поля"), "clearFormButton", panel,
-                        &MainForm::clear_drug_form_requested),
-        4, 7, right);
+        row, 0);
+    auto *actions = new QWidget(panel);
+    auto *action_box = new QHBoxLayout(actions);
+    action_box->setContentsMargins(0, 0, 6, 0);
+    action_box->addStretch(1);
+    action_box->addWidget(intent_button(QStringLiteral("Очистити поля"), "clearFormButton", panel,
+        &MainForm::clear_drug_form_requested));
+    QPushButton *update = intent_button(
+        QStringLiteral("Оновити рядок"), "updateRowButton", panel, &MainForm::update_row_requested);
+    update->setToolTip(QStringLiteral(
+        "Записати форму в рядок, завантажений подвійним кліком або Enter у таблиці"));
+    action_box->addWidget(update);
     add_drug_button_ = intent_button(
         QStringLiteral("Додати у список"), "addDrugButton", panel, &MainForm::add_drug_requested);
     QFont bold(QStringLiteral("Segoe UI"));
@@ -267,11 +306,8 @@ QWidget *MainForm::build_drug_panel()
     add_drug_button_->setFont(bold);
     add_drug_button_->installEventFilter(this);
     set_add_button_colour(ADD_BUTTON_COLOUR);
-    auto *add_holder = new QWidget(panel);
-    auto *add_box = new QHBoxLayout(add_holder);
-    add_box->setContentsMargins(0, 0, 6, 0);
-    add_box->addWidget(add_drug_button_);
-    grid->addWidget(add_holder, 4, 9, right);
+    action_box->addWidget(add_drug_button_);
+    grid->addWidget(actions, row, 1, 1, 5);
 
     return panel;
 }
@@ -340,12 +376,57 @@ QWidget *MainForm::build_table_section(DrugTableModel *table)
         buttons, &MainForm::group_requested));
     box->addWidget(intent_button(
         QStringLiteral("Розгрупувати"), "ungroupButton", buttons, &MainForm::ungroup_requested));
+    // Order matters: a pre-medication must print before the drug it
+    // prepares for. The arrows are named for screen readers by what they do.
+    struct Mover
+    {
+        const char16_t *glyph;
+        const char16_t *name;
+        const char *object_name;
+        int delta;
+    };
+    for (const Mover &mover :
+        {Mover {u"▲", u"Вгору", "moveUpButton", -1}, Mover {u"▼", u"Вниз", "moveDownButton", 1}}) {
+        QPushButton *button
+            = make_plain_button(QString::fromUtf16(mover.glyph), mover.object_name, buttons);
+        const QString name = QString::fromUtf16(mover.name);
+        button->setAccessibleName(name);
+        button->setToolTip(
+            name + (mover.delta < 0 ? QStringLiteral(" (Ctrl+↑)") : QStringLiteral(" (Ctrl+↓)")));
+        const int delta = mover.delta;
+        connect(button, &QPushButton::clicked, this,
+            [this, delta] { emit move_rows_requested(delta); });
+        box->addWidget(button);
+    }
     box->addStretch(1);
     box->addWidget(intent_button(QStringLiteral("Видалити вибране"), "removeButton", buttons,
         &MainForm::remove_selected_requested));
     box->addWidget(intent_button(
         QStringLiteral("Очистити"), "clearTableButton", buttons, &MainForm::clear_table_requested));
     grid->addWidget(buttons, 1, 0, 1, 2);
+
+    // Keys of the table, active while it has the focus (the text boxes keep
+    // their own Ctrl+Z).
+    auto on_key = [this](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, tree_, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    on_key(QKeySequence::Delete, [this] { emit remove_selected_requested(); });
+    on_key(QKeySequence::Undo, [this] { emit undo_table_requested(); });
+    on_key(QKeySequence::Redo, [this] { emit redo_table_requested(); });
+    on_key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { emit redo_table_requested(); });
+    on_key(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { emit move_rows_requested(-1); });
+    on_key(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { emit move_rows_requested(1); });
+    auto load_current = [this] {
+        const QModelIndex current = tree_->currentIndex();
+        if (current.isValid())
+            emit load_row_requested(current.data(DrugTableModel::RowIdRole).toLongLong());
+    };
+    on_key(QKeySequence(Qt::Key_Return), load_current);
+    on_key(QKeySequence(Qt::Key_Enter), load_current);
+    connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        emit load_row_requested(index.data(DrugTableModel::RowIdRole).toLongLong());
+    });
     return section;
 }
 
@@ -358,7 +439,9 @@ QGroupBox *MainForm::build_text_frame(
     auto *edit = new QPlainTextEdit(frame);
     edit->setObjectName(QLatin1String(name));
     edit->setAccessibleName(title);
-    edit->setTabChangesFocus(false);
+    // Tab moves on to the next control, as everywhere else in the window:
+    // a protocol literal is indented with blanks, never with tab characters.
+    edit->setTabChangesFocus(true);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setFixedHeight(lines_height(edit, lines));
     layout->addWidget(edit);
@@ -407,10 +490,12 @@ QGroupBox *MainForm::build_info_frame()
     grid->setHorizontalSpacing(8);
     info_text_ = new QPlainTextEdit(frame);
     info_text_->setObjectName(QStringLiteral("info_text"));
+    info_text_->setTabChangesFocus(true);
     info_text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     info_text_->setFixedHeight(lines_height(info_text_, 6));
     info_items_ = new QPlainTextEdit(frame);
     info_items_->setObjectName(QStringLiteral("info_items"));
+    info_items_->setTabChangesFocus(true);
     info_items_->setLineWrapMode(QPlainTextEdit::NoWrap);
     info_items_->setFixedHeight(lines_height(info_items_, 6));
     grid->addWidget(make_buddy_label(QStringLiteral("text_widget_text:"), info_text_, frame), 0, 0,
@@ -637,17 +722,19 @@ std::vector<RowId> MainForm::selected_rows() const
     return rows;
 }
 
-void MainForm::set_protocol_text(const QString &text)
+void MainForm::replace_box_text(Box box, const QString &text)
 {
-    proto_text_->clear();
-    QTextCursor cursor(proto_text_->document());
-    cursor.movePosition(QTextCursor::Start);
+    QTextDocument *document = box_document(box);
+    if (!document)
+        return;
+    // One edit block through the box's own history (clear() or
+    // setPlainText() would wipe it): a single Ctrl+Z brings the old text back.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
     cursor.insertText(text);
-}
-
-void MainForm::set_standard_dosing(const QString &text)
-{
-    std_text_->setPlainText(text);
+    cursor.endEditBlock();
 }
 
 void MainForm::insert_into_comments(const QString &text)

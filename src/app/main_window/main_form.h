@@ -73,8 +73,8 @@ public:
     // Identities of the selected table rows, in table order.
     std::vector<RowId> selected_rows() const;
 
-    void set_protocol_text(const QString &text);
-    void set_standard_dosing(const QString &text);
+    // Replaces the text of a multi-line box as one step of its undo history.
+    void replace_box_text(Box box, const QString &text);
     // Inserts at the comments box's cursor.
     void insert_into_comments(const QString &text);
 
@@ -106,6 +106,14 @@ signals:
     void insert_exam_requested();
     void insert_token_requested();
     void export_requested();
+    // Drug table: history, order, and a row loaded into the drug form and
+    // written back.
+    void undo_table_requested();
+    void redo_table_requested();
+    // -1 up, +1 down.
+    void move_rows_requested(int delta);
+    void load_row_requested(kavenor::RowId row);
+    void update_row_requested();
     // The cycle length entry lost the keyboard focus, or "Додати День 0" was
     // toggled: the day picker should follow.
     void cycle_changed();

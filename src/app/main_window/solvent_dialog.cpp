@@ -1,5 +1,6 @@
 #include "app/main_window/solvent_dialog.h"
 
+#include "app/widgets/form_builders.h"
 #include "app/widgets/pick_combo.h"
 #include "app/widgets/window_placement.h"
 
@@ -30,10 +31,8 @@ SolventDialog::SolventDialog(QWidget *parent, const QStringList &names, const QS
     volume_combo_->set_choices(volumes);
     volume_combo_->set_value(defaults.volume);
 
-    auto *name_label = new QLabel(QStringLiteral("Розчинник (назва):"), this);
-    name_label->setBuddy(name_combo_);
-    auto *volume_label = new QLabel(QStringLiteral("Об'єм:"), this);
-    volume_label->setBuddy(volume_combo_);
+    auto *name_label = make_buddy_label(QStringLiteral("Розчинник (назва):"), name_combo_, this);
+    auto *volume_label = make_buddy_label(QStringLiteral("Об'єм:"), volume_combo_, this);
     grid->addWidget(name_label, 0, 0);
     grid->addWidget(volume_label, 0, 1);
     grid->addWidget(name_combo_, 1, 0);
@@ -50,8 +49,8 @@ SolventDialog::SolventDialog(QWidget *parent, const QStringList &names, const QS
         component_combo_->set_choices(candidates);
         component_combo_->set_value(QString());
     }
-    auto *component_label = new QLabel(QStringLiteral("Компонент для розрахунку об'єму:"), this);
-    component_label->setBuddy(component_combo_);
+    auto *component_label = make_buddy_label(
+        QStringLiteral("Компонент для розрахунку об'єму:"), component_combo_, this);
     grid->addWidget(component_label, 2, 0);
     grid->addWidget(component_combo_, 2, 1);
 
@@ -67,6 +66,7 @@ SolventDialog::SolventDialog(QWidget *parent, const QStringList &names, const QS
     grid->addLayout(buttons, 3, 0, 1, 2);
     grid->setRowStretch(4, 1);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter confirms (OK is the default), Escape and the close button cancel.
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

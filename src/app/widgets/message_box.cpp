@@ -95,6 +95,29 @@ bool MessageBox::question(QWidget *parent, const QString &title, const QString &
         == QMessageBox::Yes;
 }
 
+MessageBox::Answer MessageBox::question_yes_no_cancel(
+    QWidget *parent, const QString &title, const QString &text)
+{
+    if (record(Kind::Question, title, text)) {
+        const auto answer = take_answer();
+        if (!answer || !answer->isValid())
+            return Answer::Cancel;
+        return answer->toBool() ? Answer::Yes : Answer::No;
+    }
+    QMessageBox box(QMessageBox::Question, title, text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 std::optional<QString> MessageBox::get_text(
     QWidget *parent, const QString &title, const QString &prompt, const QString &initial)
 {

@@ -40,6 +40,11 @@ public:
     static void error(QWidget *parent, const QString &title, const QString &text);
     // Yes/no question; true for yes.
     static bool question(QWidget *parent, const QString &title, const QString &text);
+    // A question with "Так", "Ні" and "Скасувати" ("Так" the default,
+    // Escape and the window's close button "Скасувати").
+    enum class Answer { Yes, No, Cancel };
+    static Answer question_yes_no_cancel(
+        QWidget *parent, const QString &title, const QString &text);
     // Single-line text prompt; nothing when cancelled.
     static std::optional<QString> get_text(
         QWidget *parent, const QString &title, const QString &prompt, const QString &initial);
@@ -52,7 +57,8 @@ public:
     // Test mode: nothing is shown; every call is recorded and takes the next
     // queued answer (a bool for questions, a QString for prompts and
     // choosers; an invalid QVariant means "cancel"). An empty queue answers
-    // "no" / cancel.
+    // "no" / cancel; a three-way question takes true for "Так", false for
+    // "Ні", and cancels on an invalid answer or an empty queue.
     static void set_test_mode(bool on);
     static bool test_mode();
     static void push_answer(const QVariant &answer);

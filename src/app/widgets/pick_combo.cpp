@@ -1,5 +1,8 @@
 #include "app/widgets/pick_combo.h"
 
+#include "app/widgets/accessible_combo.h"
+
+#include <QAccessible>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -8,6 +11,7 @@ namespace kavenor {
 PickCombo::PickCombo(QWidget *parent)
     : QComboBox(parent)
 {
+    install_accessible_combos();
     setEditable(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setIconSize(QSize(0, 0)); // the choices carry no icons; reserve no room for one
@@ -44,6 +48,9 @@ void PickCombo::set_value(const QString &value)
     }
     off_list_value_ = index < 0 ? value : QString();
     update();
+    // A screen reader hears the new value, not a new name.
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
     emit value_changed(value);
 }
 

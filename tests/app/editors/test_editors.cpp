@@ -11,6 +11,7 @@
 #include "app/widgets/ui_scale.h"
 #include "app/widgets/url_opener.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -271,6 +272,42 @@ private slots:
         QCOMPARE(child<QLineEdit>(editor, "itemEntry")->text(), entry_after);
         // Nothing reaches the settings before "Зберегти".
         QCOMPARE(settings_list(f.settings.map(), "routes"), before);
+    }
+
+    // Enter in the entry adds like "Додати"; the arrows are named by what
+    // they do.
+    void list_editor_enter_adds_and_arrows_are_named()
+    {
+        AppFixture f;
+        ListEditor *editor = open_list_editor(f, "editUnitsAction");
+        QVERIFY(editor);
+        auto *entry = child<QLineEdit>(editor, "itemEntry");
+        const int count = child<QListWidget>(editor, "listBox")->count();
+        entry->setText(QStringLiteral("ммоль"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(list_box_items(editor).constLast(), QStringLiteral("ммоль"));
+        QCOMPARE(child<QListWidget>(editor, "listBox")->count(), count + 1);
+        QCOMPARE(entry->text(), QString());
+        QCOMPARE(child<QPushButton>(editor, "upButton")->accessibleName(), QStringLiteral("Вгору"));
+        QCOMPARE(
+            child<QPushButton>(editor, "downButton")->accessibleName(), QStringLiteral("Вниз"));
+    }
+
+    // A read-only drop-down is named by its label, its value is its value:
+    // the library editor's units, route and frequency.
+    void library_editor_drop_downs_are_named_by_labels()
+    {
+        AppFixture f;
+        QPointer<LibraryEditor> editor = open_library_editor(f);
+        QVERIFY(editor);
+        const std::pair<const char *, const char16_t *> named[]
+            = {{"unitsCombo", u"Одиниці:"}, {"routeCombo", u"ШВ:"}, {"freqCombo", u"Кратність:"}};
+        for (const auto &[object, label] : named) {
+            auto *combo = child<PickCombo>(editor, object);
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(combo);
+            QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf16(label));
+            QCOMPARE(accessible->text(QAccessible::Value), combo->value());
+        }
     }
 
     void list_editor_selection_does_not_fill_the_entry()
@@ -1029,8 +1066,9 @@ private slots:
         UrlRecorder recorder;
         bool checked = false;
         AppFixture::when_modal([&](QWidget *dialog) {
-            QCOMPARE(
-                dialog->windowTitle(), f.app->windowTitle() + QStringLiteral(" — Про програму"));
+            // The program's title, without the draft's name the window shows.
+            QCOMPARE(dialog->windowTitle(),
+                QStringLiteral("Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ") — Про програму"));
             QCOMPARE(dialog->parentWidget(), f.app.get());
             QCOMPARE(dialog->size(), QSize(520, 320));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());

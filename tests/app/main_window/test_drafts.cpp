@@ -3,12 +3,14 @@
 #include "app/app_fixture.h"
 
 #include "draft/draft_file.h"
+#include "draft/draft_recovery.h"
 #include "generate/module_builder.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
+#include <QMenu>
 
 using namespace kavenor;
 using namespace kavenor::test;
@@ -70,6 +72,16 @@ void compose(AppFixture &f)
     f.form->info_items->setPlainText(QStringLiteral("Інструкція | docs/ep.pdf"));
 }
 
+// A new main window on the same home folder and settings, as the next start
+// of the program would make it.
+void restart(AppFixture &f)
+{
+    f.app.reset();
+    f.app = std::make_unique<App>(f.settings);
+    f.widgets = std::make_unique<FormWidgets>(f.app.get());
+    f.form = f.widgets.get();
+}
+
 } // namespace
 
 class TestDrafts : public QObject
@@ -108,11 +120,11 @@ private slots:
         AppFixture g;
         g.form->name_entry->setText(QStringLiteral("форма лишається"));
         g.form->title_entry->setText(QStringLiteral("інша"));
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // "Ні": the changes of the form are dropped
         MessageBox::push_answer(first);
         g.app->action(QStringLiteral("openDraftAction"))->trigger();
-        QCOMPARE(MessageBox::shown().constFirst().text,
-            QStringLiteral("Відкрити чернетку?\nПоточну форму буде замінено."));
+        QCOMPARE(
+            MessageBox::shown().constFirst().text, QStringLiteral("Зберегти зміни у чернетці?"));
         const RegimenDraft opened = g.app->current_draft();
         QCOMPARE(opened.title, composed.title);
         QCOMPARE(opened.days_num, composed.days_num);
@@ -162,11 +174,15 @@ private slots:
         QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::OpenFile);
         QCOMPARE(g.table_rows(), 3);
 
+        // Changed since: "Скасувати" keeps the draft and asks for no file.
+        g.form->title_entry->setText(QStringLiteral("інша"));
         MessageBox::clear();
-        MessageBox::push_answer(false);
+        MessageBox::push_answer(QVariant());
         g.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::Question);
         QCOMPARE(g.app->table().rows.size(), size_t(3));
+        QCOMPARE(g.form->title_entry->text(), QStringLiteral("інша"));
     }
 
     void bad_files_are_refused_and_the_draft_stays_data()
@@ -220,7 +236,7 @@ private slots:
         const QString path = f.home.path() + QStringLiteral("/bad.kavenor.json");
         write_file(path, content);
         MessageBox::clear();
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // unsaved changes: "Ні"
         MessageBox::push_answer(path);
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(last_box().kind, MessageBox::Kind::Error);
@@ -243,7 +259,7 @@ private slots:
         QVERIFY(file.resize(64 * 1024 * 1024 + 1)); // sparse
         file.close();
         MessageBox::clear();
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // unsaved changes: "Ні"
         MessageBox::push_answer(path);
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(last_box().kind, MessageBox::Kind::Error);
@@ -256,7 +272,7 @@ private slots:
     {
         AppFixture f;
         f.add(QStringLiteral("A"));
-        MessageBox::push_answer(true);
+        MessageBox::push_answer(false); // unsaved changes: "Ні"
         MessageBox::push_answer(f.home.path() + QStringLiteral("/nope.kavenor.json"));
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
         QVERIFY(last_box().text.startsWith(QStringLiteral("Не вдалося відкрити чернетку:\n")));
@@ -288,6 +304,159 @@ private slots:
                            "введень."));
         // Both groups show in B's tooltip.
         QCOMPARE(f.tip(1, 0).count(u'\n'), 1);
+    }
+
+    // The title names the draft and marks changes since it was saved or
+    // opened; undoing back to the saved text clears the mark.
+    void title_shows_name_and_changes()
+    {
+        AppFixture f;
+        const QString base = main_window_title();
+        QCOMPARE(f.app->windowTitle(), QStringLiteral("Новий протокол — ") + base);
+        f.form->title_entry->setText(QStringLiteral("FOLFOX"));
+        QCOMPARE(f.app->windowTitle(), QStringLiteral("Новий протокол* — ") + base);
+        const QString path = f.home.path() + QStringLiteral("/FOLFOX.kavenor.json");
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("saveDraftAction"))->trigger();
+        QCOMPARE(f.app->windowTitle(), QStringLiteral("FOLFOX — ") + base);
+        QVERIFY(!f.app->is_modified());
+        f.add(QStringLiteral("Цисплатин"));
+        QCOMPARE(f.app->windowTitle(), QStringLiteral("FOLFOX* — ") + base);
+        f.form->tree->setFocus();
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.form->tree->setFocus();
+        QTest::keyClick(f.form->tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.table_rows(), 0);
+        QCOMPARE(f.app->windowTitle(), QStringLiteral("FOLFOX — ") + base);
+        // The saved draft leads the recent drafts.
+        QCOMPARE(f.settings.recent_drafts().value(0), path);
+    }
+
+    void recent_drafts_open_and_forget_missing_files()
+    {
+        AppFixture f;
+        compose(f);
+        const QString path = f.home.path() + QStringLiteral("/r.kavenor.json");
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("saveDraftAction"))->trigger();
+        const QString gone = f.home.path() + QStringLiteral("/gone.kavenor.json");
+        f.settings.set_recent_drafts({path, gone});
+
+        restart(f);
+        AppFixture &g = f;
+        auto *menu = g.app->findChild<QMenu *>(QStringLiteral("recentDraftsMenu"));
+        QCOMPARE(menu->actions().size(), 2);
+        QVERIFY(menu->actions().at(0)->text().contains(QStringLiteral("r.kavenor.json")));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(g.table_rows(), 3);
+        QCOMPARE(g.app->draft_path(), path);
+        MessageBox::clear();
+        g.app->open_draft_file(gone);
+        QCOMPARE(MessageBox::shown().constLast().kind, MessageBox::Kind::Warning);
+        QVERIFY(MessageBox::shown().constLast().text.startsWith(
+            QStringLiteral("Чернетку не знайдено:")));
+        QCOMPARE(g.settings.recent_drafts(), QStringList({path}));
+        QCOMPARE(g.table_rows(), 3);
+    }
+
+    // Closing the window ends the application's event loop for good, so no
+    // modal dialog can run after it in this process: these come last.
+    // Unsaved work reaches the recovery file while it goes on; the next start
+    // offers it back exactly, and a clean exit removes the file.
+    void recovery_file_found_at_start()
+    {
+        AppFixture f;
+        const QString recovery = recovery_path();
+        QVERIFY(!QFile::exists(recovery));
+        f.app->set_autosave_interval(10);
+        compose(f);
+        const RegimenDraft composed = f.app->current_draft();
+        QTRY_VERIFY(QFile::exists(recovery));
+        QTRY_COMPARE(read_all(recovery), draft_to_json(f.app->current_draft()));
+
+        // A kill: the window goes without closing, and the program starts again.
+        restart(f);
+        QVERIFY(QFile::exists(recovery));
+        MessageBox::clear();
+        MessageBox::push_answer(true);
+        f.app->offer_recovery();
+        QCOMPARE(
+            MessageBox::shown().constFirst().text, QStringLiteral("Відновити незбережену роботу?"));
+        const RegimenDraft restored = f.app->current_draft();
+        QCOMPARE(restored.title, composed.title);
+        QCOMPARE(restored.add_day0, composed.add_day0);
+        QCOMPARE(restored.rows.size(), composed.rows.size());
+        for (size_t i = 0; i < restored.rows.size(); ++i)
+            QCOMPARE(restored.rows[i].values, composed.rows[i].values);
+        QCOMPARE(restored.combo_groups.size(), size_t(1));
+        QCOMPARE(restored.combo_groups[0].items,
+            std::vector<RowId>({restored.rows[1].iid, restored.rows[2].iid}));
+        QCOMPARE(
+            restored.combo_groups[0].auto_solvent_base, composed.combo_groups[0].auto_solvent_base);
+        QCOMPARE(restored.proto_text, composed.proto_text);
+        QCOMPARE(restored.std_text, composed.std_text);
+        QCOMPARE(restored.comments_text, composed.comments_text);
+        QCOMPARE(restored.info_items, composed.info_items);
+        QVERIFY(f.app->is_modified());
+        QVERIFY(f.app->windowTitle().startsWith(QStringLiteral("Новий протокол*")));
+
+        // A clean exit ("Ні": not saved) removes the file.
+        MessageBox::push_answer(false);
+        f.app->show();
+        QVERIFY(f.app->close());
+        QVERIFY(!QFile::exists(recovery));
+
+        // Declined at start, the file goes too.
+        QVERIFY(write_recovery(composed).ok());
+        restart(f);
+        MessageBox::push_answer(false);
+        f.app->offer_recovery();
+        QCOMPARE(f.table_rows(), 0);
+        QVERIFY(!QFile::exists(recovery));
+    }
+
+    // Closing with unsaved changes asks "Зберегти зміни у чернетці?": "Так"
+    // saves first, "Ні" closes without saving, "Скасувати" keeps the window.
+    void close_question_answers_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Так") << QVariant(true) << true << true;
+        QTest::newRow("Ні") << QVariant(false) << true << false;
+        QTest::newRow("Скасувати") << QVariant() << false << false;
+    }
+
+    void close_question_answers()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.add(QStringLiteral("Цисплатин"));
+        const QString path = f.home.path() + QStringLiteral("/c.kavenor.json");
+        MessageBox::clear();
+        MessageBox::push_answer(answer);
+        MessageBox::push_answer(path); // the file chooser of "Так"
+        QCOMPARE(f.app->close(), closed);
+        QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::Question);
+        QCOMPARE(
+            MessageBox::shown().constFirst().text, QStringLiteral("Зберегти зміни у чернетці?"));
+        QCOMPARE(f.app->isVisible(), !closed);
+        QCOMPARE(QFile::exists(path), saved);
+
+        // "Вихід" asks the same; nothing changed, nothing is asked.
+        if (!closed) {
+            MessageBox::clear();
+            MessageBox::push_answer(QVariant());
+            f.app->action(QStringLiteral("exitAction"))->trigger();
+            QCOMPARE(MessageBox::shown().size(), 1);
+            QCOMPARE(MessageBox::shown().constFirst().text,
+                QStringLiteral("Зберегти зміни у чернетці?"));
+        }
     }
 };
 

@@ -5,7 +5,9 @@
 
 #include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
+#include "app/widgets/ui_scale.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTextCursor>
 
@@ -35,7 +39,8 @@ QStringList menu_texts(QMenu *menu)
 {
     QStringList texts;
     for (QAction *action : menu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        // The "&" of a mnemonic is not part of the text the user reads.
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text().remove(u'&'));
     return texts;
 }
 
@@ -55,8 +60,9 @@ private slots:
     {
         AppFixture f;
         QVERIFY(QFile::exists(settings_path()));
-        QCOMPARE(
-            f.app->windowTitle(), QStringLiteral("Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ")"));
+        // The draft's name first, then the application's own title.
+        QCOMPARE(f.app->windowTitle(),
+            QStringLiteral("Новий протокол — Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ")"));
         QCOMPARE(f.form->title_entry->text(), QStringLiteral("test"));
         QCOMPARE(f.form->days_num_entry->text(), QStringLiteral("14"));
         QCOMPARE(f.form->units_combo->value(), QStringLiteral("мг/кв.м."));
@@ -82,16 +88,17 @@ private slots:
         const QList<QAction *> menus = f.app->menuBar()->actions();
         QStringList titles;
         for (QAction *menu : menus)
-            titles.append(menu->text());
+            titles.append(menu->text().remove(u'&'));
         QCOMPARE(titles,
             QStringList({QStringLiteral("Файл"), QStringLiteral("Правка"), QStringLiteral("Дані"),
                 QStringLiteral("Вигляд"), QStringLiteral("Довідка")}));
         QCOMPARE(menu_texts(menus[0]->menu()),
             QStringList({QStringLiteral("Новий протокол"), QStringLiteral("Відкрити чернетку…"),
-                QStringLiteral("Зберегти чернетку…"), QStringLiteral("—"),
-                QStringLiteral("Зберегти .py"), QStringLiteral("Зберегти .tarvo"),
-                QStringLiteral("—"), QStringLiteral("Вказати шлях до Tarvodesk…"),
-                QStringLiteral("—"), QStringLiteral("Вихід")}));
+                QStringLiteral("Останні чернетки"), QStringLiteral("Зберегти чернетку…"),
+                QStringLiteral("—"), QStringLiteral("Зберегти .py"),
+                QStringLiteral("Зберегти .tarvo"), QStringLiteral("—"),
+                QStringLiteral("Вказати шлях до Tarvodesk…"), QStringLiteral("—"),
+                QStringLiteral("Вихід")}));
         QCOMPARE(menu_texts(menus[1]->menu()),
             QStringList({QStringLiteral("Автозаповнити дозування"), QStringLiteral("—"),
                 QStringLiteral("Редагувати 'Одиниці'"),
@@ -111,7 +118,8 @@ private slots:
         QCOMPARE(menu_texts(menus[4]->menu()), QStringList({QStringLiteral("Про програму…")}));
         QVERIFY(!f.app->action(QStringLiteral("savePyAction"))->isEnabled());
         for (QAction *action : menus[0]->menu()->actions())
-            if (!action->isSeparator() && action->objectName() != QLatin1String("savePyAction"))
+            if (!action->isSeparator() && action->objectName() != QLatin1String("savePyAction")
+                && !action->menu()) // "Останні чернетки" is greyed while it is empty
                 QVERIFY(action->isEnabled());
     }
 
@@ -418,6 +426,7 @@ private slots:
         f.add_worked_rows();
 
         f.form->proto_text->setPlainText(QStringLiteral("old text"));
+        MessageBox::push_answer(true); // replace the text typed by hand
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
         QVERIFY(matches_golden(QStringLiteral("generate/golden/skeleton_worked.txt"),
             f.form->proto_text->toPlainText().toUtf8()));
@@ -427,15 +436,202 @@ private slots:
             QStringLiteral("- Дексаметазон: 8 мг в/в 1р/д д1\n"
                            "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3"));
         f.form->std_text->setPlainText(QStringLiteral("x"));
+        MessageBox::push_answer(true);
         f.app->action(QStringLiteral("autofillDosingAction"))->trigger();
         QVERIFY(f.form->std_text->toPlainText().startsWith(QStringLiteral("- Дексаметазон")));
 
-        // An unusable cycle length empties the box and says why.
+        // An unusable cycle length says why and leaves the protocol as it was.
+        const QString protocol = f.form->proto_text->toPlainText();
         f.form->days_num_entry->setText(QStringLiteral("0"));
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
-        QCOMPARE(f.form->proto_text->toPlainText(), QString());
+        QCOMPARE(f.form->proto_text->toPlainText(), protocol);
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
+    }
+
+    // The generators check first, replace through the box's own history (one
+    // Ctrl+Z brings the typed text back) and ask before they replace text
+    // they did not write; their own last text is replaced without a word.
+    void generators_ask_and_undo()
+    {
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.form->days_num_entry->setText(QStringLiteral("3"));
+        f.add_worked_rows();
+        const QString typed = QStringLiteral("протокол, написаний вручну");
+        f.form->proto_text->setPlainText(typed);
+
+        MessageBox::clear();
+        MessageBox::push_answer(false); // keep the typed text
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        QCOMPARE(last_box().kind, MessageBox::Kind::Question);
+        QCOMPARE(f.form->proto_text->toPlainText(), typed);
+
+        MessageBox::push_answer(true);
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        const QString skeleton = f.form->proto_text->toPlainText();
+        QVERIFY(skeleton.startsWith(QStringLiteral("protocol_source = [")));
+        MessageBox::clear();
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton); // its own text: no question
+        QVERIFY(MessageBox::shown().isEmpty());
+        f.form->proto_text->setFocus();
+        QTest::keyClick(f.form->proto_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.form->proto_text->toPlainText(), skeleton);
+        QTest::keyClick(f.form->proto_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.form->proto_text->toPlainText(), typed);
+
+        // A cycle that cannot be read is told before the box is touched.
+        f.form->days_num_entry->setText(QStringLiteral("14 днів"));
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
+        QCOMPARE(f.form->proto_text->toPlainText(), typed);
+
+        f.form->std_text->setPlainText(QStringLiteral("власне дозування"));
+        MessageBox::push_answer(true);
+        QTest::mouseClick(f.form->autofill_button, Qt::LeftButton);
+        QVERIFY(f.form->std_text->toPlainText().startsWith(QStringLiteral("- Дексаметазон")));
+        f.form->std_text->setFocus();
+        QTest::keyClick(f.form->std_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.form->std_text->toPlainText(), QStringLiteral("власне дозування"));
+    }
+
+    // Rows move with the buttons and Ctrl+↑/↓; Delete removes and Ctrl+Z in
+    // the table brings them back; Enter loads a row into the drug form and
+    // "Оновити рядок" writes it back in place with its key and group.
+    void rows_move_load_and_update_in_place()
+    {
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.add(QStringLiteral("Етопозид"));
+        f.add(QStringLiteral("Цисплатин"));
+        f.add(QStringLiteral("Ондансетрон"));
+        auto *up = f.app->findChild<QPushButton *>(QStringLiteral("moveUpButton"));
+        auto *down = f.app->findChild<QPushButton *>(QStringLiteral("moveDownButton"));
+        QCOMPARE(up->accessibleName(), QStringLiteral("Вгору"));
+        QCOMPARE(down->accessibleName(), QStringLiteral("Вниз"));
+
+        f.select_rows({2});
+        QTest::mouseClick(up, Qt::LeftButton);
+        QTest::mouseClick(up, Qt::LeftButton);
+        QCOMPARE(f.column(ColName),
+            QStringList({QStringLiteral("Ондансетрон"), QStringLiteral("Етопозид"),
+                QStringLiteral("Цисплатин")}));
+        f.form->tree->setFocus();
+        QTest::keyClick(f.form->tree, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(f.column(ColName).at(1), QStringLiteral("Ондансетрон"));
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(f.column(ColName).at(2), QStringLiteral("Ондансетрон"));
+        f.form->tree->setFocus(); // the button took it
+        QTest::keyClick(f.form->tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.column(ColName).at(1), QStringLiteral("Ондансетрон"));
+
+        f.select_rows({0});
+        QTest::keyClick(f.form->tree, Qt::Key_Delete);
+        QCOMPARE(f.table_rows(), 2);
+        QTest::keyClick(f.form->tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.column(ColName).at(0), QStringLiteral("Етопозид"));
+
+        // Group rows 0 and 1, then load row 1 and change it.
+        f.select_rows({0, 1});
+        AppFixture::when_modal([](QWidget *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+        const TableRow before = f.app->table().rows[1];
+        f.form->tree->selectionModel()->setCurrentIndex(f.table_model()->index(1, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        f.form->tree->setFocus();
+        QTest::keyClick(f.form->tree, Qt::Key_Return);
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Ондансетрон"));
+        f.form->name_entry->setText(QStringLiteral("Гранісетрон"));
+        f.form->default_entry->setText(QStringLiteral("3"));
+        QTest::mouseClick(
+            f.app->findChild<QPushButton *>(QStringLiteral("updateRowButton")), Qt::LeftButton);
+        const TableRow &after = f.app->table().rows[1];
+        QCOMPARE(f.table_rows(), 3);
+        QCOMPARE(after.iid, before.iid);
+        QCOMPARE(after[ColKey], before[ColKey]);
+        QCOMPARE(after[ColName], QStringLiteral("Гранісетрон"));
+        QCOMPARE(after[ColDefault], QStringLiteral("3"));
+        QCOMPARE(f.app->table().combo_groups.front().items.back(), before.iid);
+    }
+
+    // Every control of the form is named for a screen reader by its visible
+    // label (or, without one, by what it does); a drop-down's value is its
+    // accessible value, never its name.
+    void controls_are_named_by_their_labels_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        const std::pair<const char *, const char16_t *> rows[] = {
+            {"titleEntry", u"Назва протоколу:"},
+            {"daysNumEntry", u"Кількість днів у циклі:"},
+            {"addDay0Check", u"Додати День 0"},
+            {"lib_search", u"Додати з бібліотеки:"},
+            {"libAddButton", u"Додати"},
+            {"alias_entry", u"Назва для бібілотеки препаратів:"},
+            {"name_entry", u"Назва лікарського засобу (для листка призначень):"},
+            {"units_combo", u"Одиниці:"},
+            {"defaultEntry", u"Стандартні дозування/доза:"},
+            {"route_combo", u"Шлях введення:"},
+            {"drugDaysEntry", u"Дні введення:"},
+            {"freq_combo", u"Кратність введення:"},
+            {"solvent_name_combo", u"Розчинник (назва):"},
+            {"solvent_volume_combo", u"Об'єм:"},
+            {"initConcEntry", u"Вихідна концентрація:"},
+            {"finalConcEntry", u"Кінцева концентрація:"},
+            {"commentEntry", u"Коментар:"},
+            {"supportCheck", u"Без розрахунку (супутній препарат)"},
+            {"fixedCheck", u"Не потребує розрахунку дози"},
+            {"roundCheck", u"Увімкнути"},
+            {"round_combo", u"Крок округлення"},
+            {"saveToLibraryButton", u"Зберегти в бібліотеку"},
+            {"clearFormButton", u"Очистити поля"},
+            {"updateRowButton", u"Оновити рядок"},
+            {"addDrugButton", u"Додати у список"},
+            {"tree", u"Препарати"},
+            {"groupButton", u"Згрупувати як комбопрепарат"},
+            {"ungroupButton", u"Розгрупувати"},
+            {"moveUpButton", u"Вгору"},
+            {"moveDownButton", u"Вниз"},
+            {"removeButton", u"Видалити вибране"},
+            {"clearTableButton", u"Очистити"},
+            {"std_text", u"Стандартне дозування (ручне/авто)"},
+            {"autofillButton", u"Автозаповнити зі списку препаратів"},
+            {"proto_text", u"Протокол ХТ (Python-літерал списку списків):"},
+            {"skeletonButton", u"Згенерувати каркас по днях"},
+            {"comments_text", u"comments_source (f-string)"},
+            {"exam_combo", u"Обстеження:"},
+            {"insertExamButton", u"Вставити"},
+            {"fmt_combo", u"Токен дня:"},
+            {"day_combo", u"день"},
+            {"insertTokenButton", u"Вставити токен"},
+            {"info_text", u"text_widget_text:"},
+            {"info_items", u"items (Title | URL у кожному рядку):"},
+            {"exportButton", u"Експорт у .tarvo"},
+        };
+        for (const auto &[object, name] : rows)
+            QTest::newRow(object) << QString::fromLatin1(object) << QString::fromUtf16(name);
+    }
+
+    void controls_are_named_by_their_labels()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        AppFixture f;
+        auto *widget = f.app->findChild<QWidget *>(object);
+        QVERIFY(widget);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        if (auto *pick = qobject_cast<PickCombo *>(widget)) {
+            pick->set_value(QStringLiteral("значення"));
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+            QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("значення"));
+            QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("значення"));
+        }
     }
 
     void day_picker_follows_cycle_on_focus_out_and_day0()
@@ -582,6 +778,39 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Так"));
         QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("Ні"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("Скасувати"));
+    }
+
+    // The window fits the screens of a clinic with a panel and a title bar,
+    // a pane open beside the form: 1366×768 at scale 1.0, 1920×1080 at 1.5.
+    void minimum_size_fits_clinic_screens_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("limit");
+        QTest::newRow("1.0") << 1.0 << QSize(1366, 700);
+        QTest::newRow("1.5") << 1.5 << QSize(1920, 1000);
+    }
+
+    void minimum_size_fits_clinic_screens()
+    {
+        QFETCH(double, scale);
+        QFETCH(QSize, limit);
+        QVERIFY(apply_ui_scale(scale));
+        const auto restore = qScopeGuard([] { (void)apply_ui_scale(1.0); });
+        AppFixture f;
+        auto *pane = new QWidget;
+        pane->setMinimumSize(300, 200);
+        f.app->add_pane(pane, QStringLiteral("Панель"), "testPane");
+        const QSize hint = f.app->minimumSizeHint();
+        QVERIFY2(hint.width() <= limit.width() && hint.height() <= limit.height(),
+            qPrintable(QStringLiteral("%1×%2").arg(hint.width()).arg(hint.height())));
+        // The whole form is reachable without scrolling sideways.
+        f.app->resize(limit);
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        auto *form = f.app->findChild<MainForm *>();
+        auto *canvas = f.app->findChild<QScrollArea *>(QStringLiteral("canvas"));
+        QVERIFY(form->width() <= canvas->viewport()->width());
+        QVERIFY(form->width() >= form->minimumSizeHint().width());
     }
 
     void center_on_screen_places_a_third_down()

@@ -1,0 +1,67 @@
+#include "draft/draft_recovery.h"
+
+#include "draft/draft_file.h"
+#include "settings/settings_store.h"
+#include "text/file_io.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kavenor {
+
+const QString RECOVERY_FILE_NAME = QStringLiteral(".regimen_builder.recovery.kavenor.json");
+const QString DRAFT_FILE_SUFFIX = QStringLiteral(".kavenor.json");
+
+QString recovery_path()
+{
+    return QFileInfo(settings_path()).absoluteDir().filePath(RECOVERY_FILE_NAME);
+}
+
+Status write_recovery(const RegimenDraft &draft, const QString &path)
+{
+    if (const QString error = save_to_file(path, draft_to_json(draft)); !error.isEmpty())
+        return Failure {QStringLiteral("Не вдалося записати файл відновлення:\n") + error};
+    return {};
+}
+
+std::optional<Result<RegimenDraft>> read_recovery(const QString &path)
+{
+    if (!path_taken(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<RegimenDraft>(Failure {
+            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + file.errorString()});
+    const BoundedRead read = read_bounded(&file);
+    if (!read.ok())
+        return Result<RegimenDraft>(
+            Failure {QStringLiteral("Не вдалося прочитати файл відновлення:\n")
+                + (read.too_large ? input_too_large_text() : read.error)});
+    // Our own file: keys are taken as they were written, whatever they are.
+    QString reason;
+    std::optional<RegimenDraft> draft = read_draft_json(read.data, &reason, DraftKeys::Keep);
+    if (!draft)
+        return Result<RegimenDraft>(
+            Failure {QStringLiteral("Файл відновлення пошкоджено:\n") + reason});
+    return Result<RegimenDraft>(std::move(*draft));
+}
+
+bool remove_recovery(const QString &path)
+{
+    return !path_taken(path) || QFile::remove(path);
+}
+
+QString draft_display_name(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("Новий протокол");
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(DRAFT_FILE_SUFFIX, Qt::CaseInsensitive))
+        name.chop(DRAFT_FILE_SUFFIX.size());
+    else if (name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+        name.chop(5);
+    return name;
+}
+
+} // namespace kavenor
