@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -567,6 +568,7 @@ void MainForm::go_to_place(Box box, int line, int column)
         QLineEdit *entry = box == Box::Title ? title_entry_ : days_num_entry_;
         entry->setFocus(Qt::OtherFocusReason);
         entry->setCursorPosition(std::clamp(column - 1, 0, int(entry->text().size())));
+        bring_into_view(entry, entry->rect().center());
         return;
     }
     QPlainTextEdit *edit = nullptr;
@@ -584,6 +586,20 @@ void MainForm::go_to_place(Box box, int line, int column)
     edit->setTextCursor(cursor);
     edit->ensureCursorVisible();
     edit->setFocus(Qt::OtherFocusReason);
+    bring_into_view(edit->viewport(), edit->cursorRect().center());
+}
+
+void MainForm::bring_into_view(QWidget *widget, QPoint point)
+{
+    // The form scrolls inside the main window: the place must be on screen,
+    // not only focused.
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent)) {
+            const QPoint at = widget->mapTo(this, point);
+            area->ensureVisible(at.x(), at.y(), 40, 80);
+            return;
+        }
+    }
 }
 
 void MainForm::select_row(RowId row)
@@ -597,6 +613,7 @@ void MainForm::select_row(RowId row)
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     tree_->scrollTo(index);
     tree_->setFocus(Qt::OtherFocusReason);
+    bring_into_view(tree_->viewport(), tree_->visualRect(index).center());
 }
 
 QString MainForm::title() const

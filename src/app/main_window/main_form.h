@@ -134,6 +134,8 @@ private:
     QWidget *build_comment_tools();
     QGroupBox *build_info_frame();
     void set_add_button_colour(const char *colour);
+    // Scrolls the window's work area so that the point of the widget shows.
+    void bring_into_view(QWidget *widget, QPoint point);
     // The pointer entered or left the add button.
     void on_enter();
     void on_leave();

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
 
@@ -243,6 +244,15 @@ private slots:
             int(f.form->proto_text->toPlainText().size()));
         form->select_row(f.app->table().rows.front().iid);
         QCOMPARE(f.form->tree->selectionModel()->selectedRows().size(), 1);
+
+        // The work area scrolls to the place, not only the focus moves.
+        f.app->resize(1000, 600);
+        QScrollBar *scroll
+            = f.app->findChild<QScrollArea *>(QStringLiteral("canvas"))->verticalScrollBar();
+        form->go_to_place(Box::InfoItems, 1, 1);
+        QVERIFY(scroll->value() > 0);
+        form->go_to_place(Box::Title, 1, 1);
+        QCOMPARE(scroll->value(), 0);
     }
 
     void clearing_the_form()
