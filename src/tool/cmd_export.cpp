@@ -6,6 +6,7 @@
 #include "export/export_key.h"
 #include "export/fernet.h"
 #include "export/function_map.h"
+#include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
 #include "generate/module_builder.h"
@@ -45,16 +46,24 @@ the protocol file.
 
 DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
 describes it). What the regimen check finds ("kavenor-tool check --help") is
-told on standard error, one line each, and does not stop the export.
+told on standard error, one line each, and does not stop the export. After
+the file is written, "Відбиток модуля: XXXX XXXX XXXX XXXX" on standard error
+gives the module's fingerprint, which the review sheet ("kavenor-tool review
+--help") and "kavenor-tool inspect --fingerprint" show for the same module.
 Exit status: 0 done, 1 refused or failed (nothing written, or - said on
 standard error - the protocol file written but the index not updated),
 2 wrong arguments.
 )";
 
-const char *const INSPECT_HELP = R"(usage: kavenor-tool inspect FILE.tarvo [--module]
+const char *const INSPECT_HELP
+    = R"(usage: kavenor-tool inspect FILE.tarvo [--module | --fingerprint]
 
 Verifies and decrypts a protocol file with the export key and prints its
 function map as JSON, or with --module the functions joined as a module.
+With --fingerprint it prints only the module's fingerprint, one line of 19
+characters ("1a2b 3c4d 5e6f 7a8b": the first 16 hex digits of the SHA-256 of
+the function map's JSON as the file holds it), to match the file to the
+review sheet signed for it.
 Exit status: 0 done, 1 not a protocol file, another key, or changed or cut
 short, 2 wrong arguments.
 )";
@@ -227,6 +236,9 @@ int cmd_export(const QStringList &args)
     if (!result.ok())
         return fail(name, result.error);
     write_stdout(result.path.toUtf8() + '\n');
+    if (!result.fingerprint.isEmpty())
+        std::fprintf(stderr, "kavenor-tool %s: %s\n", name,
+            export_text::fingerprint(result.fingerprint).toUtf8().constData());
     if (!result.index_warning.isEmpty())
         return fail(name, result.index_warning);
     return 0;
@@ -237,6 +249,7 @@ int cmd_inspect(const QStringList &args)
     const char *const name = "inspect";
     QStringList paths;
     bool as_module = false;
+    bool fingerprint = false;
     bool options_done = false;
     for (const QString &arg : args) {
         if (options_done || !arg.startsWith(u'-')) {
@@ -248,12 +261,16 @@ int cmd_inspect(const QStringList &args)
             return 0;
         } else if (arg == u"--module") {
             as_module = true;
+        } else if (arg == u"--fingerprint") {
+            fingerprint = true;
         } else {
             return usage_error(name, QStringLiteral("unknown option '%1'").arg(arg));
         }
     }
     if (paths.size() != 1)
         return usage_error(name, QStringLiteral("one protocol file expected"));
+    if (as_module && fingerprint)
+        return usage_error(name, QStringLiteral("--module and --fingerprint exclude each other"));
     const QString &path = paths.front();
 
     QString error;
@@ -286,7 +303,15 @@ int cmd_inspect(const QStringList &args)
     if (!map)
         return fail(
             name, QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(path, error));
-    const QByteArray out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
+    QByteArray out;
+    if (fingerprint) {
+        const QString text = module_fingerprint(*json);
+        if (text.isEmpty())
+            return fail(name, QStringLiteral("Не вдалося обчислити відбиток модуля."));
+        out = text.toUtf8() + '\n';
+    } else {
+        out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
+    }
     if (!write_stdout(out))
         return fail(name, QStringLiteral("Не вдалося записати у стандартний вивід."));
     return 0;

@@ -22,7 +22,7 @@ Commands:
   export DRAFT --host-root DIR [--stub NAME] [--force]
                     write DRAFT as a protocol file into DIR/data/custom_lib
                     and add its line to the index
-  inspect FILE.tarvo [--module]
+  inspect FILE.tarvo [--module | --fingerprint]
                     verify and decrypt a protocol file with the export key
   keygen [--out FILE]
                     write a fresh export key file (never overwrites)
