@@ -6,7 +6,7 @@
 #include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "export/protocol_export.h"
-#include "settings/json.h"
+#include "settings/json_reader.h"
 #include "text/file_io.h"
 
 #include <QDir>
@@ -25,15 +25,13 @@ const QString DRAFT_SUFFIX = QStringLiteral(".kavenor.json");
 // What to tell the user about a file that is not a draft we can read.
 QString refusal_text(const QByteArray &data, const QString &reason)
 {
-    try {
-        const Json root = Json::parse(data.constBegin(), data.constEnd());
-        if (root.is_object() && root.contains("kavenor_draft")) {
-            const Json &version = root["kavenor_draft"];
-            if (version.is_number_integer() && version.get<std::int64_t>() > DRAFT_FILE_VERSION)
-                return QStringLiteral("Чернетку створено новішою версією Kavenor, ця версія не "
-                                      "може її відкрити.");
-        }
-    } catch (const Json::exception &) {
+    const std::optional<Json> root = parse_json(data);
+    if (root && root->is_object()) {
+        const auto version = root->find("kavenor_draft");
+        if (version != root->end() && version->is_number_integer()
+            && version->get<std::int64_t>() > DRAFT_FILE_VERSION)
+            return QStringLiteral("Чернетку створено новішою версією Kavenor, ця версія не "
+                                  "може її відкрити.");
     }
     return QStringLiteral("Файл не є чернеткою Kavenor або пошкоджений.\n") + reason;
 }
@@ -78,7 +76,14 @@ void App::open_draft()
             QStringLiteral("Не вдалося відкрити чернетку:\n") + file.errorString());
         return;
     }
-    const QByteArray data = file.readAll();
+    const BoundedRead read = read_bounded(&file);
+    if (!read.ok()) {
+        MessageBox::error(this, QStringLiteral("Помилка"),
+            read.too_large ? input_too_large_text()
+                           : QStringLiteral("Не вдалося відкрити чернетку:\n") + read.error);
+        return;
+    }
+    const QByteArray &data = read.data;
     QString reason;
     std::optional<RegimenDraft> draft = read_draft_json(data, &reason);
     if (!draft) {

@@ -7,6 +7,7 @@
 #include "export/custom_index.h"
 #include "export/export_key.h"
 #include "export/protocol_export.h"
+#include "export/rename_journal.h"
 #include "generate/module_builder.h"
 #include "settings/settings_store.h"
 #include "text/file_io.h"
@@ -109,6 +110,15 @@ void App::export_tarvo()
         MessageBox::error(this, ERROR_TITLE, folder_error);
         return;
     }
+    // Before any name is proposed or checked: an index save that stopped
+    // half-way may still hold files under temporary names.
+    const RenameRecovery recovery = recover_interrupted_rename(folder);
+    if (!recovery.error.isEmpty()) {
+        MessageBox::error(this, ERROR_TITLE, recovery.error);
+        return;
+    }
+    if (recovery.found)
+        MessageBox::warning(this, QStringLiteral("Попередження"), recovery.notice());
 
     const QString title = export_title(form_->title_entry->text());
     const std::optional<QString> answer
@@ -143,6 +153,8 @@ void App::export_tarvo()
     }
 
     const ProtocolExportResult result = export_protocol({folder, title, stub, *module_text}, *key);
+    if (!result.recovery_notice.isEmpty())
+        MessageBox::warning(this, QStringLiteral("Попередження"), result.recovery_notice);
     if (!result.ok()) {
         MessageBox::error(this, ERROR_TITLE, result.error);
         return;
@@ -166,6 +178,8 @@ void App::open_custom_index_editor()
         MessageBox::error(this, ERROR_TITLE, error);
         return;
     }
+    if (!index.recovery_notice().isEmpty())
+        MessageBox::warning(this, QStringLiteral("Попередження"), index.recovery_notice());
     CustomIndexEditor editor(this, std::move(index));
     editor.run();
 }

@@ -1,6 +1,6 @@
 #include "draft/draft_file.h"
 
-#include "settings/json.h"
+#include "settings/json_reader.h"
 
 #include <QHash>
 
@@ -35,6 +35,12 @@ struct DraftError
 QString quoted(const QString &text)
 {
     return u'"' + text + u'"';
+}
+
+// A value of the file as a message quotes it: never more than a line's worth.
+QString quoted_value(const QString &text)
+{
+    return quoted(excerpt(text));
 }
 
 const Json *member(const Json &object, const char *name)
@@ -85,9 +91,10 @@ void read_version(const Json &root)
     if (!version)
         refuse(QStringLiteral("not a Kavenor draft (no \"kavenor_draft\" member)"));
     if (!version->is_number_integer() || version->get<std::int64_t>() != DRAFT_FILE_VERSION)
-        refuse(QStringLiteral("unsupported draft version %1 (this program reads version %2)")
-                   .arg(qstr(version->dump()))
-                   .arg(DRAFT_FILE_VERSION));
+        refuse(
+            QStringLiteral("unsupported draft version %1 (this program reads version %2)")
+                .arg(excerpt(qstr(version->dump(-1, ' ', false, Json::error_handler_t::replace))))
+                .arg(DRAFT_FILE_VERSION));
 }
 
 void read_rows(const Json &root, RegimenDraft &draft)
@@ -129,12 +136,12 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
         if (given[i]) {
             const QString problem = drug_key_problem(key);
             if (!problem.isEmpty())
-                refuse(QStringLiteral("%1 %2 %3").arg(where, quoted(key), problem));
+                refuse(QStringLiteral("%1 %2 %3").arg(where, quoted_value(key), problem));
         }
         const auto seen = first_row.constFind(key);
         if (seen != first_row.constEnd())
             refuse(QStringLiteral("%1 %2 repeats the key of rows[%3]")
-                       .arg(where, quoted(key))
+                       .arg(where, quoted_value(key))
                        .arg(*seen));
         first_row.insert(key, i);
     }
@@ -148,7 +155,8 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
             const auto owner = first_row.constFind(key.chopped(ending.size()));
             if (owner != first_row.constEnd())
                 refuse(QStringLiteral("%1 %2 is the %3 name of the key of rows[%4]")
-                           .arg(quoted(at("rows", i) + QStringLiteral("key")), quoted(key), ending)
+                           .arg(quoted(at("rows", i) + QStringLiteral("key")), quoted_value(key),
+                               ending)
                            .arg(*owner));
         }
     }
@@ -336,21 +344,15 @@ QString drug_key_problem(const QString &key)
 
 std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error, DraftKeys keys)
 {
-    Json root;
-    try {
-        root = Json::parse(data.constBegin(), data.constEnd());
-    } catch (const Json::parse_error &e) {
-        // "[json.exception.parse_error.101] parse error at line 1, ..."
-        QString reason = qstr(e.what());
-        const qsizetype bracket = reason.indexOf(u']');
-        if (reason.startsWith(u'[') && bracket > 0)
-            reason = reason.mid(bracket + 1).trimmed();
+    QString reason;
+    const std::optional<Json> root = parse_json(data, &reason);
+    if (!root) {
         if (error)
             *error = QStringLiteral("not valid JSON: ") + reason;
         return std::nullopt;
     }
     try {
-        return read_draft(root, keys);
+        return read_draft(*root, keys);
     } catch (const DraftError &e) {
         if (error)
             *error = e.message;

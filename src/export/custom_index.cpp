@@ -1,7 +1,9 @@
 #include "export/custom_index.h"
 
 #include "export/protocol_export.h"
+#include "export/rename_journal.h"
 #include "text/file_io.h"
+#include "text/file_lock.h"
 #include "text/unicode_text.h"
 
 #include <QDir>
@@ -10,30 +12,9 @@
 #include <QHash>
 #include <QStringDecoder>
 
-#include <functional>
-
 namespace kavenor {
 
 namespace {
-
-// Anything at the path, a dangling symbolic link included.
-bool occupied(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// A protocol file on its way to a new name waits under a hidden name that no
-// stub can spell (stubs have no "."), and that the host does not list.
-QString free_temporary_path(const QString &folder, const QString &stub)
-{
-    const QString base
-        = QDir(folder).filePath(QLatin1Char('.') + stub + QLatin1String(".tarvo.renaming"));
-    QString path = base;
-    for (int n = 2; occupied(path); ++n)
-        path = base + QLatin1Char('-') + QString::number(n);
-    return path;
-}
 
 // Rows of the index are split at LF, CR LF and CR only.
 QStringList split_index_lines(const QString &text)
@@ -55,30 +36,44 @@ QStringList split_index_lines(const QString &text)
     return lines;
 }
 
-// The order in which moved files take their new names: a file whose new name
-// is another moving file's old name goes after that one, so that if the other
-// cannot take its new name and returns, this one finds its target taken and
-// returns too, instead of the two ending up crossed. (In a cycle every old
-// name is free by then.)
-QList<qsizetype> targets_first(const QList<PlannedRename> &renames)
+// Reads the rows of the index file; "" or the error description.
+QString read_index_rows(const QString &path, QList<IndexRow> *rows)
 {
-    QHash<QString, qsizetype> by_source;
-    for (qsizetype i = 0; i < renames.size(); ++i)
-        by_source.insert(renames[i].from, i);
-    QList<int> state(renames.size(), 0); // 0 not seen, 1 on the way, 2 placed
-    QList<qsizetype> order;
-    std::function<void(qsizetype)> visit = [&](qsizetype i) {
-        if (state[i] != 0)
-            return;
-        state[i] = 1;
-        if (const qsizetype next = by_source.value(renames[i].to, -1); next >= 0)
-            visit(next);
-        state[i] = 2;
-        order.append(i);
-    };
-    for (qsizetype i = 0; i < renames.size(); ++i)
-        visit(i);
-    return order;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const BoundedRead read = read_bounded(&file);
+    if (read.too_large)
+        return input_too_large_text();
+    if (!read.ok())
+        return read.error;
+    // A byte-order mark is not dropped: it stays part of the first title.
+    QStringDecoder decoder(QStringConverter::Utf8,
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(read.data);
+    if (decoder.hasError())
+        return QStringLiteral("файл не в кодуванні UTF-8");
+    *rows = CustomIndex::parse(text);
+    return {};
+}
+
+// The rows of `now` beyond those of `before` (as many of each as `now` has
+// more), in the order of `now`: lines other programs added meanwhile.
+QList<IndexRow> rows_added(const QList<IndexRow> &before, const QList<IndexRow> &now)
+{
+    QHash<QString, qsizetype> seen;
+    auto key = [](const IndexRow &row) { return row.title + QChar(0) + row.stub; };
+    for (const IndexRow &row : before)
+        ++seen[key(row)];
+    QList<IndexRow> added;
+    for (const IndexRow &row : now) {
+        qsizetype &left = seen[key(row)];
+        if (left > 0)
+            --left;
+        else
+            added.append(row);
+    }
+    return added;
 }
 
 } // namespace
@@ -112,33 +107,32 @@ QString CustomIndex::stub_path(const QString &stub) const
 
 bool CustomIndex::stub_file_exists(const QString &stub) const
 {
-    return occupied(stub_path(stub));
+    return path_taken(stub_path(stub));
 }
 
 QString CustomIndex::open()
 {
     old_rows_.clear();
+    disk_rows_.clear();
+    recovery_notice_.clear();
     if (const QString error = make_custom_lib_folder(folder_); !error.isEmpty())
         return error;
     const QString path = index_path();
-    if (!occupied(path)) {
+    const QString cannot_read = QStringLiteral("Не вдалося прочитати custom_index.index:\n");
+    const FileLock lock(path, index_busy_text());
+    if (lock.busy())
+        return cannot_read + lock.error();
+    const RenameRecovery recovery = recover_interrupted_rename_locked(folder_);
+    if (!recovery.error.isEmpty())
+        return recovery.error;
+    recovery_notice_ = recovery.notice();
+    if (!path_taken(path)) {
         if (const QString error = save_to_file(path, {}); !error.isEmpty())
             return QStringLiteral("Не вдалося створити custom_index.index:\n") + error;
     }
-    const QString cannot_read = QStringLiteral("Не вдалося прочитати custom_index.index:\n");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return cannot_read + file.errorString();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return cannot_read + file.errorString();
-    // A byte-order mark is not dropped: it stays part of the first title.
-    QStringDecoder decoder(QStringConverter::Utf8,
-        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return cannot_read + QStringLiteral("файл не в кодуванні UTF-8");
-    old_rows_ = parse(text);
+    if (const QString error = read_index_rows(path, &old_rows_); !error.isEmpty())
+        return cannot_read + error;
+    disk_rows_ = old_rows_;
     return {};
 }
 
@@ -194,99 +188,95 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
         new_rows.append(std::move(trimmed));
     }
 
-    const ReconcilePlan plan = plan_reconciliation(
-        old_rows_, new_rows, [this](const QString &stub) { return stub_file_exists(stub); });
-    result.warnings = plan.warnings;
-    result.rows = plan.rows;
-
-    // Files no row wants go first, so their names are free for the renames.
-    QStringList delete_warnings;
-    for (const QString &stub : plan.deletions) {
-        const QString path = stub_path(stub);
-        if (!occupied(path))
-            continue;
-        QFile file(path);
-        if (!file.remove())
-            delete_warnings.append(reconcile_text::delete_failed(stub, file.errorString()));
-    }
-
-    // Every moving file steps aside to a temporary name, then each takes its
-    // new one: swaps and chains never meet a file in their way.
-    enum class Step { Missing, Aside, Failed, Done };
-    const QList<PlannedRename> &renames = plan.renames;
-    QList<Step> step(renames.size(), Step::Missing);
-    QStringList aside(renames.size());
-    auto keep_old_stub = [&](const PlannedRename &rename) {
-        for (const qsizetype r : rename.rows)
-            result.rows[r].stub = rename.from;
-    };
-    for (qsizetype i = 0; i < renames.size(); ++i) {
-        const PlannedRename &rename = renames[i];
-        const QString source = stub_path(rename.from);
-        // A missing file has nothing to move; its rows take the new name.
-        if (!occupied(source))
-            continue;
-        aside[i] = free_temporary_path(folder_, rename.from);
-        QFile file(source);
-        if (file.rename(aside[i])) {
-            step[i] = Step::Aside;
-            continue;
-        }
-        step[i] = Step::Failed;
-        result.warnings.append(
-            reconcile_text::rename_failed(rename.from, rename.to, file.errorString()));
-        keep_old_stub(rename);
-    }
-    for (const qsizetype i : targets_first(renames)) {
-        const PlannedRename &rename = renames[i];
-        if (step[i] == Step::Failed)
-            continue;
-        auto put_back = [&]() {
-            if (step[i] != Step::Aside)
-                return;
-            QFile file(aside[i]);
-            if (!file.rename(stub_path(rename.from)))
-                result.warnings.append(reconcile_text::rename_failed(rename.from, rename.to,
-                    file.errorString() + QStringLiteral("; файл лишився під назвою ")
-                        + QFileInfo(aside[i]).fileName()));
-        };
-        // Taken after all: a file meant to leave this name could not be
-        // deleted, or could not move and went back.
-        if (occupied(stub_path(rename.to))) {
-            result.warnings.append(reconcile_text::target_exists(rename.from, rename.to));
-            put_back();
-            keep_old_stub(rename);
-            continue;
-        }
-        if (step[i] != Step::Aside)
-            continue;
-        QFile file(aside[i]);
-        if (!file.rename(stub_path(rename.to))) {
-            result.warnings.append(
-                reconcile_text::rename_failed(rename.from, rename.to, file.errorString()));
-            put_back();
-            keep_old_stub(rename);
-            continue;
-        }
-        step[i] = Step::Done;
-    }
-    result.warnings += delete_warnings;
-
-    QByteArray content;
-    for (const IndexRow &row : std::as_const(result.rows))
-        content += index_line(row.title, row.stub);
-    if (const QString error = save_to_file(index_path(), content); !error.isEmpty()) {
-        result.error = QStringLiteral("Не вдалося зберегти custom_index.index:\n") + error;
-        QHash<QString, QString> moved;
-        for (qsizetype i = 0; i < renames.size(); ++i) {
-            if (step[i] == Step::Done)
-                moved.insert(renames[i].from, renames[i].to);
-        }
-        for (IndexRow &row : old_rows_)
-            row.stub = moved.value(row.stub, row.stub);
+    const QString path = index_path();
+    const QString cannot_save = QStringLiteral("Не вдалося зберегти custom_index.index:\n");
+    const FileLock lock(path, index_busy_text());
+    if (lock.busy()) {
+        result.error = cannot_save + lock.error();
         return result;
     }
+    // Refused before any file moves, not after.
+    if (const QString refusal = symlink_refusal(path); !refusal.isEmpty()) {
+        result.error = cannot_save + refusal;
+        return result;
+    }
+    // A save of another program that stopped half-way is finished first; its
+    // notice comes with this save's warnings.
+    if (!journal_pending_) {
+        const RenameRecovery recovery = recover_interrupted_rename_locked(folder_);
+        if (!recovery.error.isEmpty()) {
+            result.error = recovery.error;
+            return result;
+        }
+        if (recovery.found)
+            result.warnings.append(recovery.notice());
+    }
+    // Lines that exports added while the editor was open stay in the index.
+    QList<IndexRow> on_disk;
+    const QList<IndexRow> added = read_index_rows(path, &on_disk).isEmpty()
+        ? rows_added(disk_rows_, on_disk)
+        : QList<IndexRow>();
+
+    // The files such lines name stay as they are.
+    QSet<QString> held;
+    for (const IndexRow &row : added)
+        held.insert(row.stub);
+    const ReconcilePlan plan = plan_reconciliation(
+        old_rows_, new_rows, [this](const QString &stub) { return stub_file_exists(stub); }, held);
+    result.warnings += plan.warnings;
+
+    RenameJournal journal;
+    journal.rows = plan.rows + added;
+    for (const PlannedRename &rename : plan.renames) {
+        // A missing file has nothing to move; its rows take the new name.
+        if (!stub_file_exists(rename.from))
+            continue;
+        journal.renames.append(
+            {rename.from, rename.to, free_aside_name(folder_, rename.from), rename.rows});
+    }
+    for (const QString &stub : plan.deletions) {
+        if (stub_file_exists(stub))
+            journal.deletions.append(stub);
+    }
+
+    RenameOutcome outcome;
+    if (journal.renames.isEmpty() && journal.deletions.isEmpty() && !journal_pending_) {
+        outcome.rows = journal.rows;
+        QByteArray content;
+        for (const IndexRow &row : std::as_const(outcome.rows))
+            content += index_line(row.title, row.stub);
+        outcome.error = symlink_refusal(path);
+        if (outcome.error.isEmpty())
+            outcome.error = save_to_file(path, content);
+    } else {
+        // Written down before the first file is touched; the journal of an
+        // earlier failed try is replaced, its files being placed already.
+        if (const QString error = write_rename_journal(folder_, journal); !error.isEmpty()) {
+            result.error = cannot_save + error;
+            return result;
+        }
+        outcome = carry_out_rename_journal(folder_, std::move(journal));
+    }
+    result.warnings += outcome.warnings;
+    result.rows = outcome.rows.mid(0, plan.rows.size());
+    result.rows.removeIf([](const IndexRow &row) { return row.stub.isEmpty(); });
+
+    if (!outcome.error.isEmpty()) {
+        result.error = cannot_save + outcome.error;
+        // Old rows follow the files that moved, so a second save does not
+        // move them again; the journal stays until the index is written.
+        QHash<QString, QString> moved;
+        for (const auto &[from, to] : std::as_const(outcome.moved))
+            moved.insert(from, to);
+        for (IndexRow &row : old_rows_)
+            row.stub = moved.value(row.stub, row.stub);
+        journal_pending_ = journal_pending_ || path_taken(rename_journal_path(folder_));
+        return result;
+    }
+    journal_pending_ = false;
     old_rows_ = result.rows;
+    disk_rows_ = outcome.rows;
+    disk_rows_.removeIf([](const IndexRow &row) { return row.stub.isEmpty(); });
     return result;
 }
 

@@ -43,10 +43,15 @@ public:
     QString index_path() const;
 
     // Creates the folder and an empty index when they are missing, then reads
-    // the rows. Returns "" or the message to show ("Не вдалося створити папку
-    // custom_lib:\n{e}", "Не вдалося створити custom_index.index:\n{e}" or
-    // "Не вдалося прочитати custom_index.index:\n{e}").
+    // the rows, all under the index lock; a save that stopped half-way is
+    // finished first (see rename_journal.h and recovery_notice()). Returns ""
+    // or the message to show ("Не вдалося створити папку custom_lib:\n{e}",
+    // "Не вдалося створити custom_index.index:\n{e}" or "Не вдалося прочитати
+    // custom_index.index:\n{e}").
     QString open();
+
+    // What open() has to tell about an interrupted save it finished, or "".
+    const QString &recovery_notice() const { return recovery_notice_; }
 
     // The rows read by open(), in file order; EditedRow::origin indexes them.
     const QList<IndexRow> &old_rows() const { return old_rows_; }
@@ -63,11 +68,13 @@ public:
     static QString entry_warning(const QString &title, const QString &stub);
 
     // Saves the editor's rows: trims them, drops those with an empty title or
-    // stub, stops on the first unacceptable stub; then renames and deletes
-    // protocol files as planned (see reconcile_plan.h) and rewrites the index
-    // atomically. Old rows keep following their files: after a save, they
-    // are the rows written; after a failed index write, the old rows with the
-    // new names of the files moved, so a second save does not move them again.
+    // stub, stops on the first unacceptable stub; then, under the index lock,
+    // renames and deletes protocol files as planned (see reconcile_plan.h),
+    // through the rename journal, and rewrites the index atomically. Lines
+    // that other programs added to the index since open() are kept after the
+    // rows. Old rows keep following their files: after a save, they are the
+    // rows written; after a failed index write, the old rows with the new
+    // names of the files moved, so a second save does not move them again.
     CustomIndexSave save(const QList<EditedRow> &rows);
 
 private:
@@ -76,6 +83,9 @@ private:
 
     QString folder_;
     QList<IndexRow> old_rows_;
+    QList<IndexRow> disk_rows_; // the index as last read or written
+    QString recovery_notice_;
+    bool journal_pending_ = false; // this object's journal waits for the index
 };
 
 } // namespace kavenor

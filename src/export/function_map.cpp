@@ -1,6 +1,6 @@
 #include "export/function_map.h"
 
-#include "settings/json.h"
+#include "settings/json_reader.h"
 #include "text/unicode_text.h"
 
 #include <QHash>
@@ -95,15 +95,16 @@ std::optional<FunctionMap> function_map_from_json(const QByteArray &json, QStrin
             *error = why;
         return std::nullopt;
     };
-    const Json value = Json::parse(json.constBegin(), json.constEnd(), nullptr, false);
-    if (value.is_discarded())
+    const std::optional<Json> parsed = parse_json(json);
+    if (!parsed)
         return fail(QStringLiteral("вміст не є текстом JSON"));
+    const Json &value = *parsed;
     if (!value.is_object())
         return fail(QStringLiteral("вміст не є об’єктом JSON"));
     FunctionMap map;
     for (const auto &[name, text] : value.items()) {
         if (!text.is_string())
-            return fail(QStringLiteral("член «%1» не є текстом").arg(qstr(name)));
+            return fail(QStringLiteral("член «%1» не є текстом").arg(excerpt(qstr(name))));
         map.append({qstr(name), qstr(text.get<std::string>())});
     }
     return map;

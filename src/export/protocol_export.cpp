@@ -3,7 +3,9 @@
 #include "export/function_map.h"
 #include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
+#include "export/rename_journal.h"
 #include "text/file_io.h"
+#include "text/file_lock.h"
 #include "text/text_helpers.h"
 #include "text/unicode_text.h"
 
@@ -139,8 +141,19 @@ QString check_module_functions(const QString &module_text)
         .arg(names.join(QStringLiteral(", ")), module_functions().join(QStringLiteral(", ")));
 }
 
+QString symlink_refusal(const QString &path)
+{
+    if (!QFileInfo(path).isSymLink())
+        return {};
+    return QStringLiteral("%1 є символьним посиланням; Kavenor не записує файли через "
+                          "посилання.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
 QString write_protocol_file(const QString &path, const QByteArray &bytes)
 {
+    if (QString refusal = symlink_refusal(path); !refusal.isEmpty())
+        return refusal;
     return save_to_file(path, bytes);
 }
 
@@ -152,9 +165,14 @@ QByteArray index_line(const QString &title, const QString &stub)
     return (one_line + QLatin1Char(':') + stub).toUtf8() + line_ending();
 }
 
-QString append_index_line(const QString &folder, const QString &title, const QString &stub)
+namespace {
+
+// append_index_line with the index lock already held.
+QString append_index_line_locked(const QString &folder, const QString &title, const QString &stub)
 {
     const QString path = custom_index_path(folder);
+    if (QString refusal = symlink_refusal(path); !refusal.isEmpty())
+        return refusal;
     QByteArray content;
     if (QFileInfo::exists(path)) {
         QFile file(path);
@@ -168,6 +186,16 @@ QString append_index_line(const QString &folder, const QString &title, const QSt
         content += line_ending();
     content += index_line(title, stub);
     return save_to_file(path, content);
+}
+
+} // namespace
+
+QString append_index_line(const QString &folder, const QString &title, const QString &stub)
+{
+    const FileLock lock(custom_index_path(folder), index_busy_text());
+    if (lock.busy())
+        return lock.error();
+    return append_index_line_locked(folder, title, stub);
 }
 
 ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet &key)
@@ -188,6 +216,24 @@ ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet
         result.error = export_text::failed(error);
         return result;
     }
+    // From here to the index line, no other program changes the library.
+    const FileLock lock(custom_index_path(request.folder), index_busy_text());
+    if (lock.busy()) {
+        result.error = export_text::failed(lock.error());
+        return result;
+    }
+    const RenameRecovery recovery = recover_interrupted_rename_locked(request.folder);
+    if (!recovery.error.isEmpty()) {
+        result.error = export_text::failed(recovery.error);
+        return result;
+    }
+    result.recovery_notice = recovery.notice();
+    // A linked index would be refused after the protocol file is written.
+    if (const QString refusal = symlink_refusal(custom_index_path(request.folder));
+        !refusal.isEmpty()) {
+        result.error = export_text::failed(refusal);
+        return result;
+    }
     const QString path = protocol_file_path(request.folder, request.stub);
     if (const QString write_error = write_protocol_file(path, *bytes); !write_error.isEmpty()) {
         result.error = export_text::failed(write_error);
@@ -195,7 +241,8 @@ ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet
     }
     result.path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     result.fingerprint = fingerprint;
-    if (const QString index_error = append_index_line(request.folder, request.title, request.stub);
+    if (const QString index_error
+        = append_index_line_locked(request.folder, request.title, request.stub);
         !index_error.isEmpty())
         result.index_warning = export_text::index_not_updated(index_error);
     return result;

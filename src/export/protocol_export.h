@@ -55,8 +55,13 @@ std::optional<QByteArray> protocol_file_bytes(const QString &module_text, const 
 // Returns "" or the reason.
 QString check_module_functions(const QString &module_text);
 
+// A file of the host library that is a symbolic link is never written
+// through: the write would replace a file elsewhere. Returns "" or the
+// refusal, which names the file.
+QString symlink_refusal(const QString &path);
+
 // Writes the file atomically: a failed write leaves any older file as it was.
-// Returns "" or the error description.
+// Refuses a symbolic link. Returns "" or the error description.
 QString write_protocol_file(const QString &path, const QByteArray &bytes);
 
 // One index line: title (its line breaks made blanks, so it stays one line),
@@ -65,7 +70,9 @@ QByteArray index_line(const QString &title, const QString &stub);
 
 // Appends the index line to <folder>/custom_index.index (created when
 // missing). An index whose last line has no line break gets one first, so the
-// new line never joins it. The index is rewritten whole and atomically.
+// new line never joins it. The index is rewritten whole and atomically, under
+// the index lock (FileLock on the index: "Файл індексу зайнятий іншою
+// програмою" after waiting for it in vain); a symbolic link is refused.
 // Returns "" or the error description.
 QString append_index_line(const QString &folder, const QString &title, const QString &stub);
 
@@ -83,10 +90,15 @@ struct ProtocolExportResult
     QString error; // "Експорт .tarvo не вдався:\n{e}"; nothing was written
     QString index_warning; // ".tarvo збережено, але custom_index.index не оновлено:\n{e}"
     QString fingerprint; // of the module written, "1a2b 3c4d 5e6f 7a8b"; "" when not written
+    // An interrupted save of the index found and finished first (see
+    // rename_journal.h): what to tell the user, or "".
+    QString recovery_notice;
     bool ok() const { return error.isEmpty(); }
 };
 
 // Cuts, encrypts and writes the protocol file, then appends its index line.
+// Holds the index lock throughout, so that parallel exports each keep their
+// line; when another program holds it for too long, nothing is written.
 ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet &key);
 
 // The texts of the export, for the dialogs and kavenor-tool.

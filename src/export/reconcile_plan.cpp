@@ -9,12 +9,12 @@ namespace kavenor {
 
 namespace {
 
-enum class Refusal { None, TargetExists, TargetInUse };
+enum class Refusal { None, TargetExists, TargetInUse, SourceHeld };
 
 } // namespace
 
 ReconcilePlan plan_reconciliation(const QList<IndexRow> &old_rows, const QList<EditedRow> &new_rows,
-    const std::function<bool(const QString &stub)> &file_exists)
+    const std::function<bool(const QString &stub)> &file_exists, const QSet<QString> &held)
 {
     const qsizetype old_count = old_rows.size();
     const qsizetype new_count = new_rows.size();
@@ -120,6 +120,10 @@ ReconcilePlan plan_reconciliation(const QList<IndexRow> &old_rows, const QList<E
             }
             if (why == Refusal::None && unowned_names.contains(to))
                 why = Refusal::TargetInUse;
+            if (why == Refusal::None && held.contains(to))
+                why = file_exists(to) ? Refusal::TargetExists : Refusal::TargetInUse;
+            if (why == Refusal::None && held.contains(from))
+                why = Refusal::SourceHeld;
             if (why == Refusal::None && taken.contains(to))
                 why = file_exists(taken[to]) ? Refusal::TargetExists : Refusal::TargetInUse;
             if (why != Refusal::None) {
@@ -151,7 +155,8 @@ ReconcilePlan plan_reconciliation(const QList<IndexRow> &old_rows, const QList<E
         if (const auto it = refused.constFind(from); it != refused.constEnd()) {
             plan.warnings.append(*it == Refusal::TargetExists
                     ? reconcile_text::target_exists(from, to)
-                    : reconcile_text::target_in_use(from, to));
+                    : *it == Refusal::SourceHeld ? reconcile_text::source_in_use(from, to)
+                                                 : reconcile_text::target_in_use(from, to));
             for (const qsizetype r : rows_of(from, to))
                 final_stub[r] = from;
             continue;
@@ -159,7 +164,7 @@ ReconcilePlan plan_reconciliation(const QList<IndexRow> &old_rows, const QList<E
         plan.renames.append({from, to, rows_of(from, to)});
     }
     for (const QString &stub : std::as_const(stub_order)) {
-        if (wanted[stub].isEmpty())
+        if (wanted[stub].isEmpty() && !held.contains(stub))
             plan.deletions.append(stub);
     }
     plan.rows.reserve(new_count);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -68,8 +69,10 @@ struct ReconcilePlan
 
 // new_rows must be trimmed, non-empty and carry valid stubs. file_exists
 // tells whether <stub>.tarvo exists in the folder (anything of that name).
+// held: stubs named by index lines that other programs added meanwhile; their
+// files are neither deleted, moved away nor replaced.
 ReconcilePlan plan_reconciliation(const QList<IndexRow> &old_rows, const QList<EditedRow> &new_rows,
-    const std::function<bool(const QString &stub)> &file_exists);
+    const std::function<bool(const QString &stub)> &file_exists, const QSet<QString> &held = {});
 
 // Warnings of the save, with the stubs concerned.
 namespace reconcile_text {

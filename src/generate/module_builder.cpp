@@ -172,7 +172,7 @@ QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed
         sanitize_placeholders(draft.proto_text, allowed, true), allowed, last_day, false));
     if (!text.startsWith(u"protocol_source"))
         return QStringLiteral("protocol_source = [[str('\\n')]]");
-    return indent_def_lines(guard_line_breaks(text, CarriageReturn::LineBreak));
+    return indent_def_lines(guard_line_breaks(text, CarriageReturn::BySource));
 }
 
 // The comments as the body of a triple-quoted f-string that prints them as

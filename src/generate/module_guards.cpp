@@ -118,6 +118,114 @@ qsizetype placeholder_end(QStringView text, qsizetype i)
     return j + 1;
 }
 
+bool is_identifier_char(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c.unicode() >= 0x80;
+}
+
+// Whether the name before a quote is a string prefix of Python that makes
+// the literal raw: r, br, rb, fr or rf, in either case.
+bool is_raw_prefix(QStringView name)
+{
+    static const QStringList raw_prefixes = {QStringLiteral("r"), QStringLiteral("br"),
+        QStringLiteral("rb"), QStringLiteral("fr"), QStringLiteral("rf")};
+    return name.size() <= 2 && raw_prefixes.contains(name.toString().toLower());
+}
+
+// Every lone carriage return of Python source text replaced as BySource
+// says. The text is read as Python's tokenizer reads it: comments, and string
+// literals with their prefixes, quotes and backslashes; a line break ends a
+// one-line literal (left broken, as it was). CR LF pairs stay as they are.
+QString carriage_returns_by_source(QStringView text)
+{
+    enum class State { Code, Comment, Literal };
+    State state = State::Code;
+    QChar quote;
+    bool triple = false;
+    bool raw = false;
+    qsizetype word_start = 0; // start of the identifier that ends at i, if any
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype n = text.size();
+    auto lone_cr
+        = [&](qsizetype i) { return text[i] == u'\r' && (i + 1 >= n || text[i + 1] != u'\n'); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        switch (state) {
+        case State::Code:
+            if (c == u'#') {
+                state = State::Comment;
+            } else if (c == u'\'' || c == u'"') {
+                // A name just before the quote is the literal's prefix only
+                // when it is one; otherwise the literal has none.
+                state = State::Literal;
+                quote = c;
+                raw = is_raw_prefix(text.mid(word_start, i - word_start));
+                triple = i + 2 < n && text[i + 1] == c && text[i + 2] == c;
+                if (triple) {
+                    out.append(text.mid(i, 2));
+                    i += 2;
+                }
+            } else if (lone_cr(i)) {
+                out.append(u'\n');
+                word_start = i + 1;
+                continue;
+            }
+            out.append(c);
+            if (!is_identifier_char(c))
+                word_start = i + 1;
+            continue;
+        case State::Comment:
+            if (lone_cr(i)) {
+                out.append(u'\n');
+                state = State::Code;
+                word_start = i + 1;
+                continue;
+            }
+            if (c == u'\n') {
+                state = State::Code;
+                word_start = i + 1;
+            }
+            out.append(c);
+            continue;
+        case State::Literal:
+            break;
+        }
+        if (c == u'\\' && i + 1 < n) {
+            // The backslash takes the next character with it, a quote
+            // included, in raw literals too.
+            out.append(c);
+            ++i;
+            out.append(lone_cr(i) ? QChar(u'\n') : text[i]);
+            if (text[i] == u'\r' && !lone_cr(i))
+                out.append(text[++i]);
+            continue;
+        }
+        if (lone_cr(i)) {
+            out.append(raw ? QStringView(u" ") : QStringView(u"\\r"));
+            continue;
+        }
+        out.append(c);
+        const bool line_end = c == u'\n' || (c == u'\r' && i + 1 < n && text[i + 1] == u'\n');
+        if (!triple && line_end) {
+            // A one-line literal cannot hold a line break: Python ends it in
+            // error there, and so do we, to read on from the next line.
+            if (c == u'\r')
+                out.append(text[++i]);
+            state = State::Code;
+            word_start = i + 1;
+        } else if (c == quote && (!triple || (i + 2 < n && text[i + 1] == c && text[i + 2] == c))) {
+            if (triple) {
+                out.append(text.mid(i + 1, 2));
+                i += 2;
+            }
+            state = State::Code;
+            word_start = i + 1;
+        }
+    }
+    return out;
+}
+
 // Applies to_line(line, first) to every line-feed line of the text.
 template <typename F> QString map_lines(const QString &text, F to_line)
 {
@@ -198,6 +306,8 @@ QString guard_placeholders(
 
 QString guard_line_breaks(const QString &text, CarriageReturn lone_cr)
 {
+    if (lone_cr == CarriageReturn::BySource)
+        return guard_line_breaks(carriage_returns_by_source(text), CarriageReturn::LineBreak);
     const QStringView view = text;
     QString out;
     out.reserve(text.size() + 16);

@@ -33,6 +33,12 @@ QString guard_placeholders(
 enum class CarriageReturn {
     LineBreak, // a line feed, as Python itself reads it in source text
     Escape, // the escape "\r", so that it prints as itself inside a string
+    // For Python source such as the protocol literal: inside a string
+    // literal the escape "\r" (a line break there would end a one-line
+    // literal early), a blank inside a raw literal (where no escape works),
+    // a line feed after a backslash (a continuation, as Python reads it) and
+    // outside literals.
+    BySource,
 };
 
 // Leaves the line feed as the only line break: CR LF becomes LF; VT, FF,

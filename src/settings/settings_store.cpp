@@ -1,6 +1,8 @@
 #include "settings/settings_store.h"
 
+#include "settings/json_reader.h"
 #include "text/file_io.h"
+#include "text/file_lock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +11,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <unordered_map>
 
 namespace kavenor {
 
@@ -161,108 +162,6 @@ QString keep_backup(const PendingBackup &backup)
 
 namespace {
 
-// Deeper nesting than Python's json module can read is not a settings file;
-// refusing it also keeps every recursive walk of the map shallow.
-constexpr size_t MAX_DEPTH = 900;
-
-// Builds the map from nlohmann's SAX events. The DOM parser of ordered_json
-// looks every member name up by a linear search, which makes an object with
-// many members quadratic to load; here big objects get a hash index. A name
-// given twice keeps its first place and takes the last value, as in Python.
-class SettingsReader
-{
-public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    bool null() { return add(Json(nullptr)); }
-    bool boolean(bool value) { return add(Json(value)); }
-    bool number_integer(number_integer_t value) { return add(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) { return add(Json(value)); }
-    bool number_float(number_float_t value, const string_t &) { return add(Json(value)); }
-    bool string(string_t &value) { return add(Json(std::move(value))); }
-    bool binary(binary_t &) { return false; }
-    bool start_object(std::size_t) { return open(Json::object()); }
-    bool key(string_t &name)
-    {
-        frames_.back().key = std::move(name);
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Json::array()); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
-    {
-        return false;
-    }
-
-    Json result;
-
-private:
-    static constexpr size_t INDEX_FROM = 16;
-
-    struct Frame
-    {
-        Json value;
-        std::string key;
-        std::unordered_map<std::string, size_t> index; // built once the object is big
-    };
-
-    bool open(Json container)
-    {
-        if (frames_.size() >= MAX_DEPTH)
-            return false;
-        frames_.push_back(Frame {std::move(container), {}, {}});
-        return true;
-    }
-
-    bool close()
-    {
-        Json value = std::move(frames_.back().value);
-        frames_.pop_back();
-        return add(std::move(value));
-    }
-
-    bool add(Json value)
-    {
-        if (frames_.empty()) {
-            result = std::move(value);
-            return true;
-        }
-        Frame &frame = frames_.back();
-        if (frame.value.is_array()) {
-            frame.value.get_ref<Json::array_t &>().push_back(std::move(value));
-            return true;
-        }
-        auto &members
-            = static_cast<Json::object_t::Container &>(frame.value.get_ref<Json::object_t &>());
-        if (members.size() >= INDEX_FROM && frame.index.empty()) {
-            for (size_t i = 0; i < members.size(); ++i)
-                frame.index.emplace(members[i].first, i);
-        }
-        if (frame.index.empty()) {
-            for (auto &member : members) {
-                if (member.first == frame.key) {
-                    member.second = std::move(value);
-                    return true;
-                }
-            }
-        } else if (const auto it = frame.index.find(frame.key); it != frame.index.end()) {
-            members[it->second].second = std::move(value);
-            return true;
-        } else {
-            frame.index.emplace(frame.key, members.size());
-        }
-        members.emplace_back(std::move(frame.key), std::move(value));
-        return true;
-    }
-
-    std::vector<Frame> frames_;
-};
-
 // The parsed top-level object, or nothing when the bytes are not a UTF-8 JSON
 // object. nlohmann checks UTF-8 inside strings (bytes outside strings must be
 // JSON syntax anyway) but skips a byte-order mark, which Python rejects.
@@ -270,11 +169,10 @@ std::optional<Json> parse_settings(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    SettingsReader reader;
-    if (!Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader)
-        || !reader.result.is_object())
+    std::optional<Json> parsed = parse_json(bytes);
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
-    return std::move(reader.result);
+    return parsed;
 }
 
 const char *const PLAIN_LISTS[] = {"units", "routes", "freqs", "solvent_names", "solvent_volumes"};
@@ -433,8 +331,12 @@ Json load_settings()
 bool save_settings(const Json &map)
 {
     const QString path = settings_path();
-    QString error;
-    if (auto &pending = pending_backup(); pending && pending->settings_file == path) {
+    // Another Kavenor may be saving at the same moment; the copy of an
+    // unreadable file and the new content go in under one lock.
+    const FileLock lock(path, settings_busy_text());
+    QString error = lock.error();
+    if (auto &pending = pending_backup();
+        error.isEmpty() && pending && pending->settings_file == path) {
         error = keep_backup(*pending);
         if (error.isEmpty())
             pending.reset();

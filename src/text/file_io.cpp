@@ -4,10 +4,17 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace kavenor {
+
+bool path_taken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
 
 QString make_folder(const QString &path)
 {
@@ -35,6 +42,42 @@ QString write_all(QIODevice *device, const QByteArray &data)
         done += n;
     }
     return {};
+}
+
+QString input_too_large_text()
+{
+    return QStringLiteral("Файл завеликий (понад 64 МБ)");
+}
+
+BoundedRead read_bounded(QIODevice *device, qint64 max_size)
+{
+    BoundedRead result;
+    if (!device->isSequential() && device->size() - device->pos() > max_size) {
+        result.too_large = true;
+        return result;
+    }
+    constexpr qint64 CHUNK = 1024 * 1024;
+    QByteArray &data = result.data;
+    for (;;) {
+        const qint64 want = std::min<qint64>(CHUNK, max_size + 1 - data.size());
+        const qsizetype before = data.size();
+        data.resize(before + want);
+        const qint64 got = device->read(data.data() + before, want);
+        data.resize(before + std::max<qint64>(got, 0));
+        if (got < 0) {
+            result.error = device->errorString();
+            data.clear();
+            return result;
+        }
+        if (data.size() > max_size) {
+            result.too_large = true;
+            data.clear();
+            return result;
+        }
+        // Files and standard input block until data comes: nothing is the end.
+        if (got == 0)
+            return result;
+    }
 }
 
 QString save_to_file(const QString &path, const QByteArray &data)

@@ -16,7 +16,30 @@ QString save_to_file(const QString &path, const QByteArray &data);
 // Writes all of data to an open device; returns "" or the error description.
 QString write_all(QIODevice *device, const QByteArray &data);
 
+// Anything at the path, a dangling symbolic link included.
+bool path_taken(const QString &path);
+
 // Creates a folder with its parents; returns "" or the error description.
 QString make_folder(const QString &path);
+
+// No draft or protocol file comes near this; more is not ours to read whole.
+inline constexpr qint64 MAX_INPUT_SIZE = 64LL * 1024 * 1024;
+
+// "Файл завеликий (понад 64 МБ)"
+QString input_too_large_text();
+
+struct BoundedRead
+{
+    QByteArray data;
+    bool too_large = false; // more than the bound: nothing kept
+    QString error; // the device's error description
+    bool ok() const { return !too_large && error.isEmpty(); }
+};
+
+// Reads an open device to its end, but never more than max_size + 1 bytes,
+// so that a device without end (/dev/zero, a pipe that never closes before
+// gigabytes) cannot exhaust memory. A file whose size is known is refused by
+// its size before anything is read.
+BoundedRead read_bounded(QIODevice *device, qint64 max_size = MAX_INPUT_SIZE);
 
 } // namespace kavenor

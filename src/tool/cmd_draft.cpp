@@ -6,6 +6,7 @@
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
 #include "generate/standard_dosing.h"
+#include "text/file_io.h"
 
 #include <QFile>
 
@@ -51,7 +52,7 @@ digits and "_", is a Python keyword or a name of the module itself (such as
 "_dose", "_total" or "_solvent_vol".
 
 Output is UTF-8 on standard output. Exit status: 0 done, 1 bad input (file
-not readable, not a valid draft), 2 wrong arguments.
+not readable, over 64 MiB, not a valid draft), 2 wrong arguments.
 
 Example:
   kavenor-tool build regimen.json > regimen.py
@@ -98,12 +99,16 @@ std::optional<QByteArray> read_input(const QString &path, QString *error)
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    BoundedRead read = read_bounded(&file);
+    if (read.too_large) {
+        *error = input_too_large_text();
         return std::nullopt;
     }
-    return data;
+    if (!read.ok()) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, read.error);
+        return std::nullopt;
+    }
+    return std::move(read.data);
 }
 
 bool write_output(const QString &text)

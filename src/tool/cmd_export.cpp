@@ -9,7 +9,9 @@
 #include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
+#include "export/rename_journal.h"
 #include "generate/module_builder.h"
+#include "text/file_io.h"
 #include "text/unicode_text.h"
 
 #include <QDir>
@@ -51,8 +53,14 @@ the file is written, "Відбиток модуля: XXXX XXXX XXXX XXXX" on sta
 gives the module's fingerprint, which the review sheet ("kavenor-tool review
 --help") and "kavenor-tool inspect --fingerprint" show for the same module.
 Exit status: 0 done, 1 refused or failed (nothing written, or - said on
-standard error - the protocol file written but the index not updated),
-2 wrong arguments.
+standard error - the protocol file written but the index not updated, or its
+path not printed), 2 wrong arguments.
+
+Exports and the index editor take turns on the library: while one writes,
+custom_index.index.lock beside the index makes the others wait, for 10
+seconds at most. A save of the index editor that was interrupted is finished
+first, and said so on standard error. Files of the library that are symbolic
+links are never written through.
 )";
 
 const char *const INSPECT_HELP
@@ -74,7 +82,8 @@ Writes a fresh random export key into FILE (default: where the export key is
 looked for), readable by its owner only, and prints the path of the file. An
 existing file is never replaced. Tarvodesk must be configured with the same
 key to read the protocol files.
-Exit status: 0 done, 1 the file exists or cannot be written, 2 wrong arguments.
+Exit status: 0 done, 1 the file exists or cannot be written, or its path
+could not be printed, 2 wrong arguments.
 )";
 
 // A message on one line: its lines, trimmed, joined by blanks.
@@ -95,6 +104,16 @@ int fail(const char *command, const QString &message)
     return 1;
 }
 
+// A notice that does not stop the command, one line of standard error per
+// line of the text.
+void note(const char *command, const QString &message)
+{
+    for (const QString &line : split_lines(message)) {
+        if (!strip_ws(line).isEmpty())
+            std::fprintf(stderr, "kavenor-tool %s: %s\n", command, line.toUtf8().constData());
+    }
+}
+
 int usage_error(const char *command, const QString &message)
 {
     std::fprintf(stderr, "kavenor-tool %s: %s\n", command, message.toUtf8().constData());
@@ -107,6 +126,11 @@ bool write_stdout(const QByteArray &bytes)
     const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
         == std::size_t(bytes.size());
     return std::fflush(stdout) == 0 && written;
+}
+
+QString stdout_failed_text()
+{
+    return QStringLiteral("Не вдалося записати у стандартний вивід.");
 }
 
 void print_help(const char *help)
@@ -131,12 +155,16 @@ std::optional<QByteArray> read_input(const QString &path, QString *error)
         *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
+    BoundedRead read = read_bounded(&file);
+    if (read.too_large) {
+        *error = input_too_large_text();
         return std::nullopt;
     }
-    return data;
+    if (!read.ok()) {
+        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, read.error);
+        return std::nullopt;
+    }
+    return std::move(read.data);
 }
 
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".
@@ -205,6 +233,12 @@ int cmd_export(const QStringList &args)
     const QString folder = custom_lib_folder(*host_root);
     if (folder.isEmpty())
         return fail(name, export_text::no_host_root());
+    // An index save that another run left half-done is finished before the
+    // library is looked at.
+    const RenameRecovery recovery = recover_interrupted_rename(folder);
+    if (!recovery.error.isEmpty())
+        return fail(name, recovery.error);
+    note(name, recovery.notice());
     const QString title = export_title(draft->title);
     const QString stub = stub_arg ? strip_ws(*stub_arg) : default_stub(title);
     switch (stub_problem(stub)) {
@@ -233,14 +267,17 @@ int cmd_export(const QStringList &args)
         return fail(name, folder_error);
 
     const ProtocolExportResult result = export_protocol({folder, title, stub, module_text}, *key);
+    note(name, result.recovery_notice);
     if (!result.ok())
         return fail(name, result.error);
-    write_stdout(result.path.toUtf8() + '\n');
+    const bool printed = write_stdout(result.path.toUtf8() + '\n');
     if (!result.fingerprint.isEmpty())
-        std::fprintf(stderr, "kavenor-tool %s: %s\n", name,
-            export_text::fingerprint(result.fingerprint).toUtf8().constData());
+        note(name, export_text::fingerprint(result.fingerprint));
     if (!result.index_warning.isEmpty())
         return fail(name, result.index_warning);
+    // The file is written, but whoever runs us did not learn where.
+    if (!printed)
+        return fail(name, stdout_failed_text());
     return 0;
 }
 
@@ -313,7 +350,7 @@ int cmd_inspect(const QStringList &args)
         out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
     }
     if (!write_stdout(out))
-        return fail(name, QStringLiteral("Не вдалося записати у стандартний вивід."));
+        return fail(name, stdout_failed_text());
     return 0;
 }
 
@@ -339,7 +376,8 @@ int cmd_keygen(const QStringList &args)
     const QString path = out ? *out : export_key_path();
     if (const QString error = write_new_export_key(path); !error.isEmpty())
         return fail(name, error);
-    write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n');
+    if (!write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n'))
+        return fail(name, stdout_failed_text());
     return 0;
 }
 

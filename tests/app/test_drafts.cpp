@@ -184,6 +184,19 @@ private slots:
                                  << damaged;
         QTest::newRow("newer") << QByteArray(R"({"kavenor_draft": 2})")
                                << QStringLiteral("Чернетку створено новішою версією Kavenor");
+        QTest::newRow("number beyond a double in an ignored member")
+            << QByteArray(R"({"kavenor_draft": 1, "notes": [1e400]})")
+            << damaged + "not valid JSON: number overflow parsing '1e400'";
+        QTest::newRow("nested 100000 levels")
+            << QByteArray(
+                   "{\"kavenor_draft\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
+            << damaged + "not valid JSON: nesting deeper than 256 levels";
+        QTest::newRow("newer version, nested deep") << QByteArray("{\"kavenor_draft\": 2, \"x\": "
+            + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
+                                                    << damaged;
+        QTest::newRow("10 MB value") << QByteArray(
+            "{\"kavenor_draft\": 1, \"title\": \"" + QByteArray(10'000'000, 'x') + "\n\"}")
+                                     << damaged;
     }
     void bad_files_are_refused_and_the_draft_stays()
     {
@@ -200,9 +213,31 @@ private slots:
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(last_box().kind, MessageBox::Kind::Error);
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
-        QVERIFY2(last_box().text.startsWith(starts_with), qPrintable(last_box().text));
+        QVERIFY2(last_box().text.startsWith(starts_with), qPrintable(last_box().text.left(400)));
+        QVERIFY(last_box().text.size() < 400);
         QVERIFY(f.app->current_draft() == before);
         QCOMPARE(f.form->tree->topLevelItemCount(), 3);
+    }
+
+    // A file over 64 MiB is not read at all.
+    void huge_file_is_refused_unread()
+    {
+        AppFixture f;
+        compose(f);
+        const RegimenDraft before = f.app->current_draft();
+        const QString path = f.home.path() + QStringLiteral("/huge.kavenor.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(64 * 1024 * 1024 + 1)); // sparse
+        file.close();
+        MessageBox::clear();
+        MessageBox::push_answer(true);
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QCOMPARE(last_box().kind, MessageBox::Kind::Error);
+        QCOMPARE(last_box().title, QStringLiteral("Помилка"));
+        QCOMPARE(last_box().text, QStringLiteral("Файл завеликий (понад 64 МБ)"));
+        QVERIFY(f.app->current_draft() == before);
     }
 
     void missing_file_and_failed_save_say_why()

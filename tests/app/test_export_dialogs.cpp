@@ -9,6 +9,7 @@
 #include "export/export_key.h"
 #include "export/export_test_helpers.h"
 #include "export/fernet.h"
+#include "export/rename_journal.h"
 #include "generate/module_builder.h"
 #include "text/unicode_text.h"
 
@@ -500,6 +501,74 @@ private slots:
         MessageBox::clear();
     }
 
+    // "Так" to the overwrite of a protocol file that is a symbolic link
+    // still writes nothing through it.
+    void linked_protocol_file_is_not_written_through()
+    {
+        ExportFixture x;
+        QVERIFY(QDir().mkpath(x.lib()));
+        const QString target = x.dir.filePath(QStringLiteral("elsewhere.tarvo"));
+        QVERIFY(write_file(target, "mine"));
+        QVERIFY(QFile::link(target, x.protocol(QStringLiteral("ln"))));
+        x.export_with({QStringLiteral("ln"), true});
+        QCOMPARE(kinds_shown(),
+            (QStringList {QStringLiteral("text input"), QStringLiteral("question"),
+                QStringLiteral("error")}));
+        QCOMPARE(last_box().title, QStringLiteral("Помилка"));
+        QCOMPARE(last_box().text,
+            QStringLiteral("Експорт .tarvo не вдався:\n") + x.protocol(QStringLiteral("ln"))
+                + QStringLiteral(" є символьним посиланням; Kavenor не записує файли через "
+                                 "посилання."));
+        QCOMPARE(read_file(target), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(x.index()));
+    }
+
+    // A save of the index that stopped half-way (a file still under its
+    // temporary name) is finished by the next export or opening of the
+    // editor, which say so before anything else.
+    void interrupted_index_save_is_finished_data()
+    {
+        QTest::addColumn<bool>("by_editor");
+        QTest::newRow("by the editor") << true;
+        QTest::newRow("by an export") << false;
+    }
+    void interrupted_index_save_is_finished()
+    {
+        QFETCH(bool, by_editor);
+        ExportFixture x;
+        make_library(x, "A:a\nB:b\n", {QStringLiteral("b")});
+        QVERIFY(write_file(x.lib() + QStringLiteral("/.a.tarvo.renaming"), "a"));
+        RenameJournal journal;
+        journal.renames = {{"a", "c", ".a.tarvo.renaming", {0}}};
+        journal.rows = {{"A", "c"}, {"B", "b"}};
+        QCOMPARE(write_rename_journal(x.lib(), journal), QString());
+        const QString notice
+            = QStringLiteral("Відновлено незавершене перейменування протоколів (1 файлів).");
+        if (by_editor) {
+            QVERIFY(with_editor(x, [&](IndexEditor &e) {
+                QCOMPARE(kinds_shown(), QStringList {QStringLiteral("warning")});
+                QCOMPARE(last_box().title, QStringLiteral("Попередження"));
+                QCOMPARE(last_box().text, notice);
+                QCOMPARE(e.rows(), (QStringList {QStringLiteral("A|c"), QStringLiteral("B|b")}));
+                e.press("saveButton");
+            }));
+            QCOMPARE(read_file(x.index()), QByteArray("A:c\nB:b\n"));
+        } else {
+            x.f.form->title_entry->setText(QStringLiteral("Нова"));
+            x.export_with({QStringLiteral("nova")});
+            QCOMPARE(kinds_shown(),
+                (QStringList {QStringLiteral("warning"), QStringLiteral("text input"),
+                    QStringLiteral("information")}));
+            QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Попередження"));
+            QCOMPARE(MessageBox::shown().at(0).text, notice);
+            QCOMPARE(read_file(x.index()), QByteArray("A:c\nB:b\nНова:nova\n"));
+        }
+        QCOMPARE(read_file(x.protocol(QStringLiteral("c"))), QByteArray("a"));
+        QCOMPARE(read_file(x.protocol(QStringLiteral("b"))), QByteArray("b"));
+        QVERIFY(!folder_entries(x.lib()).join(u' ').contains(QStringLiteral(".a.tarvo")));
+        QVERIFY(!QFileInfo::exists(rename_journal_path(x.lib())));
+    }
+
     void failing_write_keeps_index_and_old_file()
     {
         ExportFixture x;
@@ -914,10 +983,16 @@ private slots:
         make_library(x, "Alpha:a\n", {QStringLiteral("a")});
         QVERIFY(with_editor(x, [&](IndexEditor &e) {
             e.replace(0, QStringLiteral("Alpha"), QStringLiteral("b"));
-            {
-                FileSizeLimit limit(4);
-                e.press("saveButton");
-            }
+            // Journal written, a aside, journal again, a placed as b: then
+            // the disk is full for the index.
+            static std::optional<FileSizeLimit> disk_full;
+            set_rename_step_hook([](int step) {
+                if (step == 4)
+                    disk_full.emplace(4);
+            });
+            e.press("saveButton");
+            set_rename_step_hook(nullptr);
+            disk_full.reset();
             QVERIFY(e.dialog->isVisible());
             QCOMPARE(last_box().kind, Kind::Error);
             QCOMPARE(last_box().title, QStringLiteral("Помилка"));

@@ -167,6 +167,30 @@ private slots:
         QTest::newRow("version as float")
             << QByteArray("{\"kavenor_draft\": 1.0}") << "unsupported draft version 1.0";
 
+        // Hostile files: whatever the bytes, a one-line refusal that quotes
+        // little of them.
+        QTest::newRow("overflow in an ignored member")
+            << QByteArray("{\"kavenor_draft\": 1, \"unknown\": [1e400]}")
+            << "not valid JSON: number overflow parsing '1e400'";
+        QTest::newRow("negative overflow in a row")
+            << with_rows("{\"name\": \"А\", \"x\": -1e400}") << "number overflow parsing '-1e400'";
+        QTest::newRow("version nested 100000 levels")
+            << QByteArray(
+                   "{\"kavenor_draft\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
+            << "not valid JSON: nesting deeper than 256 levels";
+        QTest::newRow("version of 10 MB")
+            << QByteArray("{\"kavenor_draft\": \"" + QByteArray(10'000'000, 'x') + "\"}")
+            << "unsupported draft version \"" + QString(79, u'x') + QChar(0x2026);
+        QTest::newRow("key of 10 MB")
+            << with_rows("{\"key\": \"-" + QByteArray(10'000'000, 'x') + "\"}")
+            << "\"rows[0].key\" \"-" + QString(79, u'x') + QChar(0x2026)
+                + "\" is not an identifier";
+        QTest::newRow("repeated key of 10 MB") << with_rows("{\"key\": \""
+            + QByteArray(10'000'000, 'x') + "\"}, {\"key\": \"" + QByteArray(10'000'000, 'x')
+            + "\"}") << "\" repeats the key of rows[0]";
+        QTest::newRow("text of 10 MB with a raw line break") << QByteArray(
+            "{\"kavenor_draft\": 1, \"title\": \"" + QByteArray(10'000'000, 'x') + "\n\"}")
+                                                             << "not valid JSON: ";
         QTest::newRow("title number")
             << QByteArray("{\"kavenor_draft\": 1, \"title\": 5}") << "\"title\" must be a string";
         QTest::newRow("days_num number") << QByteArray("{\"kavenor_draft\": 1, \"days_num\": 14}")
@@ -249,8 +273,45 @@ private slots:
         QFETCH(QString, reason);
         QString error;
         QVERIFY(!read(json, &error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error.left(400)));
         QVERIFY(!error.contains(u'\n'));
+        QVERIFY2(error.size() < 400, qPrintable(error.left(400)));
+    }
+
+    // The deepest nesting still read is 256 levels, the draft object being
+    // the first.
+    void nesting_up_to_256_levels()
+    {
+        const QByteArray inner = QByteArray(254, '[') + QByteArray(254, ']');
+        QString error;
+        QVERIFY2(read("{\"kavenor_draft\": 1, \"x\": [" + inner + "]}", &error), qPrintable(error));
+        QVERIFY(!read("{\"kavenor_draft\": 1, \"x\": [[" + inner + "]]}", &error));
+        QVERIFY2(error.contains("nesting deeper than 256 levels"), qPrintable(error));
+    }
+
+    // A U+FEFF that begins a text is a character of it; the byte-order mark
+    // that begins the file is not.
+    void byte_order_marks()
+    {
+        const QByteArray bom = "\xEF\xBB\xBF";
+        QString error;
+        const std::optional<RegimenDraft> draft = read(bom + "{\"kavenor_draft\": 1, \"title\": \""
+                + bom + "Т\", \"rows\": [{\"name\": \"\\ufeffА\", \"units\": \"" + bom + bom
+                + "\"}], \"combo_groups\": [{\"route\": \"" + bom + "\"}], \"proto_text\": \"" + bom
+                + "\"}",
+            &error);
+        QVERIFY2(draft, qPrintable(error));
+        const QString mark(QChar(0xFEFF));
+        QCOMPARE(draft->title, mark + "Т");
+        QCOMPARE(draft->rows[0][ColName], mark + "А");
+        QCOMPARE(draft->rows[0][ColUnits], mark + mark);
+        QCOMPARE(draft->combo_groups[0].route, mark);
+        QCOMPARE(draft->proto_text, mark);
+        // Written back, they read back the same.
+        const std::optional<RegimenDraft> again = read(draft_to_json(*draft));
+        QVERIFY(again);
+        QCOMPARE(again->title, draft->title);
+        QCOMPARE(again->rows[0].values, draft->rows[0].values);
     }
 
     // For the regimen check: the refusals about keys read, every given key

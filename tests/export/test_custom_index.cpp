@@ -3,6 +3,7 @@
 // folder holds afterwards, file by file and content by content.
 #include "export/custom_index.h"
 #include "export/protocol_export.h"
+#include "export/rename_journal.h"
 
 #include "export_test_helpers.h"
 #include "support/test_support.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,9 @@ Q_DECLARE_METATYPE(QList<kavenor::IndexRow>)
 namespace {
 
 namespace text = reconcile_text;
+
+// Set by a step hook to fail the writes that follow.
+std::optional<test::FileSizeLimit> disk_full;
 
 // "Title:stub@2" is a row that came from old row 2; "Title:stub" one without origin.
 QList<EditedRow> edited(const QStringList &row_texts)
@@ -404,31 +409,115 @@ private slots:
                 + result.warnings.join(QLatin1Char('\n')));
     }
 
-    // The index cannot be written: the files already moved stay moved, and a
-    // second save does not move them again.
+    // The index cannot be written: the files already moved stay moved, the
+    // journal stays until the index is written, and a second save does not
+    // move them again.
     void index_write_failure_then_retry()
     {
         Library library({"a", "b", "gem"}, "A:a\nB:b\nGem:gem\n");
         CustomIndex custom_index(library.folder());
         QCOMPARE(custom_index.open(), QString());
         const QList<EditedRow> rows = edited({"A:b@0", "B:a@1"});
-        CustomIndexSave failed;
-        {
-            test::FileSizeLimit limit(3);
-            failed = custom_index.save(rows);
-        }
+        // Journal, gem deleted, a and b aside, journal again, a and b placed:
+        // then the disk is full.
+        set_rename_step_hook([](int step) {
+            if (step == 7)
+                disk_full.emplace(3);
+        });
+        const CustomIndexSave failed = custom_index.save(rows);
+        set_rename_step_hook(nullptr);
+        disk_full.reset();
         QVERIFY2(
             failed.error.startsWith(QStringLiteral("Не вдалося зберегти custom_index.index:\n"))
                 && failed.error.size() > 40,
             qPrintable(failed.error));
         QCOMPARE(library.index(), QByteArray("A:a\nB:b\nGem:gem\n"));
-        QCOMPARE(folder_state(library.folder()), (QStringList {"a.tarvo=b", "b.tarvo=a"}));
+        QStringList state = folder_state(library.folder());
+        QCOMPARE(state.removeIf([](const QString &entry) {
+            return entry.startsWith(QLatin1String(RENAME_JOURNAL_NAME) + QLatin1Char('='));
+        }),
+            1);
+        QCOMPARE(state, (QStringList {"a.tarvo=b", "b.tarvo=a"}));
 
         const CustomIndexSave retried = custom_index.save(rows);
         QVERIFY(retried.saved());
         QCOMPARE(retried.warnings, QStringList());
         QCOMPARE(library.index(), QByteArray("A:b\nB:a\n"));
         QCOMPARE(folder_state(library.folder()), (QStringList {"a.tarvo=b", "b.tarvo=a"}));
+    }
+
+    // Lines an export appended while the editor was open stay in the index,
+    // after the editor's rows; the editor's own changes apply as ever.
+    void lines_added_meanwhile_are_kept()
+    {
+        Library library({"a", "b"}, "A:a\nB:b\n");
+        CustomIndex custom_index(library.folder());
+        QCOMPARE(custom_index.open(), QString());
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("Нова"), QStringLiteral("n")),
+            QString());
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("B"), QStringLiteral("b")),
+            QString());
+        const CustomIndexSave result = custom_index.save(edited({"A:a2@0", "B:b@1"}));
+        QVERIFY(result.saved());
+        QCOMPARE(result.warnings, QStringList());
+        QCOMPARE(result.rows, (QList<IndexRow> {{"A", "a2"}, {"B", "b"}}));
+        QCOMPARE(library.index(), QByteArray("A:a2\nB:b\nНова:n\nB:b\n"));
+        QCOMPARE(folder_state(library.folder()), (QStringList {"a2.tarvo=a", "b.tarvo=b"}));
+    }
+
+    // The files such new lines name are neither deleted, moved away nor
+    // replaced by the editor's save.
+    void files_of_lines_added_meanwhile_stay()
+    {
+        Library library({"a", "b", "d"}, "A:a\nB:b\nD:d\n");
+        CustomIndex custom_index(library.folder());
+        QCOMPARE(custom_index.open(), QString());
+        // Exports meanwhile: A again under its stub, and a new protocol c.
+        QVERIFY(write_file(protocol_file_path(library.folder(), QStringLiteral("c")), "c"));
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("A2"), QStringLiteral("a")),
+            QString());
+        QCOMPARE(append_index_line(library.folder(), QStringLiteral("Neu"), QStringLiteral("c")),
+            QString());
+        // A deleted, B renamed onto c, D renamed onto a.
+        const CustomIndexSave result = custom_index.save(edited({"B:c@1", "D:a@2"}));
+        QVERIFY(result.saved());
+        QCOMPARE(result.warnings,
+            (QStringList {text::target_exists("b", "c"), text::target_exists("d", "a")}));
+        QCOMPARE(library.index(), QByteArray("B:b\nD:d\nA2:a\nNeu:c\n"));
+        QCOMPARE(folder_state(library.folder()),
+            (QStringList {"a.tarvo=a", "b.tarvo=b", "c.tarvo=c", "d.tarvo=d"}));
+    }
+
+    // Another program holds the index, or the index is a link: nothing is
+    // touched, and the editor can try again.
+    void save_refused_before_any_file_moves()
+    {
+        Library library({"a"}, "A:a\n");
+        CustomIndex custom_index(library.folder());
+        QCOMPARE(custom_index.open(), QString());
+        {
+            QLockFile other(custom_index_path(library.folder()) + QStringLiteral(".lock"));
+            QVERIFY(other.tryLock(0));
+            const CustomIndexSave busy = custom_index.save(edited({"A:b@0"}));
+            QCOMPARE(busy.error,
+                QStringLiteral("Не вдалося зберегти custom_index.index:\nФайл індексу зайнятий "
+                               "іншою програмою"));
+        }
+        QCOMPARE(folder_state(library.folder()), QStringList {"a.tarvo=a"});
+        QCOMPARE(library.index(), QByteArray("A:a\n"));
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("index"));
+        QVERIFY(write_file(target, "A:a\n"));
+        QVERIFY(QFile::remove(custom_index_path(library.folder())));
+        QVERIFY(QFile::link(target, custom_index_path(library.folder())));
+        const CustomIndexSave linked = custom_index.save(edited({"A:b@0"}));
+        QVERIFY2(linked.error.contains(custom_index_path(library.folder()) + " є символьним"),
+            qPrintable(linked.error));
+        QCOMPARE(read_file(target), QByteArray("A:a\n"));
+        QVERIFY(QFile::remove(custom_index_path(library.folder())));
+        QVERIFY(custom_index.save(edited({"A:b@0"})).saved());
+        QCOMPARE(library.index(), QByteArray("A:b\n"));
+        QCOMPARE(folder_state(library.folder()), QStringList {"b.tarvo=a"});
     }
 
     // The plan alone, before any file is touched.

@@ -4,6 +4,7 @@
 #include "export/fernet.h"
 #include "export/function_map.h"
 #include "export/module_fingerprint.h"
+#include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
 #include "generate/module_builder.h"
 
@@ -13,8 +14,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -227,6 +233,135 @@ private slots:
         QCOMPARE(tree(host.path()), before);
     }
 
+    // Several exports at once into one library: each waits for the index
+    // lock in turn, and every line is kept.
+    void parallel_exports_keep_every_line()
+    {
+        QTemporaryDir host;
+        constexpr int COUNT = 8;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KAVENOR_EXPORT_KEY_FILE"), key_path_);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < COUNT; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(env);
+            process->start(QStringLiteral(KAVENOR_TOOL_PATH),
+                {QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"), host.path(),
+                    QStringLiteral("--stub"), QStringLiteral("p%1").arg(i)});
+            runs.push_back(std::move(process));
+        }
+        QStringList expected;
+        for (int i = 0; i < COUNT; ++i) {
+            QProcess &process = *runs[std::size_t(i)];
+            QVERIFY(process.waitForFinished(120000));
+            const QByteArray err = process.readAllStandardError();
+            all_output_ += process.readAllStandardOutput() + err;
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(process.exitCode() == 0, err.constData());
+            expected.append(QStringLiteral("Етопозид + дексаметазон:p%1").arg(i));
+            QVERIFY(QFileInfo::exists(
+                protocol_file_path(custom_lib_folder(host.path()), QStringLiteral("p%1").arg(i))));
+        }
+        QStringList lines
+            = QString::fromUtf8(read_file(custom_index_path(custom_lib_folder(host.path()))))
+                  .split(u'\n', Qt::SkipEmptyParts);
+        lines.sort();
+        QCOMPARE(lines, expected);
+        QVERIFY(!QFileInfo::exists(custom_index_path(custom_lib_folder(host.path())) + ".lock"));
+    }
+
+    // Another program holds the index: the export waits for it, then refuses
+    // and writes nothing.
+    void busy_index_is_waited_for_then_refused()
+    {
+        QTemporaryDir host;
+        const QString folder = custom_lib_folder(host.path());
+        QVERIFY(write_file(custom_index_path(folder), "Old:old\n"));
+        QLockFile other(custom_index_path(folder) + QStringLiteral(".lock"));
+        QVERIFY(other.tryLock(0));
+        const QStringList before = tree(host.path());
+        const Run run = tool({QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"),
+            host.path(), QStringLiteral("--stub"), QStringLiteral("waited")});
+        QCOMPARE(run.status, 1);
+        // The check's finding on the draft comes first: it does not stop the export.
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("kavenor-tool export: error protocol-empty protocol:1:1: Поле протоколу "
+                           "порожнє: пацієнт отримає порожній протокол.\n"
+                           "kavenor-tool export: Експорт .tarvo не вдався: Файл індексу зайнятий "
+                           "іншою програмою\n"));
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(tree(host.path()), before);
+    }
+
+    // A protocol file or an index that is a symbolic link is never written
+    // through, also with --force: the file it points to stays as it was.
+    void links_in_the_library_are_not_written_through()
+    {
+        QTemporaryDir host;
+        QTemporaryDir outside;
+        const QString folder = custom_lib_folder(host.path());
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = outside.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(write_file(target, "mine"));
+        const QString link = protocol_file_path(folder, QStringLiteral("linked"));
+        QVERIFY(QFile::link(target, link));
+        const Run linked_file = tool(
+            {QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"), host.path(),
+                QStringLiteral("--stub"), QStringLiteral("linked"), QStringLiteral("--force")});
+        QCOMPARE(linked_file.status, 1);
+        QVERIFY2(linked_file.err.contains(link.toUtf8() + " є символьним посиланням"),
+            linked_file.err.constData());
+        QCOMPARE(read_file(target), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(custom_index_path(folder)));
+
+        QVERIFY(QFile::link(target, custom_index_path(folder)));
+        const Run linked_index
+            = tool({QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"),
+                host.path(), QStringLiteral("--stub"), QStringLiteral("fresh")});
+        QCOMPARE(linked_index.status, 1);
+        QVERIFY2(linked_index.err.contains(
+                     custom_index_path(folder).toUtf8() + " є символьним посиланням"),
+            linked_index.err.constData());
+        QCOMPARE(read_file(target), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(protocol_file_path(folder, QStringLiteral("fresh"))));
+    }
+
+    // Standard output that cannot take the result line fails the command:
+    // whoever runs it would not learn what was made.
+    void unwritable_standard_output()
+    {
+        QTemporaryDir host;
+        const auto to_full = [&](const QStringList &args) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KAVENOR_EXPORT_KEY_FILE"), key_path_);
+            process.setProcessEnvironment(env);
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+            process.start(QStringLiteral(KAVENOR_TOOL_PATH), args);
+            Run run;
+            if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
+                run.status = process.exitCode();
+            run.err = process.readAllStandardError();
+            all_output_ += run.err;
+            return run;
+        };
+        const QString written = QStringLiteral("Не вдалося записати у стандартний вивід.");
+        const QString new_key = host.filePath(QStringLiteral("new.key"));
+        const Run keygen = to_full({QStringLiteral("keygen"), QStringLiteral("--out"), new_key});
+        QCOMPARE(keygen.status, 1);
+        QVERIFY2(QString::fromUtf8(keygen.err).contains(written), keygen.err.constData());
+        const Run exported
+            = to_full({QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"),
+                host.path(), QStringLiteral("--stub"), QStringLiteral("unseen")});
+        QCOMPARE(exported.status, 1);
+        QVERIFY2(QString::fromUtf8(exported.err).contains(written), exported.err.constData());
+        const QString protocol
+            = protocol_file_path(custom_lib_folder(host.path()), QStringLiteral("unseen"));
+        const Run inspected = to_full({QStringLiteral("inspect"), protocol});
+        QCOMPARE(inspected.status, 1);
+        QVERIFY2(QString::fromUtf8(inspected.err).contains(written), inspected.err.constData());
+    }
+
     void export_blank_host_root()
     {
         const Run run = tool({QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"),
@@ -275,6 +410,19 @@ private slots:
                                     << "не є файлом протоколу .tarvo";
         QTest::newRow("missing file") << "missing"
                                       << "Не вдалося прочитати";
+        // Sound files of the right key whose content no reader may trip on.
+        QTest::newRow("map with a number beyond a double")
+            << "overflow"
+            << "розшифровано, але це не карта функцій: вміст не є текстом JSON";
+        QTest::newRow("map nested 100000 levels")
+            << "deep"
+            << "розшифровано, але це не карта функцій: вміст не є текстом JSON";
+        QTest::newRow("member name of a megabyte") << "long name"
+                                                   << "розшифровано, але це не карта функцій: "
+                                                      "член «"
+                + QString(80, u'n') + QChar(0x2026) + "» не є текстом";
+        QTest::newRow("endless file") << "endless"
+                                      << "Файл завеликий (понад 64 МБ)";
     }
 
     void inspect_refusals()
@@ -296,16 +444,28 @@ private slots:
             key_path = work.filePath(QStringLiteral("other.key"));
             QCOMPARE(write_new_export_key(key_path), QString());
         }
-        if (damage != QLatin1String("missing"))
+        QByteArray inner;
+        if (damage == QLatin1String("overflow"))
+            inner = R"({"a": "def a(): pass", "b": [1e400]})";
+        else if (damage == QLatin1String("deep"))
+            inner = "{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+        else if (damage == QLatin1String("long name"))
+            inner = "{\"" + QByteArray(1'000'000, 'n') + "\": 1}";
+        if (!inner.isEmpty())
+            bytes = pickle_bytes(key.encrypt(inner));
+        if (damage != QLatin1String("missing") && damage != QLatin1String("endless"))
             QVERIFY(write_file(path, bytes));
         // Nothing to match a sheet against either.
+        const QString target
+            = damage == QLatin1String("endless") ? QStringLiteral("/dev/zero") : path;
         for (const QStringList &extra : {QStringList(), QStringList {"--fingerprint"}}) {
             const Run run
-                = tool(QStringList {QStringLiteral("inspect"), path} + extra, {}, key_path);
+                = tool(QStringList {QStringLiteral("inspect"), target} + extra, {}, key_path);
             QCOMPARE(run.status, 1);
             QCOMPARE(run.out, QByteArray());
-            QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+            QVERIFY2(run.err.contains(message.toUtf8()), run.err.left(600).constData());
             QCOMPARE(run.err.count('\n'), 1);
+            QVERIFY(run.err.size() < 600);
         }
     }
 

@@ -392,6 +392,11 @@ private slots:
                 + "\")]]"
             << ""
             << "    protocol_source = [\n[str(\"a\\u2028b\\x0b\")],\n[str(\"\\x00\")]]\n";
+        QTest::newRow("protocol lone carriage returns by where they stand")
+            << "14"
+            << "protocol_source = [\r[str('a\rb'), str(r'c\rd'), str('e\r\nf')]]"
+            << ""
+            << "    protocol_source = [\n[str('a\\rb'), str(r'c d'), str('e\nf')]]\n";
         QTest::newRow("comments sanitized and escaped")
             << "14"
             << ""

@@ -1,6 +1,7 @@
 // Regimen modules judged by CPython: every module compiles, runs imported and
 // as the host runs it (cut into its function map) with the same result, and
 // prints the doses, dates and texts expected, whatever the user typed.
+#include "draft/draft_file.h"
 #include "export/protocol_export.h"
 #include "generate/draft_fixtures.h"
 #include "generate/module_builder.h"
@@ -354,6 +355,42 @@ PythonCase hostile_protocol()
     return c;
 }
 
+// A lone carriage return in the protocol text: inside a string literal it
+// prints as itself (a blank in a raw literal), outside it ends the line, and
+// after a backslash it continues the line as Python reads it.
+PythonCase lone_carriage_returns()
+{
+    RegimenDraft draft;
+    draft.days_num = "1";
+    draft.proto_text = "protocol_source = [\r"
+                       "    [str('a\rb'), str(\"c\rd\"), str(f'e\r{BSA}'), str(r'g\rh'),\r"
+                       "     str('''i\rj'''), str(\"\"\"k\rl\"\"\"), str(Rf\"m\r{BSA}\"),"
+                       " str(b'n\ro'.decode()),  # a note ' \" '''\r"
+                       "     str('p\\\rq'), str(r'x\\\ry'), str('z')]]";
+    PythonCase c {"lone carriage returns in the protocol", draft};
+    c.expect = {{"protocol", "a\rbc\rde\r2.0g hi\rjk\rlm 2.0n\ropqx\\\nyz"}};
+    return c;
+}
+
+// A U+FEFF that begins a text of the draft file is text, kept to the
+// printed protocol; the one that begins the file itself is no text.
+PythonCase byte_order_marks()
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const std::optional<RegimenDraft> draft
+        = read_draft_json(bom + "{\"kavenor_draft\": 1, \"title\": \"" + bom
+            + "Схема\", \"comments_text\": "
+              "\"\\ufeffКоментар\", \"info_text\": \""
+            + bom + bom + "і\", \"info_items\": \"" + bom + "a|b\"}");
+    if (!draft)
+        qFatal("draft with byte-order marks refused");
+    const std::string mark = bom.toStdString();
+    PythonCase c {"byte-order marks in texts", *draft};
+    c.expect = {{"title", mark + "Схема"}, {"comments", mark + "Коментар"},
+        {"info_text", mark + mark + "і"}, {"info_items", rows_of({{mark + "a", "b"}})}};
+    return c;
+}
+
 PythonCase huge_numbers()
 {
     RegimenDraft draft = draft_with("99999999999",
@@ -416,8 +453,8 @@ std::vector<PythonCase> python_cases()
 {
     return {worked_example(), worked_example_with_day0(), combined_infusion(), dose_rules(),
         more_dose_rules(), units_per_square_metre(), names_create_defines(), day_zero(),
-        hostile_row(), hostile_comments(), hostile_protocol(), huge_numbers(), empty_draft(),
-        hostile_title_and_info()};
+        hostile_row(), hostile_comments(), hostile_protocol(), lone_carriage_returns(),
+        byte_order_marks(), huge_numbers(), empty_draft(), hostile_title_and_info()};
 }
 
 // The input fields after the patient fields and before the AUC and date ones.

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -167,6 +168,8 @@ private slots:
     void tarvo_path_is_trimmed();
     void writers_set_one_member();
     void big_files_load_quickly_data();
+    void texts_keep_a_leading_byte_order_mark();
+    void a_save_waits_for_another_program_then_gives_up();
     void big_files_load_quickly();
 };
 
@@ -285,6 +288,11 @@ void TestSettingsStore::unreadable_files_give_the_defaults_and_are_kept_data()
     QTest::newRow("trailing data") << QByteArray(R"({"tarvo_path": "x"} {})");
     QTest::newRow("comment") << QByteArray("// mine\n{}");
     QTest::newRow("NaN") << QByteArray(R"({"ui_scale": NaN})");
+    QTest::newRow("number overflow") << QByteArray(R"({"ui_scale": 1e400})");
+    QTest::newRow("overflow in an unknown member")
+        << QByteArray(R"({"tarvo_path": "x", "mine": [{"n": -1e400}]})");
+    QTest::newRow("nested 257 levels")
+        << QByteArray("{\"x\": " + QByteArray(256, '[') + QByteArray(256, ']') + "}");
     QTest::newRow("top level is a list") << QByteArray(R"([{"tarvo_path": "x"}])");
     QTest::newRow("top level is a text") << QByteArray(R"("settings")");
     QTest::newRow("top level is null") << QByteArray("null");
@@ -744,6 +752,45 @@ void TestSettingsStore::big_files_load_quickly()
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(loaded.at(ustr(member)).size(), size_t(count));
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed) + QStringLiteral(" ms")));
+}
+
+// U+FEFF at the start of a stored text is a character of it, in every list
+// and entry; only the file itself may not start with a byte-order mark.
+void TestSettingsStore::texts_keep_a_leading_byte_order_mark()
+{
+    test::TempHome home;
+    const QByteArray bom = "\xEF\xBB\xBF";
+    write_file(settings_path(),
+        "{\"tarvo_path\": \"" + bom + "/x\", \"lists\": {\"units\": [\"" + bom
+            + "мг\"], \"exams\": [[\"\\ufeffT\", \"" + bom + bom
+            + "\"]]}, \"drug_library\": [{\"name\": \"" + bom + "А\"}]}");
+    const Json map = load_settings();
+    const QString mark(QChar(0xFEFF));
+    QCOMPARE(tarvo_path(map), mark + "/x");
+    QCOMPARE(settings_list(map, "units"), QStringList {mark + "мг"});
+    QCOMPARE(exam_templates(map), (std::vector<ExamTemplate> {{mark + "T", mark + mark}}));
+    QCOMPARE(qstr(drug_library(map).at(0).at("name").get<std::string>()), mark + "А");
+    QVERIFY(backups(home.path()).isEmpty());
+}
+
+// Another program holds the settings lock: after waiting, the save is
+// reported and the file stays as it was.
+void TestSettingsStore::a_save_waits_for_another_program_then_gives_up()
+{
+    test::TempHome home;
+    CapturedReports reports;
+    write_file(settings_path(), "{}");
+    QLockFile other(settings_path() + QStringLiteral(".lock"));
+    QVERIFY(other.tryLock(0));
+    QVERIFY(!save_settings(DEFAULT_SETTINGS()));
+    QCOMPARE(reports.messages,
+        QStringList {
+            SAVE_ERROR_PREFIX + QStringLiteral("Файл налаштувань зайнятий іншою програмою")});
+    QCOMPARE(read_file(settings_path()), QByteArray("{}"));
+    other.unlock();
+    QVERIFY(save_settings(DEFAULT_SETTINGS()));
+    QCOMPARE(read_file(settings_path()), oracle(QStringLiteral("defaults")));
+    QVERIFY(!QFileInfo::exists(settings_path() + QStringLiteral(".lock")));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -1,8 +1,13 @@
 #include "text/file_io.h"
+#include "text/file_lock.h"
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +50,121 @@ private slots:
         QCOMPARE(save_to_file(file_path, "x"), QString());
         QVERIFY(!make_folder(file_path + QStringLiteral("/sub")).isEmpty());
         QVERIFY(!save_to_file(file_path + QStringLiteral("/sub/f.txt"), "y").isEmpty());
+    }
+
+    // The bound holds for files by their size, and for devices without a
+    // size (a pipe, /dev/zero) by what they give.
+    void reads_are_bounded_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<bool>("too_large");
+        QTest::newRow("empty") << QByteArray() << qint64(10) << false;
+        QTest::newRow("at the bound") << QByteArray(10, 'x') << qint64(10) << false;
+        QTest::newRow("one byte over") << QByteArray(11, 'x') << qint64(10) << true;
+        QTest::newRow("several chunks")
+            << QByteArray(3 * 1024 * 1024 + 5, 'y') << qint64(4 * 1024 * 1024) << false;
+        QTest::newRow("several chunks over")
+            << QByteArray(3 * 1024 * 1024 + 5, 'y') << qint64(3 * 1024 * 1024) << true;
+    }
+
+    void reads_are_bounded()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, bound);
+        QFETCH(bool, too_large);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input"));
+        QCOMPARE(save_to_file(path, content), QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const BoundedRead from_file = read_bounded(&file, bound);
+        QCOMPARE(from_file.too_large, too_large);
+        QVERIFY(from_file.error.isEmpty());
+        QCOMPARE(from_file.data, too_large ? QByteArray() : content);
+        // Refused by its size: nothing was read.
+        if (too_large)
+            QCOMPARE(file.pos(), qint64(0));
+
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        if (::fork() == 0) {
+            ::close(fds[0]);
+            qint64 done = 0;
+            while (done < content.size()) {
+                const auto n = ::write(fds[1], content.constData() + done, content.size() - done);
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        QFile pipe;
+        QVERIFY(pipe.open(fds[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const BoundedRead from_pipe = read_bounded(&pipe, bound);
+        QCOMPARE(from_pipe.too_large, too_large);
+        QCOMPARE(from_pipe.data, too_large ? QByteArray() : content);
+    }
+
+    void endless_device_is_refused()
+    {
+        QFile zero(QStringLiteral("/dev/zero"));
+        QVERIFY(zero.open(QIODevice::ReadOnly));
+        const BoundedRead read = read_bounded(&zero, 5 * 1024 * 1024);
+        QVERIFY(read.too_large);
+        QVERIFY(read.data.isEmpty());
+        QCOMPARE(input_too_large_text(), QStringLiteral("Файл завеликий (понад 64 МБ)"));
+        QCOMPARE(MAX_INPUT_SIZE, qint64(64) * 1024 * 1024);
+    }
+
+    // A lock another program holds is waited for, then refused with the
+    // given text; a lock file that cannot be made at all is left to the
+    // write that follows to report.
+    void locks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.index"));
+        {
+            const FileLock first(path, QStringLiteral("зайнято"));
+            QVERIFY(!first.busy());
+            QVERIFY(QFileInfo::exists(path + QStringLiteral(".lock")));
+            QElapsedTimer waited;
+            waited.start();
+            const FileLock second(path, QStringLiteral("зайнято"), std::chrono::milliseconds(300));
+            QVERIFY(second.busy());
+            QCOMPARE(second.error(), QStringLiteral("зайнято"));
+            QVERIFY(waited.elapsed() >= 250);
+        }
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".lock")));
+        const FileLock again(path, QStringLiteral("зайнято"), std::chrono::milliseconds(0));
+        QVERIFY(!again.busy());
+
+        const FileLock nowhere(dir.filePath(QStringLiteral("no/such/folder/file")),
+            QStringLiteral("зайнято"), std::chrono::milliseconds(0));
+        QVERIFY(!nowhere.busy());
+
+        QCOMPARE(index_busy_text(), QStringLiteral("Файл індексу зайнятий іншою програмою"));
+        QCOMPARE(FileLock::STALE_AFTER, std::chrono::milliseconds(30000));
+        QCOMPARE(FileLock::WAIT, std::chrono::milliseconds(10000));
+    }
+
+    // The lock of a program that was killed is taken over at once.
+    void lock_of_a_dead_program_is_taken_over()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.index"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QLockFile held(path + QStringLiteral(".lock"));
+            held.tryLock(0);
+            ::_exit(0); // no unlock: the lock file stays behind
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(QFileInfo::exists(path + QStringLiteral(".lock")));
+        const FileLock lock(path, QStringLiteral("зайнято"), std::chrono::milliseconds(2000));
+        QVERIFY(!lock.busy());
     }
 };
 

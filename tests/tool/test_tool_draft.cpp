@@ -180,6 +180,73 @@ private slots:
         QVERIFY(piped.err.startsWith("kavenor-tool build: standard input: "));
     }
 
+    // Files a hostile user or a broken disk could hand over: each is refused
+    // with one short line and exit status 1, as a file and on standard input.
+    void hostile_files_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("size"); // > 0: a file of that many zero bytes instead
+        QTest::addColumn<QString>("message");
+        QTest::newRow("overflow in an ignored member")
+            << QByteArray(R"({"kavenor_draft": 1, "notes": {"x": 1e400}})") << qint64(0)
+            << "not valid JSON: number overflow parsing '1e400'";
+        QTest::newRow("negative overflow in a row")
+            << QByteArray(R"({"kavenor_draft": 1, "rows": [{"name": "А", "n": -1e400}]})")
+            << qint64(0) << "number overflow parsing '-1e400'";
+        QTest::newRow("nested 100000 levels")
+            << QByteArray(
+                   "{\"kavenor_draft\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
+            << qint64(0) << "not valid JSON: nesting deeper than 256 levels";
+        QTest::newRow("wrong kind") << QByteArray(R"({"kavenor_draft": 1, "rows": [{"name": 5}]})")
+                                    << qint64(0) << "\"rows[0].name\" must be a string";
+        QTest::newRow("10 MB value with a raw line break") << QByteArray(
+            "{\"kavenor_draft\": 1, \"title\": \"" + QByteArray(10'000'000, 'x') + "\n\"}")
+                                                           << qint64(0) << "not valid JSON: ";
+        QTest::newRow("over 64 MiB")
+            << QByteArray() << qint64(64 * 1024 * 1024 + 1) << "Файл завеликий (понад 64 МБ)";
+    }
+
+    void hostile_files()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, size);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("hostile.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        if (size > 0)
+            QVERIFY(file.resize(size)); // sparse: no 64 MB written
+        file.close();
+
+        const Run from_file = tool({"build", path});
+        QCOMPARE(from_file.status, 1);
+        QVERIFY(from_file.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(from_file.err).contains(message),
+            from_file.err.left(400).constData());
+        QVERIFY2(from_file.err.size() < 600 && from_file.err.count('\n') == 1,
+            from_file.err.left(600).constData());
+
+        const Run piped = tool({"skeleton", "-"}, size > 0 ? QByteArray(size, ' ') : content);
+        QCOMPARE(piped.status, 1);
+        QVERIFY(piped.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(piped.err).contains(message), piped.err.left(400).constData());
+        QVERIFY(piped.err.size() < 600);
+    }
+
+    // Devices without end are refused once 64 MiB have come, not read until
+    // memory runs out.
+    void endless_input()
+    {
+        for (const char *device : {"/dev/zero", "/dev/urandom"}) {
+            const Run run = tool({"build", device});
+            QCOMPARE(run.status, 1);
+            QCOMPARE(QString::fromUtf8(run.err),
+                QStringLiteral("kavenor-tool build: Файл завеликий (понад 64 МБ)\n"));
+        }
+    }
+
     void unreadable_file()
     {
         QTemporaryDir dir;

@@ -1,0 +1,26 @@
+#include "text/file_lock.h"
+
+namespace kavenor {
+
+FileLock::FileLock(
+    const QString &file_path, const QString &busy_text, std::chrono::milliseconds wait)
+    : lock_(file_path + QStringLiteral(".lock"))
+{
+    lock_.setStaleLockTime(STALE_AFTER);
+    if (lock_.tryLock(wait))
+        return;
+    if (lock_.error() == QLockFile::LockFailedError)
+        error_ = busy_text;
+}
+
+QString index_busy_text()
+{
+    return QStringLiteral("Файл індексу зайнятий іншою програмою");
+}
+
+QString settings_busy_text()
+{
+    return QStringLiteral("Файл налаштувань зайнятий іншою програмою");
+}
+
+} // namespace kavenor
