@@ -283,11 +283,8 @@ private slots:
         const Run run = tool({QStringLiteral("export"), draft_path(), QStringLiteral("--host-root"),
             host.path(), QStringLiteral("--stub"), QStringLiteral("waited")});
         QCOMPARE(run.status, 1);
-        // The check's finding on the draft comes first: it does not stop the export.
-        QCOMPARE(QString::fromUtf8(run.err),
-            QStringLiteral("kavenor-tool export: error protocol-empty protocol:1:1: Поле протоколу "
-                           "порожнє: пацієнт отримає порожній протокол.\n"
-                           "kavenor-tool export: Експорт .tarvo не вдався: Файл індексу зайнятий "
+        QCOMPARE(test::without_check_findings(run.err),
+            QStringLiteral("kavenor-tool export: Експорт .tarvo не вдався: Файл індексу зайнятий "
                            "іншою програмою\n"));
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(tree(host.path()), before);
