@@ -287,9 +287,12 @@ void write_calendar_table(Writer &out, const CycleCalendarModel &model, int firs
     const int rows = model.rowCount();
     const int columns = last - first + 1;
     QTextTable *table = out.empty_table(rows + 1, columns + 1, 1);
-    QList<QTextLength> widths {QTextLength(QTextLength::PercentageLength, 22)};
+    // Every day as wide in every table, but day 0 may make the first one day
+    // wider than the rest.
+    QList<QTextLength> widths {QTextLength(QTextLength::PercentageLength, 20)};
+    const qreal day_width = 80.0 / std::max(columns, CALENDAR_DAYS_PER_TABLE + 1);
     for (int c = 0; c < columns; ++c)
-        widths.append(QTextLength(QTextLength::PercentageLength, 78.0 / CALENDAR_DAYS_PER_TABLE));
+        widths.append(QTextLength(QTextLength::PercentageLength, day_width));
     QTextTableFormat format = table->format();
     format.setColumnWidthConstraints(widths);
     format.setCellPadding(1);
