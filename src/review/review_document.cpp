@@ -495,7 +495,7 @@ void write_findings(Writer &out, const ReviewSheet &sheet)
                                                             : QStringLiteral("попередження"),
             finding.code, printable_text(place_text(finding.place)), message});
     }
-    out.table(rows, {12, 18, 14, 56});
+    out.table(rows, {15, 17, 13, 55});
 }
 
 void write_fingerprint(Writer &out, const ReviewSheet &sheet)

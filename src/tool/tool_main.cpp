@@ -22,6 +22,9 @@ Commands:
   export DRAFT --host-root DIR [--stub NAME] [--force]
                     write DRAFT as a protocol file into DIR/data/custom_lib
                     and add its line to the index
+  review DRAFT --out FILE.pdf [--patient FILE.json]
+                    write the review sheet of a draft as PDF, for a second
+                    person to check and sign
   inspect FILE.tarvo [--module | --fingerprint]
                     verify and decrypt a protocol file with the export key
   keygen [--out FILE]
@@ -37,6 +40,10 @@ one command.
 
 int main(int argc, char **argv)
 {
+    // Only the review sheet needs Qt Gui (offscreen); every other command
+    // runs on Qt Core alone.
+    if (is_review_command(argc, argv))
+        return review_main(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
