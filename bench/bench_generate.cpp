@@ -4,6 +4,9 @@
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
 #include "generate/standard_dosing.h"
+#include "preview/module_run.h"
+#include "preview/preview_texts.h"
+#include "preview/python_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +104,38 @@ void BM_ModuleText(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size * qsizetype(sizeof(QChar)));
 }
 BENCHMARK(BM_ModuleText)->Unit(benchmark::kMillisecond);
+
+// One refresh of the preview as the app makes it after a change: the module
+// built with its line map, run by python3 with the stand-in of the host for
+// the sample patient, and its answer read. Most of it is python3 starting
+// and running the module.
+void BM_PreviewRefresh(benchmark::State &state)
+{
+    const RegimenDraft draft = with_skeleton(large_draft(60, 365, 10, int(state.range(0))));
+    const QString python = find_python3();
+    QString host = find_host_folder();
+    if (host.isEmpty())
+        host = QStringLiteral(KAVENOR_HOST_SOURCE_DIR);
+    if (python.isEmpty() || !is_host_folder(host)) {
+        state.SkipWithError("no python3 or no stand-in of the host");
+        return;
+    }
+    Patient patient = sample_patient();
+    patient.start = QDate(2025, 3, 3);
+    for (auto _ : state) {
+        const BuiltModule module = build_module(draft);
+        RunRequest request = run_request(module.text, module.lines);
+        request.patients = {{QString(), patient}};
+        const RunOutcome outcome = run_module(request, python, host);
+        if (!outcome.ok()) {
+            state.SkipWithError(qPrintable(preview_text::unavailable(outcome)));
+            return;
+        }
+        benchmark::DoNotOptimize(outcome.results.size());
+    }
+}
+// 10 lines of comments, and the 2000 of the module benchmarks above.
+BENCHMARK(BM_PreviewRefresh)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Cost against the cycle length: the output grows linearly with it, and so
 // must the time (the complexity fit should report O(N)).

@@ -30,31 +30,47 @@ std::optional<std::string> json_string(const QString &text, QString *error)
 
 FunctionMap convert_to_func_dict_from_code(const QString &code)
 {
+    // The lines are looked at in place: a module can be a megabyte, and a
+    // function whose lines are all separated by LF is one piece of it.
+    const QStringView text = stripped_view(code);
     FunctionMap map;
     QHash<QString, qsizetype> position;
     QString name;
-    QStringList buffer;
+    qsizetype start = 0; // where the current function's first line begins
+    qsizetype end = 0; // where its last line so far ends
+    bool lf_only = true; // no other line break between its lines
     auto store = [&]() {
         if (name.isEmpty())
             return;
-        QString text = buffer.join(QLatin1Char('\n'));
+        const QStringView lines = text.mid(start, end - start);
+        QString function
+            = lf_only ? lines.toString() : split_lines(lines.toString()).join(QLatin1Char('\n'));
         if (const auto it = position.constFind(name); it != position.constEnd()) {
-            map[*it].second = std::move(text);
+            map[*it].second = std::move(function);
         } else {
             position.insert(name, map.size());
-            map.append({name, std::move(text)});
+            map.append({name, std::move(function)});
         }
     };
-    const QStringList lines = split_lines(strip_ws(code));
-    for (const QString &line : lines) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype line_end = i;
+        qsizetype length = 0;
+        while (line_end < text.size() && (length = line_break_length(text, line_end)) == 0)
+            ++line_end;
+        const QStringView line = text.mid(i, line_end - i);
         if (line.startsWith(QLatin1String("def "))) {
             store();
             const qsizetype paren = line.indexOf(QLatin1Char('('), 4);
-            name = strip_ws(paren < 0 ? line.mid(4) : line.mid(4, paren - 4));
-            buffer = QStringList {line};
+            name = stripped_view(paren < 0 ? line.mid(4) : line.mid(4, paren - 4)).toString();
+            start = i;
+            lf_only = true;
+            end = line_end;
         } else if (!name.isEmpty()) {
-            buffer.append(line);
+            lf_only = lf_only && text[end] == u'\n' && end + 1 == i;
+            end = line_end;
         }
+        i = line_end + length;
     }
     store();
     return map;

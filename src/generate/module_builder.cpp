@@ -3,6 +3,7 @@
 #include "generate/dose_calc.h"
 #include "generate/host_interface.h"
 #include "generate/module_guards.h"
+#include "generate/module_line_map.h"
 #include "generate/whole_number.h"
 #include "text/py_literal.h"
 #include "text/unicode_text.h"
@@ -29,41 +30,99 @@ void append(QString &out, std::initializer_list<QStringView> parts)
         out.append(part);
 }
 
-// The non-empty lines of a box, each trimmed.
-QStringList trimmed_lines(const QString &text)
+// Tells, when asked, where each module line came from: the builder marks
+// each piece it writes with its origin, once the piece's lines are complete.
+class LineTracker
 {
-    QStringList lines;
-    for (const QString &line : split_lines(text)) {
-        const QString trimmed = strip_ws(line);
+public:
+    explicit LineTracker(ModuleLineMap *map)
+        : map_(map)
+    {
+    }
+
+    // The lines completed in out since the last mark came from origin.
+    void mark(const QString &out, LineOrigin origin = {})
+    {
+        if (!map_)
+            return;
+        for (qsizetype n = new_lines(out); n > 0; --n)
+            map_->append(origin);
+    }
+
+    // They came from these lines of the box, in order; from the box as a
+    // whole should the counts ever differ.
+    void mark(const QString &out, SourceBox box, const QList<int> &lines)
+    {
+        if (!map_)
+            return;
+        const qsizetype n = new_lines(out);
+        for (qsizetype k = 0; k < n; ++k)
+            map_->append({box, n == lines.size() ? lines[k] : 0});
+    }
+
+    bool wanted() const { return map_ != nullptr; }
+
+private:
+    qsizetype new_lines(const QString &out)
+    {
+        const qsizetype n = QStringView(out).mid(counted_).count(u'\n');
+        counted_ = out.size();
+        return n;
+    }
+
+    ModuleLineMap *map_;
+    qsizetype counted_ = 0;
+};
+
+// The non-empty lines of a box, each trimmed, with their line numbers.
+QList<std::pair<int, QString>> numbered_trimmed_lines(const QString &text)
+{
+    QList<std::pair<int, QString>> lines;
+    const QStringList all = split_lines(text);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString trimmed = strip_ws(all[i]);
         if (!trimmed.isEmpty())
-            lines.append(trimmed);
+            lines.append({int(i + 1), trimmed});
     }
     return lines;
 }
 
-void append_title_block(QString &out, const RegimenDraft &draft)
+// The non-empty lines of a box, each trimmed.
+QStringList trimmed_lines(const QString &text)
+{
+    QStringList lines;
+    for (const auto &[number, line] : numbered_trimmed_lines(text))
+        lines.append(line);
+    return lines;
+}
+
+void append_title_block(QString &out, const RegimenDraft &draft, LineTracker &lines)
 {
     const QString title = strip_ws(draft.title);
+    out.append(u"def regimen_title():\n"
+               u"    regimen_title = (\n");
+    lines.mark(out);
     append(out,
-        {u"def regimen_title():\n"
-         u"    regimen_title = (\n"
-         u"        ",
-            py_str_literal(title.isEmpty() ? QStringLiteral("test") : title), u",\n"});
-    const QStringList dosing = trimmed_lines(draft.std_text);
+        {u"        ", py_str_literal(title.isEmpty() ? QStringLiteral("test") : title), u",\n"});
+    lines.mark(out, {SourceBox::Title});
+    const QList<std::pair<int, QString>> dosing = numbered_trimmed_lines(draft.std_text);
     if (dosing.isEmpty()) {
         out.append(u"        ''\n");
     } else {
         out.append(u"        'стандартне дозування:\\n' + \n");
-        for (qsizetype i = 0; i < dosing.size(); ++i) {
-            // The line's value ends in a backslash and "n", as the
-            // examination templates of the comments do.
-            append(out,
-                {u"            ", py_str_literal(dosing[i] + QStringLiteral("\\n")),
-                    i + 1 < dosing.size() ? u" + \n" : u"\n"});
-        }
+    }
+    lines.mark(out, {SourceBox::StdText});
+    for (qsizetype i = 0; i < dosing.size(); ++i) {
+        // The line's value ends in a backslash and "n", as the examination
+        // templates of the comments do.
+        append(out,
+            {u"            ", py_str_literal(dosing[i].second + QStringLiteral("\\n")),
+                i + 1 < dosing.size() ? u" + \n" : u"\n"});
+        lines.mark(out, {SourceBox::StdText, dosing[i].first});
     }
     out.append(u"    )\n"
                u"    return regimen_title\n");
+    lines.mark(out);
 }
 
 // CPython refuses to read an integer literal of more than 4300 digits.
@@ -128,18 +187,21 @@ void append_drug_field_line(QString &out, const TableRow &row)
     out.append(u"),\n");
 }
 
-void append_input_block(QString &out, const RegimenDraft &draft)
+void append_input_block(QString &out, const RegimenDraft &draft, LineTracker &lines)
 {
     out.append(u"def input_data():\n"
                u"    input_fields = (\n"
                u"        ('patient_name', input_source()['patient_name']),\n"
                u"        ('patient_weight', input_source()['patient_weight']),\n"
                u"        ('patient_height', input_source()['patient_height']),\n");
+    lines.mark(out);
     bool needs_auc = false;
-    for (const TableRow &row : draft.rows) {
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const TableRow &row = draft.rows[i];
         if (!is_non_support_row(row))
             continue;
         append_drug_field_line(out, row);
+        lines.mark(out, {SourceBox::Rows, int(i + 1)});
         needs_auc = needs_auc || to_lower_full(row[ColUnits]).contains(u"auc");
     }
     if (needs_auc) {
@@ -151,6 +213,7 @@ void append_input_block(QString &out, const RegimenDraft &draft)
     out.append(u"        ('date', input_source()['date']),\n"
                u"    )\n"
                u"    return input_fields\n");
+    lines.mark(out);
 }
 
 // The cycle length written into the module: the whole number typed, within
@@ -162,6 +225,8 @@ qint64 cycle_length(const RegimenDraft &draft)
         parse_whole_number(draft.days_num).value_or(1), -MAX_CYCLE_DAYS, MAX_CYCLE_DAYS);
 }
 
+constexpr QStringView EMPTY_PROTOCOL = u"protocol_source = [[str('\\n')]]";
+
 // The protocol text with only the allowed placeholders and the days of the
 // cycle live, without white space around it, or an empty protocol when the
 // text is no protocol literal. The module holds no line break but LF, and no
@@ -171,8 +236,27 @@ QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed
     const QString text = strip_ws(guard_placeholders(
         sanitize_placeholders(draft.proto_text, allowed, true), allowed, last_day, false));
     if (!text.startsWith(u"protocol_source"))
-        return QStringLiteral("protocol_source = [[str('\\n')]]");
+        return EMPTY_PROTOCOL.toString();
     return indent_def_lines(guard_line_breaks(text, CarriageReturn::BySource));
+}
+
+// Appends protocol_literal(): a text of plain lines (the common case, and
+// the long one) is written straight into the module, in one pass. False when
+// the text is no protocol literal and the empty protocol stands for it.
+bool append_protocol_literal(
+    QString &out, const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
+{
+    // White space around the text and the test for "protocol_source" are
+    // the same before the placeholders are guarded as after: neither a
+    // placeholder nor its replacement begins or ends with white space.
+    const QStringView text = stripped_view(draft.proto_text);
+    if (!text.startsWith(u"protocol_source")) {
+        out.append(EMPTY_PROTOCOL);
+        return false;
+    }
+    if (!append_plain_protocol(out, text, allowed, last_day))
+        out.append(protocol_literal(draft, allowed, last_day));
+    return true;
 }
 
 // The comments as the body of a triple-quoted f-string that prints them as
@@ -186,7 +270,42 @@ QString comments_body(const RegimenDraft &draft, const QSet<QString> &allowed, q
         guard_line_breaks(safe_str_for_triple_quotes(text), CarriageReturn::Escape));
 }
 
-void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QString> &allowed)
+// Appends comments_body(), a text of plain lines in one pass.
+void append_comments_body(
+    QString &out, const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
+{
+    if (!append_plain_comments(out, draft.comments_text, allowed, last_day))
+        out.append(comments_body(draft, allowed, last_day));
+}
+
+// The parts of create() that are made before the module is written.
+struct CreateParts
+{
+    QSet<QString> allowed;
+    qint64 days;
+    QStringList doses;
+};
+
+// The table row (1-based) that wrote a dose line "key_dose = ...",
+// "key_total = ..." or "key_solvent_vol = ..."; 0 when none did.
+int dose_line_row(const RegimenDraft &draft, const QString &line)
+{
+    QStringView name = QStringView(line).left(line.indexOf(u" = "));
+    for (const QStringView ending : {u"_dose", u"_total", u"_solvent_vol"}) {
+        if (name.endsWith(ending)) {
+            name.chop(ending.size());
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        if (is_calculated_row(draft.rows[i]) && row_key(draft.rows[i]) == name)
+            return int(i + 1);
+    }
+    return 0;
+}
+
+void append_create_block(
+    QString &out, const RegimenDraft &draft, const CreateParts &texts, LineTracker &lines)
 {
     out.append(u"def create(var_dict):\n"
                u"    patient_name = var_dict['patient_name']\n"
@@ -198,30 +317,43 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
                u"    date = var_dict['date']\n"
                u"    BSA = tarvo_calc.BSA(patient_height, patient_weight, "
                u"var_dict['bsa_capping'])\n");
-    for (const TableRow &row : draft.rows) {
+    lines.mark(out);
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const TableRow &row = draft.rows[i];
         if (!is_non_support_row(row))
             continue;
         const QString key = row_key(row);
         append(out, {u"    ", key, u" = var_dict['", key, u"']\n"});
+        lines.mark(out, {SourceBox::Rows, int(i + 1)});
     }
-    const qint64 days = cycle_length(draft);
     out.append(u"    # дозові змінні\n");
-    const QStringList doses = dose_lines(draft);
-    if (doses.isEmpty())
+    if (texts.doses.isEmpty())
         out.append(u"    pass\n");
-    for (const QString &line : doses)
+    lines.mark(out);
+    for (const QString &line : texts.doses) {
         append(out, {u"    ", line, u"\n"});
+        if (lines.wanted()) {
+            const int row = dose_line_row(draft, line);
+            lines.mark(out, {row > 0 ? SourceBox::Rows : SourceBox::None, row});
+        }
+    }
     append(out,
         {u"    # дати\n"
          u"    daysNum = ",
-            QString::number(days),
+            QString::number(texts.days),
             u"\n"
             u"    date_0 = datetime.date(date) - timedelta(days=1)\n"
             u"    d = dates_list_generator(date, daysNum)[0]\n"
             u"    d.insert(0, date_0.strftime('%d.%m.%Y'))\n"
             u"    # протокол\n"
-            u"    ",
-            protocol_literal(draft, allowed, days), u"\n"});
+            u"    "});
+    lines.mark(out);
+    const bool literal = append_protocol_literal(out, draft, texts.allowed, texts.days);
+    out.append(u'\n');
+    if (!literal)
+        lines.mark(out, {SourceBox::ProtoText});
+    else if (lines.wanted())
+        lines.mark(out, SourceBox::ProtoText, block_source_lines(draft.proto_text, true, true));
     // The day-0 tests look for the header item of a day-0 block in the first
     // day block, in both spellings.
     out.append(uR"py(    try:
@@ -239,11 +371,17 @@ void append_create_block(QString &out, const RegimenDraft &draft, const QSet<QSt
     prescription_list = prescription_list_generator(protocol_source, dates)
     drug_list = drug_list_generator(prescription_list)
 )py");
-    append(
-        out, {u"    comments_source = str(f'''", comments_body(draft, allowed, days), u"''')\n"});
+    lines.mark(out);
+    out.append(u"    comments_source = str(f'''");
+    append_comments_body(out, draft, texts.allowed, texts.days);
+    out.append(u"''')\n");
+    if (lines.wanted())
+        lines.mark(
+            out, SourceBox::CommentsText, block_source_lines(draft.comments_text, false, false));
     out.append(u"    protocol_for_diary.append(comments_source)\n"
                u"    return protocol_for_diary, patient_name, prescription_list, dates, "
                u"comments_source, drug_list\n");
+    lines.mark(out);
 }
 
 // "title | address" gives the pair (title, address); a line without "|"
@@ -256,20 +394,23 @@ QString info_item_pair(const QString &line)
     return py_pair_literal(strip_ws(line.left(bar)), strip_ws(line.mid(bar + 1)));
 }
 
-void append_info_block(QString &out, const RegimenDraft &draft)
+void append_info_block(QString &out, const RegimenDraft &draft, LineTracker &lines)
 {
-    append(out,
-        {u"def regimen_info():\n"
-         u"    text_widget_text = ",
-            py_str_literal(draft.info_text), u"\n    items = ["});
+    out.append(u"def regimen_info():\n");
+    lines.mark(out);
+    append(out, {u"    text_widget_text = ", py_str_literal(draft.info_text), u"\n"});
+    lines.mark(out, {SourceBox::InfoText});
+    out.append(u"    items = [");
     const QStringList items = trimmed_lines(draft.info_items);
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
             out.append(u", ");
         out.append(info_item_pair(items[i]));
     }
-    out.append(u"]\n"
-               u"    return text_widget_text, items\n");
+    out.append(u"]\n");
+    lines.mark(out, {SourceBox::InfoItems});
+    out.append(u"    return text_widget_text, items\n");
+    lines.mark(out);
 }
 
 } // namespace
@@ -280,23 +421,55 @@ QString module_notice()
     return split_lines(QString::fromUtf8(KAVENOR_NOTICE)).join(u' ');
 }
 
-QString build_module_text(const RegimenDraft &draft)
+namespace {
+
+QString build(const RegimenDraft &draft, ModuleLineMap *map)
 {
-    const QSet<QString> allowed = allowed_set(draft);
+    LineTracker lines(map);
+    CreateParts texts;
+    texts.allowed = allowed_set(draft);
+    texts.days = cycle_length(draft);
+    texts.doses = dose_lines(draft);
+    // One buffer for the whole module, large enough as a rule: growing a text
+    // of a megabyte or more copies all of it.
+    qsizetype size = 8192 + draft.proto_text.size() + draft.proto_text.size() / 8
+        + draft.comments_text.size() + draft.comments_text.size() / 8
+        + 2
+            * (draft.title.size() + draft.std_text.size() + draft.info_text.size()
+                + draft.info_items.size());
+    for (const QString &line : texts.doses)
+        size += line.size() + 5;
+    for (const TableRow &row : draft.rows)
+        size += 160 + 2 * (row[ColName].size() + row[ColUnits].size() + row[ColRoute].size())
+            + 3 * row_key(row).size() + row[ColDefault].size();
     QString out;
-    out.reserve(4096 + draft.proto_text.size() + draft.comments_text.size() + draft.std_text.size()
-        + draft.info_text.size() + draft.info_items.size() + qsizetype(draft.rows.size()) * 512);
+    out.reserve(size);
     append(out, {u"#  ", module_notice(), u"\n"});
     out.append(QLatin1String(host::MODULE_IMPORTS));
     out.append(u'\n');
-    append_title_block(out, draft);
+    lines.mark(out);
+    append_title_block(out, draft, lines);
     out.append(u'\n');
-    append_input_block(out, draft);
+    append_input_block(out, draft, lines);
     out.append(u'\n');
-    append_create_block(out, draft, allowed);
+    append_create_block(out, draft, texts, lines);
     out.append(u'\n');
-    append_info_block(out, draft);
+    append_info_block(out, draft, lines);
     return out;
+}
+
+} // namespace
+
+QString build_module_text(const RegimenDraft &draft)
+{
+    return build(draft, nullptr);
+}
+
+BuiltModule build_module(const RegimenDraft &draft)
+{
+    BuiltModule module;
+    module.text = build(draft, &module.lines);
+    return module;
 }
 
 std::optional<QString> input_default_literal(const QString &typed)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "draft/regimen_draft.h"
+#include "generate/module_line_map.h"
 
 #include <QString>
 
@@ -27,5 +28,14 @@ std::optional<QString> input_default_literal(const QString &typed);
 // The cycle length the module is built with (daysNum): the whole number
 // typed, bounded by the longest cycle either way; 1 for any other text.
 qint64 module_cycle_length(const RegimenDraft &draft);
+
+struct BuiltModule
+{
+    QString text; // as build_module_text gives it
+    ModuleLineMap lines; // one element per line of the text
+};
+
+// The module text with the origin of each of its lines.
+BuiltModule build_module(const RegimenDraft &draft);
 
 } // namespace kavenor

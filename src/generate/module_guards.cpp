@@ -4,6 +4,7 @@
 #include "text/unicode_text.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace kavenor {
 
@@ -101,23 +102,6 @@ qint64 day_index(QStringView inner)
     return ascii ? day : NOT_ASCII;
 }
 
-// The end (one past the closing brace) of the single-brace placeholder that
-// starts at text[i], or -1: an opening brace not preceded by one, one or more
-// characters none of which is a brace, a closing brace not followed by one.
-qsizetype placeholder_end(QStringView text, qsizetype i)
-{
-    if (text[i] != u'{' || (i > 0 && text[i - 1] == u'{'))
-        return -1;
-    qsizetype j = i + 1;
-    while (j < text.size() && text[j] != u'{' && text[j] != u'}')
-        ++j;
-    if (j == i + 1 || j == text.size() || text[j] != u'}')
-        return -1;
-    if (j + 1 < text.size() && text[j + 1] == u'}')
-        return -1;
-    return j + 1;
-}
-
 bool is_identifier_char(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c.unicode() >= 0x80;
@@ -136,7 +120,7 @@ bool is_raw_prefix(QStringView name)
 // says. The text is read as Python's tokenizer reads it: comments, and string
 // literals with their prefixes, quotes and backslashes; a line break ends a
 // one-line literal (left broken, as it was). CR LF pairs stay as they are.
-QString carriage_returns_by_source(QStringView text)
+QString carriage_returns_by_source(QStringView text, QList<qsizetype> *feeds = nullptr)
 {
     enum class State { Code, Comment, Literal };
     State state = State::Code;
@@ -168,6 +152,8 @@ QString carriage_returns_by_source(QStringView text)
                 }
             } else if (lone_cr(i)) {
                 out.append(u'\n');
+                if (feeds)
+                    feeds->append(i);
                 word_start = i + 1;
                 continue;
             }
@@ -178,6 +164,8 @@ QString carriage_returns_by_source(QStringView text)
         case State::Comment:
             if (lone_cr(i)) {
                 out.append(u'\n');
+                if (feeds)
+                    feeds->append(i);
                 state = State::Code;
                 word_start = i + 1;
                 continue;
@@ -196,6 +184,8 @@ QString carriage_returns_by_source(QStringView text)
             // included, in raw literals too.
             out.append(c);
             ++i;
+            if (feeds && lone_cr(i))
+                feeds->append(i);
             out.append(lone_cr(i) ? QChar(u'\n') : text[i]);
             if (text[i] == u'\r' && !lone_cr(i))
                 out.append(text[++i]);
@@ -267,41 +257,92 @@ QString guard_placeholders(
     const QString &sanitized, const QSet<QString> &allowed, qint64 last_day, bool pair_braces)
 {
     const QStringView text = sanitized;
+    // Text between braces is copied in runs, not character by character, and
+    // only once something changes: the protocol of a long regimen is hundreds
+    // of thousands of characters, most often left as they are.
     QString out;
-    out.reserve(text.size() + 16);
+    qsizetype copied = 0;
+    const auto replace
+        = [&](qsizetype from, qsizetype to, std::initializer_list<QStringView> parts) {
+              if (out.isNull())
+                  out.reserve(text.size() + text.size() / 8 + 16);
+              out.append(text.mid(copied, from - copied));
+              for (const QStringView part : parts)
+                  out.append(part);
+              copied = to;
+          };
+    QString name; // reused for the set lookups
+    qsizetype next_open = text.indexOf(u'{');
+    qsizetype next_close = text.indexOf(u'}');
     qsizetype i = 0;
-    while (i < text.size()) {
+    for (;;) {
+        if (next_open >= 0 && next_open < i)
+            next_open = text.indexOf(u'{', i);
+        if (next_close >= 0 && next_close < i)
+            next_close = text.indexOf(u'}', i);
+        if (next_open < 0 && next_close < 0)
+            break;
+        i = next_open < 0    ? next_close
+            : next_close < 0 ? next_open
+                             : std::min(next_open, next_close);
         const QChar c = text[i];
-        if (c != u'{' && c != u'}') {
-            out.append(c);
-            ++i;
-            continue;
-        }
-        const qsizetype end = c == u'{' ? placeholder_end(text, i) : -1;
+        const qsizetype end = c == u'{' ? placeholder_match_end(text, i) : -1;
         if (end >= 0) {
-            const QString inner = strip_ws(text.mid(i + 1, end - i - 2).toString());
+            const QStringView whole = text.mid(i + 1, end - i - 2);
+            const QStringView inner = stripped_view(whole);
             const qint64 day = day_index(inner);
             if (day >= 0 && day <= last_day) {
-                out.append(QStringLiteral("{d[") + QString::number(day) + QStringLiteral("]}"));
-            } else if (day == NOT_DAY_INDEX && allowed.contains(inner)) {
-                out.append(QLatin1Char('{') + inner + QLatin1Char('}'));
+                const QString number = QString::number(day);
+                if (inner.size() != whole.size() || inner.mid(2, inner.size() - 3) != number)
+                    replace(i, end, {u"{d[", number, u"]}"});
             } else {
-                out.append(QStringLiteral("{{") + inner + QStringLiteral("}}"));
+                name.setUnicode(inner.data(), inner.size());
+                if (day == NOT_DAY_INDEX && allowed.contains(name)) {
+                    if (inner.size() != whole.size())
+                        replace(i, end, {u"{", inner, u"}"});
+                } else {
+                    replace(i, end, {u"{{", inner, u"}}"});
+                }
             }
             i = end;
             continue;
         }
         if (!pair_braces) {
-            out.append(c);
             ++i;
             continue;
         }
         // A pair as an f-string reads it, or a lone brace made into one.
-        out.append(c);
-        out.append(c);
-        i += i + 1 < text.size() && text[i + 1] == c ? 2 : 1;
+        const bool paired = i + 1 < text.size() && text[i + 1] == c;
+        if (!paired)
+            replace(i + 1, i + 1, {QStringView(&c, 1)});
+        i += paired ? 2 : 1;
     }
+    if (out.isNull())
+        return sanitized;
+    out.append(text.mid(copied));
     return out;
+}
+
+namespace {
+
+// A unit that guard_line_breaks may have to change: a carriage return, a
+// character of breaks_module_line, or half of a surrogate pair (the pair is
+// then looked at as a whole).
+bool may_break_module_line(char16_t u)
+{
+    if (u >= 0x20 && u < 0x85)
+        return false;
+    return u == u'\r' || breaks_module_line(u) || QChar::isSurrogate(u);
+}
+
+} // namespace
+
+QList<qsizetype> lone_cr_line_feeds(QStringView text)
+{
+    QList<qsizetype> feeds;
+    if (text.contains(u'\r'))
+        carriage_returns_by_source(text, &feeds);
+    return feeds;
 }
 
 QString guard_line_breaks(const QString &text, CarriageReturn lone_cr)
@@ -309,31 +350,230 @@ QString guard_line_breaks(const QString &text, CarriageReturn lone_cr)
     if (lone_cr == CarriageReturn::BySource)
         return guard_line_breaks(carriage_returns_by_source(text), CarriageReturn::LineBreak);
     const QStringView view = text;
+    qsizetype i = 0;
+    while (i < view.size() && !may_break_module_line(view[i].unicode()))
+        ++i;
+    if (i == view.size())
+        return text;
     QString out;
     out.reserve(text.size() + 16);
-    qsizetype i = 0;
+    qsizetype copied = 0;
     while (i < view.size()) {
+        if (!may_break_module_line(view[i].unicode())) {
+            ++i;
+            continue;
+        }
         const qsizetype start = i;
         const char32_t c = next_code_point(view, i);
         if (c == U'\r') {
+            out.append(view.mid(copied, start - copied));
             if (i < view.size() && view[i] == u'\n') {
                 out.append(u'\n');
                 ++i;
             } else {
                 out.append(lone_cr == CarriageReturn::LineBreak ? u"\n" : u"\\r");
             }
+            copied = i;
         } else if (breaks_module_line(c)) {
+            out.append(view.mid(copied, start - copied));
             out.append(escape_of(view.mid(start, i - start)));
-        } else {
-            out.append(view.mid(start, i - start));
+            copied = i;
         }
     }
+    out.append(view.mid(copied));
     return out;
+}
+
+namespace {
+
+// A unit that may_break_module_line would look at, or another control
+// character than tab and LF, as 1; else 0. Without branches, so that the
+// compiler can test many units at once.
+char16_t odd_unit(char16_t u)
+{
+    return char16_t((u < 0x20) & (u != u'\t') & (u != u'\n')) | char16_t(u == 0x85)
+        | char16_t((u & 0xFFFE) == 0x2028) | char16_t((u & 0xF800) == 0xD800);
+}
+
+// Text that the line-break guard leaves as it is, with no control character
+// but tab and LF. A protocol runs to hundreds of thousands of characters: the
+// units are looked at in blocks of a fixed length, which the compiler turns
+// into vector instructions.
+bool is_plain_text(QStringView text)
+{
+    constexpr qsizetype BLOCK = 256;
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i + BLOCK <= n; i += BLOCK) {
+        char16_t odd = 0;
+        for (qsizetype k = 0; k < BLOCK; ++k)
+            odd |= odd_unit(units[i + k]);
+        if (odd)
+            return false;
+    }
+    char16_t odd = 0;
+    for (; i < n; ++i)
+        odd |= odd_unit(units[i]);
+    return odd == 0;
+}
+
+// Some line after the first begins with "def ".
+bool has_def_line(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+        if (text.mid(at + 1).startsWith(u"def "))
+            return true;
+    }
+    return false;
+}
+
+// Appends a piece of protocol text in which every line after the first that
+// begins with "def " gets one leading blank (as indent_def_lines does).
+void append_indenting_def(QString &out, QStringView piece)
+{
+    qsizetype copied = 0;
+    for (qsizetype at = piece.indexOf(u'\n'); at >= 0; at = piece.indexOf(u'\n', at + 1)) {
+        if (!piece.mid(at + 1).startsWith(u"def "))
+            continue;
+        out.append(piece.mid(copied, at + 1 - copied));
+        out.append(u' ');
+        copied = at + 1;
+    }
+    out.append(piece.mid(copied));
+}
+
+// Appends a run of comments text without braces as it stands inside the
+// module's '''-string: as safe_str_for_triple_quotes, then escape_def_lines
+// would write it. at_end: the run ends the text, so that one or two
+// apostrophes at its end are escaped too.
+void append_comment_run(QString &out, QStringView run, bool at_end)
+{
+    qsizetype tail = run.size();
+    if (at_end) {
+        qsizetype apostrophes = 0;
+        while (apostrophes < run.size() && run[run.size() - 1 - apostrophes] == u'\'')
+            ++apostrophes;
+        tail -= apostrophes % 3;
+    }
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i < tail) {
+        const char16_t c = run[i].unicode();
+        if (c == u'\\') {
+            out.append(run.mid(copied, i + 1 - copied));
+            out.append(u'\\');
+            copied = ++i;
+        } else if (c == u'\'' && i + 2 < tail && run[i + 1] == u'\'' && run[i + 2] == u'\'') {
+            out.append(run.mid(copied, i - copied));
+            out.append(u"\\'\\'\\'");
+            copied = i += 3;
+        } else if (c == u'\n' && run.mid(i + 1).startsWith(u"def ")) {
+            out.append(run.mid(copied, i + 1 - copied));
+            out.append(u"\\x64");
+            copied = i += 2;
+        } else {
+            ++i;
+        }
+    }
+    out.append(run.mid(copied, tail - copied));
+    for (qsizetype k = tail; k < run.size(); ++k)
+        out.append(u"\\'");
+}
+
+// Appends the placeholder with the trimmed inner text as the sanitizer and
+// then the guard write it. A placeholder that the sanitizer keeps live is
+// one that the guard matches again, and no other: so each placeholder is
+// decided once, on the trimmed inner text, as the guard decides it.
+// append_inner writes the inner text of a doubled placeholder.
+template <typename AppendInner>
+void append_decided_placeholder(QString &out, QStringView inner, const QSet<QString> &allowed,
+    qint64 last_day, QString &name, AppendInner append_inner)
+{
+    const qint64 day = day_index(inner);
+    if (day >= 0 && day <= last_day) {
+        out.append(u"{d[");
+        out.append(QString::number(day));
+        out.append(u"]}");
+        return;
+    }
+    name.setUnicode(inner.data(), inner.size());
+    const bool live = day == NOT_DAY_INDEX && allowed.contains(name);
+    out.append(live ? u"{" : u"{{");
+    append_inner(inner);
+    out.append(live ? u"}" : u"}}");
+}
+
+} // namespace
+
+bool append_plain_protocol(
+    QString &out, QStringView text, const QSet<QString> &allowed, qint64 last_day)
+{
+    if (!is_plain_text(text))
+        return false;
+    const auto append_inner = [&out](QStringView inner) { append_indenting_def(out, inner); };
+    QString name; // reused for the set lookups
+    qsizetype copied = 0;
+    for (qsizetype i = text.indexOf(u'{'); i >= 0; i = text.indexOf(u'{', i)) {
+        const qsizetype end = placeholder_match_end(text, i);
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        append_indenting_def(out, text.mid(copied, i - copied));
+        append_decided_placeholder(out, stripped_view(text.mid(i + 1, end - i - 2)), allowed,
+            last_day, name, append_inner);
+        copied = i = end;
+    }
+    append_indenting_def(out, text.mid(copied));
+    return true;
+}
+
+bool append_plain_comments(
+    QString &out, QStringView text, const QSet<QString> &allowed, qint64 last_day)
+{
+    if (!is_plain_text(text))
+        return false;
+    // Runs of apostrophes and the lines never reach across a brace, so each
+    // run between braces is escaped on its own.
+    const auto append_inner = [&out](QStringView inner) { append_comment_run(out, inner, false); };
+    QString name; // reused for the set lookups
+    qsizetype run_start = 0;
+    qsizetype next_open = text.indexOf(u'{');
+    qsizetype next_close = text.indexOf(u'}');
+    qsizetype i = 0;
+    for (;;) {
+        if (next_open >= 0 && next_open < i)
+            next_open = text.indexOf(u'{', i);
+        if (next_close >= 0 && next_close < i)
+            next_close = text.indexOf(u'}', i);
+        if (next_open < 0 && next_close < 0)
+            break;
+        i = next_open < 0    ? next_close
+            : next_close < 0 ? next_open
+                             : std::min(next_open, next_close);
+        append_comment_run(out, text.mid(run_start, i - run_start), false);
+        const QChar c = text[i];
+        const qsizetype end = c == u'{' ? placeholder_match_end(text, i) : -1;
+        if (end >= 0) {
+            append_decided_placeholder(out, stripped_view(text.mid(i + 1, end - i - 2)), allowed,
+                last_day, name, append_inner);
+            i = end;
+        } else {
+            // A pair as an f-string reads it, or a lone brace made into one.
+            out.append(c);
+            out.append(c);
+            i += i + 1 < text.size() && text[i + 1] == c ? 2 : 1;
+        }
+        run_start = i;
+    }
+    append_comment_run(out, text.mid(run_start), true);
+    return true;
 }
 
 QString indent_def_lines(const QString &text)
 {
-    if (!text.contains(u"\ndef "))
+    if (!has_def_line(text))
         return text;
     return map_lines(text, [](QString &out, QStringView line, bool first) {
         if (!first && line.startsWith(u"def "))
@@ -344,7 +584,7 @@ QString indent_def_lines(const QString &text)
 
 QString escape_def_lines(const QString &text)
 {
-    if (!text.contains(u"\ndef "))
+    if (!has_def_line(text))
         return text;
     return map_lines(text, [](QString &out, QStringView line, bool first) {
         if (!first && line.startsWith(u"def ")) {

@@ -3,6 +3,7 @@
 // placeholders stay live, and which characters may break a module line.
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -46,10 +47,29 @@ enum class CarriageReturn {
 // their escapes ("\x0b", "\u2028", ...). Every other character stays.
 QString guard_line_breaks(const QString &text, CarriageReturn lone_cr);
 
+// Where CarriageReturn::BySource makes a lone carriage return a line feed
+// (outside string literals, or after a backslash), in ascending order.
+QList<qsizetype> lone_cr_line_feeds(QStringView text);
+
 // No line but the first may begin with "def " (the function-map cut would
 // start a new function there): in protocol text such a line gets one leading
 // blank, in comments text its "d" is written as the escape "\x64".
 QString indent_def_lines(const QString &text);
+
+// Appends indent_def_lines(guard_placeholders(sanitize_placeholders(text,
+// allowed, true), allowed, last_day, false)) in one pass, without the texts
+// in between, when guard_line_breaks would leave the text as it is (no
+// carriage return, no line break but LF, no NUL, no surrogate). Returns
+// false, appending nothing, for any other text.
+bool append_plain_protocol(
+    QString &out, QStringView text, const QSet<QString> &allowed, qint64 last_day);
+
+// The same for the comments: appends escape_def_lines(guard_line_breaks(
+// safe_str_for_triple_quotes(guard_placeholders(sanitize_placeholders(text,
+// allowed, true), allowed, last_day, true)), CarriageReturn::Escape)) when
+// the text is as plain; else returns false, appending nothing.
+bool append_plain_comments(
+    QString &out, QStringView text, const QSet<QString> &allowed, qint64 last_day);
 QString escape_def_lines(const QString &text);
 
 } // namespace kavenor

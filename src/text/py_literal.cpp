@@ -32,67 +32,92 @@ bool is_day_index(QStringView inner)
     return true;
 }
 
-// PCRE2 refuses to match a subject that is not valid UTF-16. A surrogate
-// without its partner can never be a brace, so the matching runs on a copy in
-// which such surrogates are replaced by U+FFFD, unit for unit: the offsets of
-// the matches are the same in the original text.
-QString matchable_copy(const QString &text)
-{
-    QString copy = text;
-    const qsizetype n = copy.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = copy[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(copy[i + 1].unicode()))
-            ++i;
-        else if (QChar::isSurrogate(c))
-            copy[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return copy;
-}
-
 } // namespace
 
+qsizetype placeholder_match_end(QStringView text, qsizetype i)
+{
+    if (text[i] != u'{' || (i > 0 && text[i - 1] == u'{'))
+        return -1;
+    qsizetype j = i + 1;
+    while (j < text.size() && text[j] != u'{' && text[j] != u'}')
+        ++j;
+    if (j == i + 1 || j == text.size() || text[j] != u'}')
+        return -1;
+    if (j + 1 < text.size() && text[j + 1] == u'}')
+        return -1;
+    return j + 1;
+}
+
+// The matching is written out by hand rather than run through
+// PLACEHOLDER_RE: the protocol of a long regimen holds tens of thousands of
+// placeholders, and every regular-expression match costs allocations. A
+// surrogate without its partner is never a brace, so the text needs no
+// preparation either.
 QString sanitize_placeholders(
     const QString &text, const QSet<QString> &allowed_simple, bool allow_d_index)
 {
-    if (text.isEmpty())
-        return text;
-    const QString subject = matchable_copy(text);
+    const QStringView view = text;
     QString result;
-    result.reserve(text.size() + 16);
+    QString name; // reused for the set lookups
     qsizetype copied = 0;
-    QRegularExpressionMatchIterator it = PLACEHOLDER_RE().globalMatch(subject);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(copied, match.capturedStart(0) - copied);
-        copied = match.capturedEnd(0);
-        const QString inner = strip_ws(text.mid(match.capturedStart(1), match.capturedLength(1)));
-        if ((allow_d_index && is_day_index(inner)) || allowed_simple.contains(inner))
-            result += u'{' + inner + u'}';
-        else
-            result += QStringLiteral("{{") + inner + QStringLiteral("}}");
+    for (qsizetype i = view.indexOf(u'{'); i >= 0; i = view.indexOf(u'{', i)) {
+        const qsizetype end = placeholder_match_end(view, i);
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        const QStringView inner = stripped_view(view.mid(i + 1, end - i - 2));
+        name.setUnicode(inner.data(), inner.size());
+        const bool live = (allow_d_index && is_day_index(inner)) || allowed_simple.contains(name);
+        const bool unchanged = live && inner.size() == end - i - 2;
+        if (!unchanged) {
+            if (result.isNull())
+                result.reserve(text.size() + text.size() / 8 + 16);
+            result.append(view.mid(copied, i - copied));
+            result.append(live ? u"{" : u"{{");
+            result.append(inner);
+            result.append(live ? u"}" : u"}}");
+            copied = end;
+        }
+        i = end;
     }
-    result += QStringView(text).mid(copied);
+    if (result.isNull())
+        return text;
+    result.append(view.mid(copied));
     return result;
 }
 
 QString safe_str_for_triple_quotes(const QString &text)
 {
-    QString result = text;
-    result.replace(u'\\', QStringLiteral("\\\\"));
-    result.replace(QStringLiteral("'''"), QStringLiteral("\\'\\'\\'"));
     // One or two apostrophes left at the very end (the rest of the final run
     // after its groups of three) would run into the closing ''' of the string
     // and end it early; escaped, they print as themselves.
     qsizetype run = 0;
     while (run < text.size() && text[text.size() - 1 - run] == u'\'')
         ++run;
-    const qsizetype left_over = run % 3;
-    if (left_over > 0) {
-        result.chop(left_over);
-        for (qsizetype k = 0; k < left_over; ++k)
-            result += QStringLiteral("\\'");
+    const qsizetype tail = text.size() - run % 3;
+    const QStringView view = text;
+    QString result;
+    result.reserve(text.size() + text.size() / 8 + 8);
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i < tail) {
+        if (view[i] == u'\\') {
+            result.append(view.mid(copied, i + 1 - copied));
+            result.append(u'\\');
+            copied = ++i;
+        } else if (view[i] == u'\'' && i + 2 < tail && view[i + 1] == u'\''
+            && view[i + 2] == u'\'') {
+            result.append(view.mid(copied, i - copied));
+            result.append(u"\\'\\'\\'");
+            copied = i += 3;
+        } else {
+            ++i;
+        }
     }
+    result.append(view.mid(copied, tail - copied));
+    for (qsizetype k = tail; k < text.size(); ++k)
+        result.append(u"\\'");
     return result;
 }
 

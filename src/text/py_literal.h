@@ -11,6 +11,10 @@ namespace kavenor {
 // A single-brace placeholder: "(?<!\{)\{([^{}]+)\}(?!\})".
 const QRegularExpression &PLACEHOLDER_RE();
 
+// The end (one past the closing brace) of the placeholder PLACEHOLDER_RE
+// matches when it starts at text[i], or -1 when no match starts there.
+qsizetype placeholder_match_end(QStringView text, qsizetype i);
+
 // Keeps allowed placeholders (and {d[n]} when allow_d_index) live; doubles
 // the braces of every other single-brace placeholder. Inner text is trimmed.
 QString sanitize_placeholders(

@@ -62,6 +62,12 @@ QString strip_ws(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QStringView stripped_view(QStringView text)
+{
+    const qsizetype begin = first_non_ws(text);
+    return text.mid(begin, end_non_ws(text, begin) - begin);
+}
+
 QString lstrip_ws(const QString &text)
 {
     const qsizetype begin = first_non_ws(text);
@@ -91,6 +97,14 @@ static bool is_line_break(char16_t c)
     default:
         return false;
     }
+}
+
+qsizetype line_break_length(QStringView text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    if (!is_line_break(c))
+        return 0;
+    return c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
 }
 
 QStringList split_lines(const QString &text)

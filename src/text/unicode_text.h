@@ -16,10 +16,15 @@ bool is_white_space(char32_t c);
 QString strip_ws(const QString &text);
 QString lstrip_ws(const QString &text);
 QString rstrip_ws(const QString &text);
+// The same trimming as strip_ws, as a view into the text (no copy).
+QStringView stripped_view(QStringView text);
 
 // Splits at LF, CR, CR LF (one break), VT, FF, 0x1C, 0x1D, 0x1E, U+0085,
 // U+2028 and U+2029. A break at the very end does not start an empty last line.
 QStringList split_lines(const QString &text);
+// The length of the line break that split_lines sees at text[i]: 2 for CR
+// LF, 1 for any other break, 0 when text[i] begins none.
+qsizetype line_break_length(QStringView text, qsizetype i);
 
 // Full Unicode default case mappings (no locale tailoring). Lower-casing
 // applies the Final_Sigma context rule, as Python's str.lower does.

@@ -11,6 +11,8 @@
 #include "export/protocol_export.h"
 #include "export/rename_journal.h"
 #include "generate/module_builder.h"
+#include "preview/preview_texts.h"
+#include "preview/self_check.h"
 #include "text/file_io.h"
 #include "text/unicode_text.h"
 
@@ -34,7 +36,7 @@ itself is never printed.
 )";
 
 const char *const EXPORT_HELP
-    = R"(usage: kavenor-tool export DRAFT --host-root DIR [--stub NAME] [--force]
+    = R"(usage: kavenor-tool export DRAFT --host-root DIR [--stub NAME] [--force] [--no-self-check]
 
 Writes the regimen module built from DRAFT as a protocol file
 DIR/data/custom_lib/NAME.tarvo for Tarvodesk, and appends the line
@@ -45,6 +47,12 @@ the protocol file.
   --stub NAME      the file name without ".tarvo": Latin letters, digits and
                    "_" (default: the transliterated title)
   --force          replace a protocol file of that name
+  --no-self-check  write the file without running the self-check first
+
+Before anything is written the module runs its self-check ("kavenor-tool
+selfcheck --help" tells more); when it fails nothing is written. Without
+python3 the self-check is skipped, which standard error says, and the export
+goes on.
 
 DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
 describes it). What the regimen check finds ("kavenor-tool check --help") is
@@ -54,7 +62,8 @@ gives the module's fingerprint, which the review sheet ("kavenor-tool review
 --help") and "kavenor-tool inspect --fingerprint" show for the same module.
 Exit status: 0 done, 1 refused or failed (nothing written, or - said on
 standard error - the protocol file written but the index not updated, or its
-path not printed), 2 wrong arguments.
+path not printed), 2 wrong arguments, 3 the self-check failed (nothing
+written).
 
 Exports and the index editor take turns on the library: while one writes,
 custom_index.index.lock beside the index makes the others wait, for 10
@@ -191,6 +200,7 @@ int cmd_export(const QStringList &args)
     std::optional<QString> host_root;
     std::optional<QString> stub_arg;
     bool force = false;
+    bool self_check = true;
     bool options_done = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -203,6 +213,8 @@ int cmd_export(const QStringList &args)
             return 0;
         } else if (arg == u"--force") {
             force = true;
+        } else if (arg == u"--no-self-check") {
+            self_check = false;
         } else if (arg == u"--host-root" || arg.startsWith(u"--host-root=")) {
             QString value;
             if (!take_value(args, i, QStringLiteral("--host-root"), &value))
@@ -260,9 +272,20 @@ int cmd_export(const QStringList &args)
         return fail(name, error);
     // What the check finds is told, not refused: the doctor decides.
     print_findings(QString::fromUtf8(name), check_regimen(*draft));
-    const QString module_text = build_module_text(*draft);
+    const BuiltModule module = build_module(*draft);
+    const QString &module_text = module.text;
     if (const QString problem = check_module_functions(module_text); !problem.isEmpty())
         return fail(name, export_text::failed(problem));
+    if (self_check) {
+        const SelfCheckResult checked = run_self_check(module_text, module.lines);
+        if (checked.status == SelfCheckResult::Status::Failed) {
+            std::fprintf(stderr, "kavenor-tool %s: %s\n", name,
+                preview_text::self_check_failed(checked.text).toUtf8().constData());
+            return 3;
+        }
+        if (checked.status == SelfCheckResult::Status::Skipped)
+            std::fprintf(stderr, "kavenor-tool %s: %s\n", name, checked.text.toUtf8().constData());
+    }
     if (const QString folder_error = make_custom_lib_folder(folder); !folder_error.isEmpty())
         return fail(name, folder_error);
 

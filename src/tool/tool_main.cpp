@@ -29,6 +29,11 @@ Commands:
                     verify and decrypt a protocol file with the export key
   keygen [--out FILE]
                     write a fresh export key file (never overwrites)
+  preview DRAFT [--patient FILE.json] [--json]
+                    run the regimen module of a draft for a patient and
+                    print what it gives (approximate doses)
+  selfcheck DRAFT|MODULE.py
+                    run the self-check that every export runs
 
 DRAFT is a path or "-" for standard input. export and inspect read the export
 key from the file named by KAVENOR_EXPORT_KEY_FILE, else from
@@ -70,6 +75,10 @@ int main(int argc, char **argv)
         return cmd_inspect(args);
     if (command == QLatin1String("keygen"))
         return cmd_keygen(args);
+    if (command == QLatin1String("preview"))
+        return cmd_preview(args);
+    if (command == QLatin1String("selfcheck"))
+        return cmd_selfcheck(args);
     std::fprintf(stderr, "kavenor-tool: unknown command '%s'\n\n", qPrintable(command));
     std::fputs(USAGE, stderr);
     return 2;

@@ -87,19 +87,4 @@ private:
     sighandler_t old_handler_ = SIG_DFL;
 };
 
-// What kavenor-tool export said on standard error apart from the regimen
-// check's findings, which it tells before exporting ("… export: error CODE …",
-// "… export: warning CODE …"); tests of other refusals compare the rest.
-inline QString without_check_findings(const QByteArray &err)
-{
-    QString rest;
-    for (const QString &line : QString::fromUtf8(err).split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(u"kavenor-tool export: error ")
-            || line.startsWith(u"kavenor-tool export: warning "))
-            continue;
-        rest += line + u'\n';
-    }
-    return rest;
-}
-
 } // namespace kavenor::test

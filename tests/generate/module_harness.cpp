@@ -78,7 +78,7 @@ std::optional<std::vector<ModuleOutcome>> run_modules(
     const int status = run_program(python3_path(),
         {QStringLiteral("-I"), QStringLiteral("-B"),
             QStringLiteral(KAVENOR_TESTS_DIR "/generate/module_runner.py"),
-            QStringLiteral(KAVENOR_TESTS_DIR "/generate/host_stub"), manifest_path, results_path},
+            QStringLiteral(KAVENOR_SOURCE_DIR "/data/host"), manifest_path, results_path},
         {}, &out, &err, 300000);
     QFile file(results_path);
     if (status != 0 || !file.open(QIODevice::ReadOnly)) {

@@ -1,5 +1,5 @@
 // Regimen modules judged by CPython: each module is compiled, imported with
-// the stand-in of the host package (tests/generate/host_stub) and run, and
+// the stand-in of the host package that Kavenor ships (data/host) and run, and
 // run again as the host runs it, cut into its function map with each
 // function executed on its own. All modules of a call share one launch of
 // Debian's python3.

@@ -1,12 +1,12 @@
 """Runs regimen modules the way the host does, for the tests.
 
-usage: module_runner.py STUB_DIR MANIFEST RESULTS
+usage: module_runner.py HOST_DIR MANIFEST RESULTS
 
 MANIFEST is a JSON list of cases {"name", "module", "function_map", "values"}:
 "module" the path of a module file (UTF-8), "function_map" the path of the
 JSON function map cut from it, "values" entries of var_dict to use instead of
 the sample ones. For every case the module is compiled, then run twice:
-imported as a module with the stand-in package STUB_DIR/tarvo_tools on the
+imported as a module with the stand-in package HOST_DIR/tarvo_tools on the
 path, and as the host runs it, each function of the map executed on its own
 with the host's names bound. Both runs call regimen_title(), input_data(),
 create(var_dict) with a sample patient and regimen_info(). RESULTS gets a
@@ -91,6 +91,8 @@ def run(functions, values):
         elif key not in var_dict:
             var_dict[key] = entered_value(field)
     var_dict.update(values)
+    # Ages are counted to the start date, as the shipped runner has them.
+    tarvo_utils.START_DATE = var_dict['date']
     protocol, patient_name, prescription, dates, comments, drugs = functions['create'](var_dict)
     info_text, info_items = functions['regimen_info']()
     return {
@@ -137,7 +139,7 @@ def printable(value):
     its escape), for the results file."""
     if isinstance(value, str):
         return value.encode('utf-8', 'backslashreplace').decode('utf-8')
-    if isinstance(value, list):
+    if isinstance(value, (list, tuple)):
         return [printable(item) for item in value]
     if isinstance(value, dict):
         return {key: printable(item) for key, item in value.items()}

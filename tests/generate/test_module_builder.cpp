@@ -5,7 +5,12 @@
 #include "generate/protocol_skeleton.h"
 #include "support/test_support.h"
 
+#include "text/py_literal.h"
+
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kavenor;
 using namespace kavenor::test;
@@ -40,6 +45,17 @@ QStringList lines_between(const QString &module, const QString &from, const QStr
         return {"<no line " + from + ">"};
     const qsizetype end = lines.indexOf(to, start + 1);
     return lines.mid(start, end < 0 ? -1 : end - start);
+}
+
+// The lines of the box that the module lines from it begin on, in order.
+QList<int> origins_in(const ModuleLineMap &map, SourceBox box)
+{
+    QList<int> lines;
+    for (const LineOrigin &origin : map) {
+        if (origin.box == box)
+            lines.append(origin.line);
+    }
+    return lines;
 }
 
 } // namespace
@@ -460,6 +476,117 @@ private slots:
         const QString module = build_module_text(draft);
         QVERIFY2(module.contains(expected), qPrintable(module));
         QVERIFY(module.endsWith("\n    return text_widget_text, items\n"));
+    }
+
+    void line_map_of_the_worked_module()
+    {
+        const RegimenDraft draft = worked_module_draft();
+        const BuiltModule module = build_module(draft);
+        QCOMPARE(module.text, build_module_text(draft));
+        const QStringList lines = module.text.split(u'\n');
+        QCOMPARE(module.lines.size(), lines.size() - 1);
+        const auto origin_of = [&](const QString &line) {
+            const qsizetype at = lines.indexOf(line);
+            return at < 0 ? LineOrigin {SourceBox::None, -1} : module.lines[at];
+        };
+        QCOMPARE(origin_of("        'Етопозид + дексаметазон',"), LineOrigin {SourceBox::Title});
+        QCOMPARE(origin_of("            '- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\\\\n'"),
+            (LineOrigin {SourceBox::StdText, 2}));
+        QCOMPARE(
+            origin_of("        ('deksametazon1', 'Вкажіть дозування Дексаметазон (мг; в/в)', 8),"),
+            (LineOrigin {SourceBox::Rows, 1}));
+        QCOMPARE(
+            origin_of("    etopozyd1 = var_dict['etopozyd1']"), (LineOrigin {SourceBox::Rows, 2}));
+        QCOMPARE(origin_of("    etopozyd1_total = round(etopozyd1_dose * 3, 2)"),
+            (LineOrigin {SourceBox::Rows, 2}));
+        QCOMPARE(origin_of("    daysNum = 3"), LineOrigin {});
+        QCOMPARE(origins_in(module.lines, SourceBox::ProtoText).size(),
+            draft.proto_text.count(u'\n') + 1);
+        QCOMPARE(origins_in(module.lines, SourceBox::ProtoText).last(),
+            draft.proto_text.count(u'\n') + 1);
+        QCOMPARE(origins_in(module.lines, SourceBox::CommentsText), (QList<int> {1, 2}));
+        QCOMPARE(origins_in(module.lines, SourceBox::InfoText), (QList<int> {0}));
+        QCOMPARE(origins_in(module.lines, SourceBox::InfoItems), (QList<int> {0}));
+    }
+
+    // Each module line of the protocol and the comments points at the line
+    // of the box it begins on, whatever line breaks and placeholders stand
+    // in between.
+    void line_map_of_user_texts_data()
+    {
+        QTest::addColumn<QString>("proto_text");
+        QTest::addColumn<QString>("comments_text");
+        QTest::addColumn<QList<int>>("proto_lines");
+        QTest::addColumn<QList<int>>("comments_lines");
+        QTest::newRow("plain lines") << "protocol_source = [\n  a,\n]"
+                                     << "a\nb" << QList<int> {1, 2, 3} << QList<int> {1, 2};
+        QTest::newRow("no protocol literal") << "x = 1\ny"
+                                             << "" << QList<int> {0} << QList<int> {1};
+        QTest::newRow("blank lines around the protocol")
+            << "\n \n  protocol_source = [\n]\n\n"
+            << "\n\na\n"
+            << QList<int> {3, 4} << QList<int> {1, 2, 3, 4};
+        QTest::newRow("CR LF and lone CR")
+            << "protocol_source = [\r\n a\r b\n]"
+            << "a\r\nb\rc\nd" << QList<int> {1, 2, 3, 4} << QList<int> {1, 2, 4};
+        QTest::newRow("breaks written as escapes")
+            << QString("protocol_source = [str('a\u2028b\x0b"
+                       "c'),\n]")
+            << QString("a\u2029b\fc\nd") << QList<int> {1, 4} << QList<int> {1, 4};
+        QTest::newRow("white space inside placeholders")
+            << "protocol_source = [{\n BSA \n}, {\r\nнема\n},\n]"
+            << "a {\n BSA\n} b\nc {d[1]\n}" << QList<int> {1, 6} << QList<int> {1, 4};
+        QTest::newRow("line breaks inside a dead placeholder")
+            << "protocol_source = [{a\nb},\n]"
+            << "{a\ndef b}\nc" << QList<int> {1, 2, 3} << QList<int> {1, 2, 3};
+        // A lone CR inside a string literal is written as "\r", one outside
+        // (or after a backslash) as a line feed that begins a module line.
+        QTest::newRow("lone carriage returns inside and outside literals")
+            << QString("protocol_source = [\r'a\rb',\r'c\\\rd']") << QString()
+            << QList<int> {1, 2, 4, 5} << QList<int> {1};
+        QTest::newRow("plain and guarded texts alike")
+            << QString("protocol_source = [\n😀 {\nBSA}\n]") << QString("😀\n{ BSA\n}\nx")
+            << QList<int> {1, 2, 4} << QList<int> {1, 2, 4};
+    }
+
+    void line_map_of_user_texts()
+    {
+        QFETCH(QString, proto_text);
+        QFETCH(QString, comments_text);
+        QFETCH(QList<int>, proto_lines);
+        QFETCH(QList<int>, comments_lines);
+        RegimenDraft draft;
+        draft.proto_text = proto_text;
+        draft.comments_text = comments_text;
+        const BuiltModule module = build_module(draft);
+        QCOMPARE(module.lines.size(), module.text.count(u'\n'));
+        QCOMPARE(origins_in(module.lines, SourceBox::ProtoText), proto_lines);
+        QCOMPARE(origins_in(module.lines, SourceBox::CommentsText), comments_lines);
+    }
+
+    // On any text the lines counted agree with the lines written: never the
+    // box as a whole, never a line going back.
+    void line_map_counts_every_line()
+    {
+        const QStringList pieces = {"\n", "\r", "\r\n", "\u2028", "\x0b", "{", "}", " ", "BSA",
+            "нема", "def ", "'", "\\", "d[1]", "😀"};
+        QRandomGenerator random(4);
+        for (int k = 0; k < 2000; ++k) {
+            RegimenDraft draft;
+            draft.proto_text = "protocol_source = [";
+            for (int n = random.bounded(0, 20); n > 0; --n) {
+                draft.proto_text += pieces[random.bounded(int(pieces.size()))];
+                draft.comments_text += pieces[random.bounded(int(pieces.size()))];
+            }
+            const BuiltModule module = build_module(draft);
+            QCOMPARE(module.lines.size(), module.text.count(u'\n'));
+            for (const SourceBox box : {SourceBox::ProtoText, SourceBox::CommentsText}) {
+                const QList<int> lines = origins_in(module.lines, box);
+                QVERIFY2(!lines.contains(0) && std::is_sorted(lines.begin(), lines.end()),
+                    qPrintable(py_str_literal(draft.proto_text) + " / "
+                        + py_str_literal(draft.comments_text)));
+            }
+        }
     }
 };
 

@@ -14,11 +14,21 @@ foreach(f bin/kavenor bin/kavenor-tool share/applications/kavenor.desktop
           share/kavenor/imgs/inst_icon.png share/kavenor/imgs/fb_icon.png
           share/kavenor/imgs/bmc_icon.png share/kavenor/imgs/tg_icon.png
           share/kavenor/imgs/icon.png share/man/man1/kavenor.1.gz share/man/man1/kavenor-tool.1.gz
-          share/doc/kavenor/copyright share/doc/kavenor/changelog.gz)
+          share/doc/kavenor/copyright share/doc/kavenor/changelog.gz
+          share/kavenor/host/kavenor_runner.py
+          share/kavenor/host/tarvo_tools/__init__.py share/kavenor/host/tarvo_tools/tarvo_calc.py
+          share/kavenor/host/tarvo_tools/tarvo_utils.py
+          share/kavenor/host/tarvo_tools/list_generator.py
+          share/kavenor/host/tarvo_tools/source_dict.py)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
+# The stand-in package must never land where Python looks for packages.
+file(GLOB_RECURSE on_python_path "${PREFIX}/*-packages/*" "${PREFIX}/*.pth")
+if(on_python_path)
+  message(FATAL_ERROR "installed on a Python path: ${on_python_path}")
+endif()
 file(READ "${PREFIX}/share/applications/kavenor.desktop" desktop)
 foreach(line "Exec=kavenor" "Icon=kavenor" "Type=Application")
   string(FIND "${desktop}" "${line}" at)

@@ -120,4 +120,16 @@ TempHome::~TempHome()
         qputenv("XDG_DATA_HOME", old_data_);
 }
 
+QString without_check_findings(const QByteArray &err)
+{
+    QString rest;
+    for (const QString &line : QString::fromUtf8(err).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"kavenor-tool export: error ")
+            || line.startsWith(u"kavenor-tool export: warning "))
+            continue;
+        rest += line + u'\n';
+    }
+    return rest;
+}
+
 } // namespace kavenor::test

@@ -45,4 +45,9 @@ private:
     QByteArray old_home_, old_config_, old_data_;
 };
 
+// What kavenor-tool export said on standard error apart from the regimen
+// check's findings, which it tells before exporting ("… export: error CODE …",
+// "… export: warning CODE …"); tests of other messages compare the rest.
+QString without_check_findings(const QByteArray &err);
+
 } // namespace kavenor::test

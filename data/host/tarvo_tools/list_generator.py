@@ -1,19 +1,24 @@
-"""Date, prescription and drug lists of the stand-in host."""
+"""Date, prescription and drug lists of the stand-in host. The prescription
+and drug lists are a plain format of this stand-in, not the host's."""
 
+import re
 from datetime import datetime, timedelta
+
+_NUMBERING = re.compile(r'^\d+\.\s*')
 
 
 def dates_list_generator(date, daysNum):
     """(texts "dd.mm.yyyy", texts "dd.mm") of the daysNum days from the date
-    on: element n - 1 is the date of cycle day n."""
+    on: element n - 1 of each is the date of cycle day n."""
     start = date.date() if isinstance(date, datetime) else date
-    days = [start + timedelta(days=n) for n in range(daysNum)]
+    days = [start + timedelta(days=n) for n in range(int(daysNum))]
     return [day.strftime('%d.%m.%Y') for day in days], [day.strftime('%d.%m') for day in days]
 
 
 def prescription_list_generator(protocol_source, dates):
     """(date, line) for every administration line of the day blocks (the
-    blocks after the first three), the k-th day block taking the k-th date."""
+    blocks after the first three): the k-th day block takes the k-th date,
+    its lines are the items after its header, trimmed."""
     lines = []
     blocks = protocol_source[3:] if isinstance(protocol_source, list) else []
     for k, block in enumerate(blocks):
@@ -27,9 +32,11 @@ def prescription_list_generator(protocol_source, dates):
 
 
 def drug_list_generator(prescription_list):
-    """The distinct lines of the prescription, in order of appearance."""
-    seen = []
+    """(line, count): each distinct administration of the prescription
+    without its number on the day ("1. "), in order of appearance, and how
+    many times it is given."""
+    counts = {}
     for _, line in prescription_list:
-        if line not in seen:
-            seen.append(line)
-    return seen
+        drug = _NUMBERING.sub('', line)
+        counts[drug] = counts.get(drug, 0) + 1
+    return list(counts.items())

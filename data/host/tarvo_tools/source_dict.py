@@ -1,11 +1,12 @@
 """Input field sources of the stand-in host."""
 
+# Imported by every regimen module and never used.
 source = {}
 
 
 def input_source():
-    """Second elements of the patient input fields: the prompts the host shows
-    (for the gender a prompt and the choices)."""
+    """Second elements of the patient input fields: the prompts the host
+    shows (for the gender a prompt and the choices)."""
     return {
         'patient_name': 'ПІБ пацієнта',
         'patient_weight': 'Вага, кг',

@@ -1,0 +1,441 @@
+"""Runs a regimen module the way Tarvodesk does, with Kavenor's stand-in of
+the host package (the folder tarvo_tools beside this file), for the preview
+and the self-check.
+
+usage: python3 -I -B kavenor_runner.py [REQUEST.json]
+
+The request (a file, or standard input when none is named) is one JSON
+object:
+
+  "functions"       the module cut into its function map: name -> text
+  "function_lines"  name -> the module line where that function's text
+                    begins (optional)
+  "line_boxes"      the names of the boxes of the draft a line can come from
+  "line_map"        optional: two numbers per module line, the box (0 for
+                    none, else its place in line_boxes counted from 1) and
+                    the line of the box it was typed on (0: the box as a
+                    whole)
+  "patients"        the patients to run it for, each an object with
+                    "label", "patient_name", "patient_weight",
+                    "patient_height", "patient_dob" ("dd-mm-yyyy"),
+                    "patient_creat", "patient_gender", "date"
+                    ("yyyy-mm-dd"), "bsa_capping" and "doses" (drug key ->
+                    number)
+  "check"           true: check that every function returns the shape the
+                    host relies on, and print no results
+
+Each function text is executed on its own with the host's names bound, as
+the host runs a protocol file; then regimen_title(), input_data(),
+create(var_dict) and regimen_info() are called in this order. var_dict
+holds one entry per input field: the patient's value for the patient
+fields, the dose from "doses" for a drug, else the field's default, else 1;
+and "bsa_capping".
+
+Standard output gets one JSON object, UTF-8: {"results": [...]}, one
+preview per patient ("title", "std_dosing", "inputs", "protocol",
+"prescriptions", "drugs", "dates", "comments", "info", "notice"; dates as
+"yyyy-mm-dd"), or {"ok": true} after a check, or {"error": {"function",
+"type", "message", "module_line", "box", "line", "patient"}} when the
+module fails. Before each call a line "kavenor-runner: PATIENT: FUNCTION"
+goes to standard error, so that a caller that stops a run can tell where
+it hung. Exit status 0 with an answer, 2 for a request that cannot be read.
+
+The doses are APPROXIMATE (see tarvo_tools).
+"""
+
+import copy
+import importlib.util
+import json
+import math
+import os
+import sys
+import traceback
+from datetime import date, datetime, timedelta
+
+sys.dont_write_bytecode = True
+
+HOST_DIR = os.path.dirname(os.path.abspath(__file__))
+FUNCTIONS = ('regimen_title', 'input_data', 'create', 'regimen_info')
+PATIENT_FIELDS = ('patient_name', 'patient_weight', 'patient_height', 'patient_dob',
+                  'patient_creat', 'patient_gender')
+
+
+def load_stand_in():
+    """The package tarvo_tools beside this file, by its absolute path and
+    never from sys.path: the host's own package has the same name."""
+    package_dir = os.path.join(HOST_DIR, 'tarvo_tools')
+    location = importlib.util.spec_from_file_location(
+        'tarvo_tools', os.path.join(package_dir, '__init__.py'),
+        submodule_search_locations=[package_dir])
+    package = importlib.util.module_from_spec(location)
+    sys.modules['tarvo_tools'] = package
+    location.loader.exec_module(package)
+    return package
+
+
+tarvo_tools = load_stand_in()
+from tarvo_tools import tarvo_calc, tarvo_utils  # noqa: E402
+from tarvo_tools.list_generator import (  # noqa: E402
+    dates_list_generator, drug_list_generator, prescription_list_generator)
+from tarvo_tools.source_dict import input_source, source  # noqa: E402
+
+HOST_NAMES = {
+    'datetime': datetime,
+    'timedelta': timedelta,
+    'tarvo_utils': tarvo_utils,
+    'tarvo_calc': tarvo_calc,
+    'prescription_list_generator': prescription_list_generator,
+    'drug_list_generator': drug_list_generator,
+    'dates_list_generator': dates_list_generator,
+    'copy': copy,
+    'source': source,
+    'input_source': input_source,
+}
+
+
+# What a module's code may raise and the runner reports: every error, and an
+# attempt to end the program.
+MODULE_ERRORS = (Exception, SystemExit, GeneratorExit)
+
+
+class ModuleFailure(Exception):
+    def __init__(self, function, kind, message, function_line=None):
+        super().__init__(message)
+        self.function = function
+        self.kind = kind
+        self.message = message
+        self.function_line = function_line
+
+
+class Request:
+    def __init__(self, data):
+        self.functions = data['functions']
+        self.function_lines = data.get('function_lines') or {}
+        self.line_boxes = data.get('line_boxes') or []
+        self.line_map = data.get('line_map') or []
+        self.patients = data.get('patients') or []
+        self.check = bool(data.get('check', False))
+
+    def failure(self, error, patient):
+        """The error object of a failure."""
+        module_line = None
+        start = self.function_lines.get(error.function)
+        if error.function_line is not None and isinstance(start, int):
+            module_line = start + error.function_line - 1
+        box = line = None
+        if module_line is not None and 0 < module_line <= len(self.line_map) // 2:
+            number = self.line_map[2 * module_line - 2]
+            if 0 < number <= len(self.line_boxes):
+                box = self.line_boxes[number - 1]
+                line = self.line_map[2 * module_line - 1] or None
+        return {'function': error.function, 'type': error.kind,
+                'message': printable(error.message),
+                'module_line': module_line, 'box': box, 'line': line, 'patient': patient}
+
+
+def progress(patient, function):
+    sys.stderr.write('kavenor-runner: %s: %s\n' % (patient, function))
+    sys.stderr.flush()
+
+
+def innermost_line(tb, name):
+    """The line, within the function text, of the innermost frame that runs
+    the module's own code (a call into the stand-in counts as its caller's
+    line)."""
+    line = None
+    for frame in traceback.extract_tb(tb):
+        if frame.filename == '<%s>' % name:
+            line = frame.lineno
+    return line
+
+
+def compiled(functions, name):
+    """The function's text compiled on its own, as the host compiles it. A
+    long protocol takes most of a run to compile, so each text is compiled
+    once for all the patients."""
+    if name not in functions:
+        raise ModuleFailure(name, 'NameError', 'у модулі немає функції %s()' % name)
+    try:
+        return compile(functions[name], '<%s>' % name, 'exec')
+    except SyntaxError as error:
+        raise ModuleFailure(name, type(error).__name__, error.msg, error.lineno) from None
+    except (ValueError, OverflowError, MemoryError, RecursionError) as error:
+        raise ModuleFailure(name, type(error).__name__, str(error)) from None
+
+
+def define(name, code):
+    """Executes the compiled text in a namespace of its own with the host's
+    names bound, and gives the function it defines."""
+    namespace = dict(HOST_NAMES)
+    try:
+        exec(code, namespace)
+    except MODULE_ERRORS as error:
+        raise ModuleFailure(name, type(error).__name__, str(error),
+                            innermost_line(error.__traceback__, name)) from None
+    function = namespace.get(name)
+    if not callable(function):
+        raise ModuleFailure(name, 'NameError', 'текст не визначає функцію %s()' % name, 1)
+    return function
+
+
+def call(name, function, *args):
+    try:
+        return function(*args)
+    except MODULE_ERRORS as error:
+        raise ModuleFailure(name, type(error).__name__, str(error),
+                            innermost_line(error.__traceback__, name)) from None
+
+
+def is_text(value):
+    return isinstance(value, str)
+
+
+def is_sequence(value):
+    return isinstance(value, (list, tuple))
+
+
+def shape_error(name, message):
+    # Pointed at the function's first line: where its return is cannot be told.
+    return ModuleFailure(name, 'ShapeError', message, 1)
+
+
+def check_title(value):
+    if not (is_sequence(value) and len(value) == 2 and all(map(is_text, value))):
+        raise shape_error('regimen_title', 'regimen_title() має повернути (назва, текст '
+                          'стандартного дозування)')
+
+
+def check_inputs(value):
+    if not is_sequence(value) or not all(
+            is_sequence(field) and len(field) >= 2 and is_text(field[0]) for field in value):
+        raise shape_error('input_data', 'input_data() має повернути кортеж полів (ключ, '
+                          'підказка[, типове значення])')
+
+
+def check_created(value):
+    if not (is_sequence(value) and len(value) == 6):
+        raise shape_error('create', 'create() має повернути 6 значень: protocol_for_diary, '
+                          'patient_name, prescription_list, dates, comments_source, drug_list')
+    protocol, _, prescriptions, dates, comments, drugs = value
+    if not (isinstance(protocol, list) and protocol and is_text(protocol[-1])
+            and all(is_sequence(block) and all(map(is_text, block)) for block in protocol[:-1])):
+        raise shape_error('create', 'protocol_for_diary має бути списком блоків із текстів, '
+                          'а останнім елементом - текст коментарів')
+    if not is_text(comments):
+        raise shape_error('create', 'comments_source має бути текстом')
+    for member, name in ((prescriptions, 'prescription_list'), (dates, 'dates'),
+                         (drugs, 'drug_list')):
+        if not is_sequence(member):
+            raise shape_error('create', '%s має бути списком' % name)
+
+
+def check_info(value):
+    if not (is_sequence(value) and len(value) == 2 and is_text(value[0])
+            and is_sequence(value[1])
+            and all(is_sequence(item) and len(item) == 2 and all(map(is_text, item))
+                    for item in value[1])):
+        raise shape_error('regimen_info', 'regimen_info() має повернути (текст, список пар '
+                          '(назва, адреса))')
+
+
+def number_default(field):
+    """The default of an input field when it is a number a dose can be made
+    of."""
+    if len(field) > 2 and isinstance(field[2], (int, float)) and not isinstance(field[2], bool):
+        try:
+            if math.isfinite(float(field[2])):
+                return field[2]
+        except OverflowError:
+            pass
+    return None
+
+
+def start_datetime(patient):
+    day = datetime.strptime(patient['date'], '%Y-%m-%d')
+    return datetime(day.year, day.month, day.day)
+
+
+def var_dict_for(fields, patient, start):
+    """var_dict as the host fills it from the input fields."""
+    values = {}
+    doses = patient.get('doses') or {}
+    for field in fields:
+        key = field[0]
+        if key == 'date':
+            values[key] = start
+        elif key in PATIENT_FIELDS:
+            values[key] = patient[key]
+        elif key in doses:
+            values[key] = doses[key]
+        else:
+            default = number_default(field)
+            values[key] = 1 if default is None else default
+    values['bsa_capping'] = bool(patient.get('bsa_capping', False))
+    return values
+
+
+def printable(text):
+    """The text with a lone surrogate written as its escape, so that it can
+    be written as UTF-8."""
+    return text.encode('utf-8', 'backslashreplace').decode('utf-8')
+
+
+def plain(value):
+    """The value as JSON can hold it: dates and datetimes as "yyyy-mm-dd",
+    tuples as lists, numbers that JSON cannot write and everything else as
+    text."""
+    if isinstance(value, datetime):
+        return value.date().isoformat()
+    if isinstance(value, date):
+        return value.isoformat()
+    if isinstance(value, str):
+        return printable(value)
+    if isinstance(value, bool) or value is None:
+        return value
+    if isinstance(value, int):
+        return value
+    if isinstance(value, float):
+        return value if math.isfinite(value) else repr(value)
+    if isinstance(value, (list, tuple)):
+        return [plain(item) for item in value]
+    if isinstance(value, dict):
+        return {printable(str(key)): plain(item) for key, item in value.items()}
+    return printable(str(value))
+
+
+def next_day_of(text, after):
+    """The first day after the date `after` written "dd.mm" as text."""
+    try:
+        day, month = (int(part) for part in text.split('.'))
+    except ValueError:
+        return None
+    for year in range(after.year, after.year + 9):
+        try:
+            candidate = date(year, month, day)
+        except ValueError:
+            continue
+        if candidate > after:
+            return candidate
+    return None
+
+
+def iso_dates(dates, start):
+    """The dates returned by create() as "yyyy-mm-dd". The host's dates are
+    texts "dd.mm" of consecutive days from the start, and the module puts
+    the day before the start in front for a day 0: each such text is read
+    as the first matching day after the one before it."""
+    result = []
+    previous = start.date() - timedelta(days=2)
+    for item in dates:
+        day = None
+        if isinstance(item, datetime):
+            day = item.date()
+        elif isinstance(item, date):
+            day = item
+        elif isinstance(item, str):
+            try:
+                day = datetime.strptime(item, '%d.%m.%Y').date()
+            except ValueError:
+                day = next_day_of(item, previous)
+        if day is None:
+            result.append(plain(item))
+        else:
+            result.append(day.isoformat())
+            previous = day
+    return result
+
+
+def run(request, codes, patient):
+    label = str(patient.get('label', ''))
+    functions = {name: define(name, codes[name]) for name in FUNCTIONS}
+    start = start_datetime(patient)
+    tarvo_utils.START_DATE = start.date()
+
+    progress(label, 'regimen_title')
+    title = call('regimen_title', functions['regimen_title'])
+    check_title(title)
+    progress(label, 'input_data')
+    fields = call('input_data', functions['input_data'])
+    check_inputs(fields)
+    var_dict = var_dict_for(fields, patient, start)
+    progress(label, 'create')
+    created = call('create', functions['create'], var_dict)
+    check_created(created)
+    progress(label, 'regimen_info')
+    info = call('regimen_info', functions['regimen_info'])
+    check_info(info)
+
+    protocol, _, prescriptions, dates, comments, drugs = created
+    return {
+        'title': plain(title[0]),
+        'std_dosing': plain(title[1]),
+        'inputs': [[plain(field[0]), plain(var_dict[field[0]])] for field in fields],
+        'protocol': plain(protocol),
+        'prescriptions': plain(prescriptions),
+        'drugs': plain(drugs),
+        'dates': iso_dates(dates, start),
+        'comments': plain(comments),
+        'info': {'text': plain(info[0]), 'links': plain(info[1])},
+        'notice': tarvo_tools.NOTICE,
+    }
+
+
+def answer(request):
+    try:
+        codes = {name: compiled(request.functions, name) for name in FUNCTIONS}
+    except ModuleFailure as error:
+        return {'error': request.failure(error, '')}
+    results = []
+    for patient in request.patients:
+        try:
+            result = run(request, codes, patient)
+        except ModuleFailure as error:
+            return {'error': request.failure(error, str(patient.get('label', '')))}
+        if not request.check:
+            results.append(result)
+    return {'ok': True} if request.check else {'results': results}
+
+
+# A module that builds texts without end fails with a MemoryError rather
+# than taking the machine's memory while the doctor types.
+MEMORY_LIMIT = 2 << 30
+
+
+def limit_memory():
+    try:
+        import resource
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        if soft == resource.RLIM_INFINITY or soft > MEMORY_LIMIT:
+            if hard != resource.RLIM_INFINITY:
+                limit = min(MEMORY_LIMIT, hard)
+            else:
+                limit = MEMORY_LIMIT
+            resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
+    except (ImportError, ValueError, OSError):
+        pass
+
+
+def main():
+    limit_memory()
+    try:
+        if len(sys.argv) > 1:
+            with open(sys.argv[1], 'rb') as source_file:
+                raw = source_file.read()
+        else:
+            raw = sys.stdin.buffer.read()
+        request = Request(json.loads(raw.decode('utf-8')))
+    except (OSError, ValueError, KeyError, TypeError, AttributeError) as error:
+        sys.stderr.write('kavenor-runner: unreadable request: %s\n' % error)
+        return 2
+    # Whatever a module prints goes to standard error: standard output holds
+    # the answer alone.
+    answer_out = sys.stdout.buffer
+    sys.stdout = sys.stderr
+    out = json.dumps(answer(request), ensure_ascii=False)
+    answer_out.write(out.encode('utf-8') + b'\n')
+    answer_out.flush()
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

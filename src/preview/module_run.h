@@ -1,0 +1,86 @@
+// One run of a regimen module with Kavenor's stand-in of the host: the
+// request the runner script reads, the outcome it reports, and a run that
+// waits for it (for kavenor-tool; the app uses PreviewRunner, which does not
+// wait).
+#pragma once
+
+#include "export/function_map.h"
+#include "generate/module_line_map.h"
+#include "preview/patient.h"
+#include "settings/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+namespace kavenor {
+
+struct RunRequest
+{
+    FunctionMap functions; // the module cut as the export cuts it
+    QHash<QString, int> function_lines; // module line where each function begins
+    ModuleLineMap lines; // where each module line came from; may be empty
+    QList<ReferencePatient> patients;
+    bool check = false; // the self-check: shapes checked, no results returned
+};
+
+// A request for a module text: cut into its function map, with the line
+// where each function begins.
+RunRequest run_request(const QString &module_text, const ModuleLineMap &lines = {});
+
+// The module line (1-based, lines split as the function-map cut splits them)
+// of the first line of each function of the map.
+QHash<QString, int> function_start_lines(const QString &module_text);
+
+// The request as the runner reads it.
+QByteArray request_json(const RunRequest &request);
+
+// Why a module failed: the function that failed, the Python error, the
+// module line and where the user typed that line.
+struct ModuleFailure
+{
+    QString function; // "" when it cannot be told
+    QString type; // the Python error type, or "ShapeError" / "Timeout" / "RunnerError"
+    QString message;
+    int module_line = 0; // 0 when unknown
+    LineOrigin origin;
+    QString patient; // the label of the patient the module failed for
+
+    // For people: "create(): NameError: name 'x' is not defined\nРядок
+    // модуля 45 — протокол ХТ, рядок 12.", then the patient when known.
+    QString describe() const;
+    // {"function", "type", "message", "module_line", "box", "line"}; null
+    // for what is unknown.
+    Json to_json() const;
+};
+
+enum class RunStatus {
+    Done, // the module ran (and passed the checks asked for)
+    ModuleFailed, // it raised, returned the wrong shape, or ran too long
+    NoPython, // python3 is not on the PATH
+    NoHost, // the stand-in of the host is not installed
+};
+
+struct RunOutcome
+{
+    RunStatus status = RunStatus::Done;
+    Json results = Json::array(); // the runner's results, one per patient
+    ModuleFailure failure; // for ModuleFailed
+    bool ok() const { return status == RunStatus::Done; }
+};
+
+// What the runner's process gave: its answer on standard output, the last
+// progress line on standard error for a run that was stopped.
+RunOutcome runner_outcome(
+    bool finished, int exit_code, const QByteArray &out, const QByteArray &err, bool timed_out);
+
+// Runs the request and waits for it, at most MODULE_RUN_TIMEOUT_MS. python
+// and host_folder default to find_python3() and find_host_folder().
+RunOutcome run_module(
+    const RunRequest &request, QString python = QString(), QString host_folder = QString());
+
+} // namespace kavenor
+
+Q_DECLARE_METATYPE(kavenor::RunOutcome)

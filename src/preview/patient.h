@@ -1,0 +1,77 @@
+// The patient a regimen module is run for in the preview and the
+// self-check, and its JSON form (the patient file of kavenor-tool preview,
+// and the settings' sample patient):
+//
+//   {"patient_name": "Іваненко Іван", "patient_weight": 70,
+//    "patient_height": 170, "patient_creat": 80,
+//    "patient_dob": "01-01-1970", "patient_gender": "жіноча",
+//    "date": "2025-03-03", "bsa_capping": false,
+//    "doses": {"etopozyd1": 100}}
+#pragma once
+
+#include "settings/json.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace kavenor {
+
+inline const QString GENDER_MALE = QStringLiteral("чоловіча");
+inline const QString GENDER_FEMALE = QStringLiteral("жіноча");
+
+struct Patient
+{
+    QString name;
+    double weight = 0; // kg
+    double height = 0; // cm
+    double creatinine = 0; // µmol/l
+    QString birth_date; // "dd-mm-yyyy", as the host takes it
+    QString gender; // GENDER_MALE or GENDER_FEMALE
+    QDate start; // the first day of the cycle
+    bool bsa_capping = false;
+    // The value entered for a drug, by drug key; a drug left out gets the
+    // default of its row, or 1 when it has none.
+    QList<std::pair<QString, double>> doses;
+
+    friend bool operator==(const Patient &, const Patient &) = default;
+};
+
+// The sample patient of the preview: 70 kg, 170 cm (1.82 m²), born
+// 01-01-1970, creatinine 80, a woman, starting today, no BSA capping, every
+// drug at its default.
+Patient sample_patient();
+
+// The patient of a JSON object: each member missing takes the value of
+// `missing_from`; unknown members are ignored. Nothing, with the reason in
+// *error, when a member has the wrong type or an impossible value (a measure
+// that is not a positive number, a date that does not exist).
+std::optional<Patient> patient_from_json(
+    const Json &object, const Patient &missing_from, QString *error = nullptr);
+
+// The same from the bytes of a patient file (UTF-8 JSON, a byte-order mark
+// allowed).
+std::optional<Patient> read_patient_json(
+    const QByteArray &data, const Patient &missing_from, QString *error = nullptr);
+
+// The JSON object of the patient, every member written.
+Json patient_to_json(const Patient &patient);
+
+// A reference patient of the self-check: a label for the report and the
+// patient.
+struct ReferencePatient
+{
+    QString label;
+    Patient patient;
+};
+
+// The fixed patients every module must run for before it is exported: a
+// typical adult, a small adult, 130 kg and 195 cm with BSA capping, and a
+// man of 80 with creatinine 200; their cycles start on fixed days across a
+// month's end, a year's end and a 29 February.
+const QList<ReferencePatient> &reference_patients();
+
+} // namespace kavenor

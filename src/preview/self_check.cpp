@@ -1,0 +1,56 @@
+#include "preview/self_check.h"
+
+#include "export/protocol_export.h"
+#include "generate/module_builder.h"
+#include "preview/preview_texts.h"
+
+namespace kavenor {
+
+RunRequest self_check_request(const QString &module_text, const ModuleLineMap &lines)
+{
+    RunRequest request = run_request(module_text, lines);
+    request.patients = reference_patients();
+    request.check = true;
+    return request;
+}
+
+SelfCheckResult self_check_result(const QString &module_text, const RunOutcome &outcome)
+{
+    SelfCheckResult result;
+    result.outcome = outcome;
+    switch (outcome.status) {
+    case RunStatus::Done:
+        // The host loads only a module that cuts into its four functions.
+        if (const QString problem = check_module_functions(module_text); !problem.isEmpty()) {
+            result.status = SelfCheckResult::Status::Failed;
+            result.text = problem;
+        }
+        break;
+    case RunStatus::ModuleFailed:
+        result.status = SelfCheckResult::Status::Failed;
+        result.text = outcome.failure.describe();
+        break;
+    case RunStatus::NoPython:
+        result.status = SelfCheckResult::Status::Skipped;
+        result.text = preview_text::self_check_skipped_no_python();
+        break;
+    case RunStatus::NoHost:
+        result.status = SelfCheckResult::Status::Skipped;
+        result.text = preview_text::self_check_skipped_no_host();
+        break;
+    }
+    return result;
+}
+
+SelfCheckResult run_self_check(const QString &module_text, const ModuleLineMap &lines)
+{
+    return self_check_result(module_text, run_module(self_check_request(module_text, lines)));
+}
+
+SelfCheckResult run_self_check(const RegimenDraft &draft)
+{
+    const BuiltModule module = build_module(draft);
+    return run_self_check(module.text, module.lines);
+}
+
+} // namespace kavenor

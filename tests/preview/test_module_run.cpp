@@ -1,0 +1,404 @@
+// Regimen modules run with the stand-in of the host, as the preview and the
+// self-check run them: doses worked out by hand, the preview's members, a
+// failure traced to the line the user typed, the reference patients, a run
+// that never ends, and no python3 at all.
+#include "draft/draft_file.h"
+#include "generate/draft_fixtures.h"
+#include "generate/module_builder.h"
+#include "generate/protocol_skeleton.h"
+#include "preview/module_run.h"
+#include "preview/preview_runner.h"
+#include "preview/preview_texts.h"
+#include "preview/python_host.h"
+#include "preview/self_check.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavenor;
+using namespace kavenor::test;
+
+namespace {
+
+// 70 kg, 170 cm: BSA √(170 × 70 / 3600) = 1.818… = 1.82 m²; born 01-01-1970,
+// so 55 years old on 03-03-2025; creatinine 80; a woman.
+Patient hand_patient()
+{
+    Patient patient = sample_patient();
+    patient.name = QStringLiteral("Іваненко Іванна");
+    patient.start = QDate(2025, 3, 3);
+    return patient;
+}
+
+RegimenDraft dose_rules_draft()
+{
+    RegimenDraft draft;
+    draft.title = QStringLiteral("Правила доз");
+    draft.days_num = QStringLiteral("21");
+    add_row(draft, etoposide_row());
+    add_row(draft,
+        {.name = "Карбоплатин",
+            .key = "karboplatyn1",
+            .units = "AUC",
+            .default_dose = "5",
+            .route = "в/в",
+            .days = "1",
+            .freq = "1р/д"});
+    add_row(draft,
+        {.name = "Вінкристин",
+            .key = "vinkrystyn1",
+            .units = "мг/кв.м.",
+            .default_dose = "1.4",
+            .route = "в/в",
+            .days = "1",
+            .freq = "1р/д"});
+    add_row(draft,
+        {.name = "Циклофосфамід",
+            .key = "tsyklofosfamid1",
+            .units = "мг/кг",
+            .default_dose = "10",
+            .route = "в/в",
+            .days = "1,8",
+            .freq = "1р/д",
+            .round = "100"});
+    add_row(draft,
+        {.name = "Філграстим",
+            .key = "filhrastym1",
+            .units = "мкг/кг",
+            .default_dose = "5",
+            .route = "п/ш",
+            .days = "6-10",
+            .freq = "1р/д"});
+    add_row(draft,
+        {.name = "Октреотид",
+            .key = "oktreotyd1",
+            .units = "мкг",
+            .default_dose = "100",
+            .route = "п/ш",
+            .days = "1-3",
+            .freq = "3р/д"});
+    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.comments_text = QStringLiteral(
+        "{BSA} {etopozyd1_dose} {etopozyd1_total} {etopozyd1_solvent_vol} {karboplatyn1_dose} "
+        "{vinkrystyn1_dose} {tsyklofosfamid1_dose} {filhrastym1_dose} {oktreotyd1_dose} "
+        "{oktreotyd1_total}");
+    draft.info_text = QStringLiteral("Довідка.");
+    draft.info_items = QStringLiteral("Настанова | docs/a.pdf");
+    return draft;
+}
+
+RunOutcome preview(const RegimenDraft &draft, const Patient &patient)
+{
+    const BuiltModule module = build_module(draft);
+    RunRequest request = run_request(module.text, module.lines);
+    request.patients = {{QStringLiteral("пацієнт"), patient}};
+    return run_module(request, python3_path());
+}
+
+QString text(const Json &value)
+{
+    return value.is_string() ? qstr(value.get<std::string>()) : qstr(value.dump());
+}
+
+RegimenDraft etoposide_draft_file()
+{
+    QString error;
+    const std::optional<RegimenDraft> draft
+        = read_draft_json(read_test_file(QStringLiteral("tool/drafts/etoposide.json")), &error);
+    if (!draft)
+        qFatal("etoposide draft unreadable: %s", qPrintable(error));
+    return *draft;
+}
+
+// The etoposide draft with "[str(f\"День 1." made "[str([f\"День 1.": its
+// protocol is no longer valid Python.
+RegimenDraft broken_bracket_draft()
+{
+    RegimenDraft draft = etoposide_draft_file();
+    const QString from = QStringLiteral("[str(f\"День 1.");
+    Q_ASSERT(draft.proto_text.count(from) == 1);
+    draft.proto_text.replace(from, QStringLiteral("[str([f\"День 1."));
+    return draft;
+}
+
+// The line of the text that holds the part.
+int line_of(const QString &text, const QString &part)
+{
+    return int(text.left(text.indexOf(part)).count(u'\n')) + 1;
+}
+
+} // namespace
+
+class TestModuleRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void doses_as_worked_by_hand_data()
+    {
+        QTest::addColumn<Patient>("patient");
+        QTest::addColumn<QString>("comments");
+        // etoposide 100 mg/m² × 1.82 = 182 → 180 (step 10), 3 days 540, solvent
+        // 180 / 0.4 − 180 / 20 = 441; carboplatin AUC 5 × ((140 − 55) × 70 ×
+        // 1.04 / 80 + 25) = 5 × 102.35 = 511.75 → 512; vincristine 1.4 ×
+        // 1.82 = 2.548 → at most 2; cyclophosphamide 10 mg/kg × 70 = 700
+        // (step 100); filgrastim 5 × 70 = 350; octreotide 100 flat, 9 times
+        // 900.
+        QTest::newRow("70 kg, 170 cm, 55 years")
+            << hand_patient() << "1.82 180.0 540.0 441.0 512.0 2.0 700.0 350.0 100.0 900.0";
+        // BSA √(195 × 130 / 3600) = 2.65, capped at 2.0: etoposide 200, 600,
+        // solvent 500 − 10 = 490; carboplatin GFR (140 − 55) × 130 × 1.04 / 80
+        // = 143.65, at most 125: 5 × 150 = 750; vincristine 2.8 → 2;
+        // cyclophosphamide 1300; filgrastim 650.
+        Patient capped = hand_patient();
+        capped.weight = 130;
+        capped.height = 195;
+        capped.bsa_capping = true;
+        QTest::newRow("130 kg, 195 cm, BSA capped")
+            << capped << "2.0 200.0 600.0 490.0 750.0 2.0 1300.0 650.0 100.0 900.0";
+        Patient old_man = hand_patient();
+        old_man.weight = 72;
+        old_man.height = 168;
+        old_man.birth_date = QStringLiteral("01-02-1945");
+        old_man.creatinine = 200;
+        old_man.gender = GENDER_MALE;
+        // BSA √(168 × 72 / 3600) = 1.833 → 1.83: etoposide 183 → 180;
+        // carboplatin 5 × ((140 − 80) × 72 × 1.23 / 200 + 25) = 5 × 51.568 =
+        // 257.84 → 258; vincristine 2.562 → 2; cyclophosphamide 720 → 700;
+        // filgrastim 360.
+        QTest::newRow("man of 80, creatinine 200")
+            << old_man << "1.83 180.0 540.0 441.0 258.0 2.0 700.0 360.0 100.0 900.0";
+    }
+
+    void doses_as_worked_by_hand()
+    {
+        QFETCH(Patient, patient);
+        QFETCH(QString, comments);
+        const RunOutcome outcome = preview(dose_rules_draft(), patient);
+        QVERIFY2(outcome.ok(), qPrintable(preview_text::unavailable(outcome)));
+        QCOMPARE(text(outcome.results[0]["comments"]), comments);
+    }
+
+    // 1.82 m² × 85 mg/m² = 154.7 mg, which a rounding step of 1 makes 155.
+    void entered_dose_rounded_to_its_step()
+    {
+        RegimenDraft draft;
+        draft.days_num = QStringLiteral("1");
+        RowValues etoposide = etoposide_row();
+        etoposide.round = QStringLiteral("1");
+        etoposide.days = QStringLiteral("1");
+        add_row(draft, etoposide);
+        draft.proto_text = generate_protocol_skeleton(draft).text;
+        draft.comments_text = QStringLiteral("{etopozyd1} мг/кв.м. → {etopozyd1_dose} мг");
+        Patient patient = hand_patient();
+        patient.doses = {{QStringLiteral("etopozyd1"), 85}};
+        const RunOutcome outcome = preview(draft, patient);
+        QVERIFY2(outcome.ok(), qPrintable(preview_text::unavailable(outcome)));
+        QCOMPARE(text(outcome.results[0]["comments"]), QStringLiteral("85 мг/кв.м. → 155.0 мг"));
+    }
+
+    void preview_members()
+    {
+        RegimenDraft draft = etoposide_draft_file();
+        draft.add_day0 = true;
+        draft.proto_text = generate_protocol_skeleton(draft).text;
+        const RunOutcome outcome = preview(draft, hand_patient());
+        QVERIFY2(outcome.ok(), qPrintable(preview_text::unavailable(outcome)));
+        const Json &result = outcome.results[0];
+        QCOMPARE(text(result["title"]), QStringLiteral("Етопозид + дексаметазон"));
+        QVERIFY(text(result["std_dosing"]).startsWith(QStringLiteral("стандартне дозування:\n")));
+        QCOMPARE(qstr(result["inputs"].dump()),
+            QStringLiteral(R"([["patient_name","Іваненко Іванна"],["patient_weight",70],)"
+                           R"(["patient_height",170],["deksametazon1",8],["etopozyd1",100],)"
+                           R"(["date","2025-03-03"]])"));
+        // Day 0 is the day before the start; the dates come as yyyy-mm-dd.
+        QCOMPARE(qstr(result["dates"].dump()),
+            QStringLiteral(R"(["2025-03-02","2025-03-03","2025-03-04","2025-03-05"])"));
+        const Json &protocol = result["protocol"];
+        QVERIFY(protocol.is_array() && protocol.size() == 8);
+        QCOMPARE(text(protocol[3][0]), QStringLiteral("День 0. (02.03.2025)\n"));
+        QCOMPARE(text(protocol[4][2]),
+            QStringLiteral(
+                " 2. Етопозид 180.0 мг + 441.0 мл 0.9% розчину натрію хлориду в/в 1р/д\n"));
+        QCOMPARE(text(protocol.back()), text(result["comments"]));
+        QCOMPARE(text(result["comments"]),
+            QStringLiteral("Контроль аналізу крові: 03.03.2025, 05.03.2025.\n"
+                           "Доза етопозиду 180.0 мг; {примітка}"));
+        QCOMPARE(qstr(result["prescriptions"][0].dump()),
+            QStringLiteral(R"j(["03.03","1. Дексаметазон 8 мг в/в 1р/д (перед етопозидом)"])j"));
+        QCOMPARE(qstr(result["drugs"].back().dump()),
+            QStringLiteral(R"(["Етопозид 180.0 мг + 441.0 мл 0.9% розчину натрію хлориду в/в )"
+                           R"(1р/д",3])"));
+        QCOMPARE(qstr(result["info"].dump()),
+            QStringLiteral(R"({"text":"Схема на 3 дні.","links":[["Настанова",""],)"
+                           R"(["Інструкція","docs/ep.pdf"]]})"));
+        QCOMPARE(text(result["notice"]), preview_text::approximate());
+    }
+
+    // The failure names the function, the Python error and the line, in the
+    // module and in the box where it was typed.
+    void raise_in_create_reported_with_its_line()
+    {
+        RegimenDraft draft = etoposide_draft_file();
+        draft.proto_text = QStringLiteral("protocol_source = [\n    [str('a')],\n"
+                                          "    [str(f\"{BSA}\"), str(1 / 0)],\n]");
+        const BuiltModule module = build_module(draft);
+        RunRequest request = run_request(module.text, module.lines);
+        request.patients = {{QStringLiteral("пацієнт"), hand_patient()}};
+        const RunOutcome outcome = run_module(request, python3_path());
+        QCOMPARE(outcome.status, RunStatus::ModuleFailed);
+        const ModuleFailure &failure = outcome.failure;
+        QCOMPARE(failure.function, QStringLiteral("create"));
+        QCOMPARE(failure.type, QStringLiteral("ZeroDivisionError"));
+        QCOMPARE(failure.message, QStringLiteral("division by zero"));
+        QCOMPARE(failure.module_line, line_of(module.text, QStringLiteral("str(1 / 0)")));
+        QCOMPARE(failure.origin, (LineOrigin {SourceBox::ProtoText, 3}));
+        QCOMPARE(failure.describe(),
+            QStringLiteral("create(): ZeroDivisionError: division by zero\nРядок модуля %1 — "
+                           "протокол ХТ, рядок 3.\nПацієнт: пацієнт.")
+                .arg(failure.module_line));
+        QCOMPARE(qstr(failure.to_json().dump()),
+            QStringLiteral(R"({"function":"create","type":"ZeroDivisionError",)"
+                           R"("message":"division by zero","module_line":%1,)"
+                           R"("box":"proto_text","line":3})")
+                .arg(failure.module_line));
+    }
+
+    void self_check_passes_a_sound_module()
+    {
+        const SelfCheckResult result = run_self_check(etoposide_draft_file());
+        QCOMPARE(result.status, SelfCheckResult::Status::Passed);
+        QVERIFY(result.text.isEmpty());
+    }
+
+    void self_check_refuses_the_broken_bracket()
+    {
+        const RegimenDraft draft = broken_bracket_draft();
+        const SelfCheckResult result = run_self_check(draft);
+        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        const ModuleFailure &failure = result.outcome.failure;
+        QCOMPARE(failure.type, QStringLiteral("SyntaxError"));
+        QCOMPARE(failure.origin,
+            (LineOrigin {SourceBox::ProtoText, line_of(draft.proto_text, "[str([f")}));
+        QVERIFY2(
+            result.text.contains(QStringLiteral("протокол ХТ, рядок 12")), qPrintable(result.text));
+    }
+
+    // Each reference patient matters: a module that fails for one of them
+    // only is refused, and the report names that patient.
+    void self_check_runs_every_reference_patient()
+    {
+        for (const ReferencePatient &reference : reference_patients()) {
+            RegimenDraft draft;
+            draft.proto_text
+                = QStringLiteral("protocol_source = [[str(1 / (patient_weight - %1))]]")
+                      .arg(reference.patient.weight);
+            const SelfCheckResult result = run_self_check(draft);
+            QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+            QCOMPARE(result.outcome.failure.patient, reference.label);
+        }
+    }
+
+    void self_check_wants_the_host_shapes_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("regimen_info") << "    return text_widget_text, items"
+                                      << "    return text_widget_text, items, 1"
+                                      << "regimen_info";
+        QTest::newRow("regimen_title") << "    return regimen_title"
+                                       << "    return regimen_title[0]"
+                                       << "regimen_title";
+        QTest::newRow("create") << "comments_source, drug_list\n"
+                                << "comments_source\n"
+                                << "create";
+        QTest::newRow("input_data") << "    return input_fields"
+                                    << "    return 5"
+                                    << "input_data";
+    }
+
+    void self_check_wants_the_host_shapes()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, function);
+        QString module = build_module_text(etoposide_draft_file());
+        QVERIFY(module.contains(from));
+        module.replace(from, to);
+        const SelfCheckResult result = run_self_check(module);
+        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.outcome.failure.type, QStringLiteral("ShapeError"));
+        QCOMPARE(result.outcome.failure.function, function);
+    }
+
+    void run_stopped_after_five_seconds()
+    {
+        RegimenDraft draft;
+        draft.proto_text
+            = QStringLiteral("protocol_source = [[str(sum(1 for _ in iter(int, 1)))]]");
+        const BuiltModule module = build_module(draft);
+        RunRequest request = run_request(module.text, module.lines);
+        request.patients = {{QStringLiteral("пацієнт"), hand_patient()}};
+        const RunOutcome outcome = run_module(request, python3_path());
+        QCOMPARE(outcome.status, RunStatus::ModuleFailed);
+        QCOMPARE(outcome.failure.type, QStringLiteral("Timeout"));
+        QCOMPARE(outcome.failure.function, QStringLiteral("create"));
+        QVERIFY(outcome.failure.describe().contains(QStringLiteral("довше 5 с")));
+    }
+
+    void without_python3()
+    {
+        const RunRequest request = self_check_request(build_module_text(etoposide_draft_file()));
+        QCOMPARE(run_module(request, QStringLiteral("/nonexistent/python3")).status,
+            RunStatus::NoPython);
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toUtf8());
+        QCOMPARE(find_python3(), QString());
+        const SelfCheckResult result = run_self_check(etoposide_draft_file());
+        PreviewRunner runner;
+        QSignalSpy spy(&runner, &PreviewRunner::finished);
+        runner.start(request);
+        qputenv("PATH", path);
+        QCOMPARE(result.status, SelfCheckResult::Status::Skipped);
+        QCOMPARE(result.text, QStringLiteral("Самоперевірку пропущено: не знайдено python3"));
+        QVERIFY(spy.isEmpty()); // reported only once back in the event loop
+        QVERIFY(spy.wait());
+        const RunOutcome outcome = spy.front().front().value<RunOutcome>();
+        QCOMPARE(outcome.status, RunStatus::NoPython);
+        QCOMPARE(preview_text::unavailable(outcome),
+            QStringLiteral("Попередній перегляд недоступний: не знайдено python3"));
+    }
+
+    // The app's runner never waits: a newer request stops the older one,
+    // which is never reported.
+    void newer_request_supersedes_the_older()
+    {
+        PreviewRunner runner;
+        runner.set_python(python3_path());
+        QSignalSpy spy(&runner, &PreviewRunner::finished);
+        RegimenDraft first = etoposide_draft_file();
+        first.title = QStringLiteral("Перший");
+        RegimenDraft second = etoposide_draft_file();
+        second.title = QStringLiteral("Другий");
+        for (const RegimenDraft *draft : {&first, &second}) {
+            const BuiltModule module = build_module(*draft);
+            RunRequest request = run_request(module.text, module.lines);
+            request.patients = {{QStringLiteral("пацієнт"), hand_patient()}};
+            runner.start(request);
+            QVERIFY(runner.running());
+        }
+        QVERIFY(spy.wait(10000));
+        QVERIFY(!spy.wait(500));
+        QCOMPARE(spy.size(), 1);
+        const RunOutcome outcome = spy.front().front().value<RunOutcome>();
+        QVERIFY(outcome.ok());
+        QCOMPARE(text(outcome.results[0]["title"]), QStringLiteral("Другий"));
+        QVERIFY(!runner.running());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModuleRun)
+#include "test_module_run.moc"

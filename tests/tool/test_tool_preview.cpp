@@ -1,0 +1,228 @@
+// kavenor-tool preview and selfcheck, and the self-check inside export, run
+// as the user runs them: the etoposide draft, the same draft with a broken
+// bracket in its protocol, a patient file, and a PATH without python3.
+#include "settings/json.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavenor;
+using namespace kavenor::test;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QString text(const Json &value)
+{
+    return value.is_string() ? qstr(value.get<std::string>()) : qstr(value.dump());
+}
+
+QString draft_path(const char *name)
+{
+    return QStringLiteral(KAVENOR_TESTS_DIR "/tool/drafts/") + QLatin1String(name);
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestToolPreview : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString key_path_;
+    QString broken_;
+    QString no_python_; // a PATH with no python3 on it
+
+    // Debian's python3 first on the PATH, as on a user's machine.
+    Run tool(const QStringList &args, const QString &path = QStringLiteral("/usr/bin:/bin"))
+    {
+        Run run;
+        run.status
+            = run_program(QStringLiteral(KAVENOR_TOOL_PATH), args, {}, &run.out, &run.err, 120000,
+                {QStringLiteral("PATH=") + path,
+                    QStringLiteral("KAVENOR_EXPORT_KEY_FILE=") + key_path_});
+        return run;
+    }
+
+    QStringList files_under(const QString &folder)
+    {
+        QStringList files;
+        QDir root(folder);
+        for (const QString &name :
+            root.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            files.append(name);
+        return files;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        key_path_ = dir_.filePath(QStringLiteral("export.key"));
+        QCOMPARE(tool({QStringLiteral("keygen"), QStringLiteral("--out"), key_path_}).status, 0);
+        // The etoposide draft with "[str(f\"День 1." made "[str([f\"День 1.".
+        QByteArray draft = read_test_file(QStringLiteral("tool/drafts/etoposide.json"));
+        const QByteArray from = R"([str(f\"День 1.)";
+        QCOMPARE(draft.count(from), 1);
+        draft.replace(from, R"([str([f\"День 1.)");
+        broken_ = dir_.filePath(QStringLiteral("broken.json"));
+        write(broken_, draft);
+        no_python_ = dir_.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(no_python_));
+    }
+
+    void preview_prints_the_protocol()
+    {
+        const Run run = tool({QStringLiteral("preview"), draft_path("etoposide.json")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        const QString out = QString::fromUtf8(run.out);
+        QVERIFY(out.startsWith(QStringLiteral("Етопозид + дексаметазон\n")));
+        QVERIFY(out.contains(QStringLiteral(
+            "(Дози пораховано стандартними формулами; Tarvodesk може рахувати інакше)")));
+        // The sample patient: 1.82 m², etoposide 100 mg/m² → 182 → 180 mg.
+        QVERIFY2(out.contains(QStringLiteral("Площа тіла - 1.82 кв.м.")), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral(
+            " 1. Етопозид 180.0 мг + 441.0 мл 0.9% розчину натрію хлориду в/в 1р/д\n")));
+        QVERIFY(out.contains(QStringLiteral("Лист призначень:\n")));
+    }
+
+    void preview_json_for_a_patient_file()
+    {
+        const QString patient = dir_.filePath(QStringLiteral("patient.json"));
+        write(patient,
+            R"({"patient_name": "Петренко Петро", "patient_weight": 80, "patient_height": 180,)"
+            R"( "date": "2025-12-31", "doses": {"etopozyd1": 85}})");
+        const Run run = tool({QStringLiteral("preview"), draft_path("etoposide.json"),
+            QStringLiteral("--patient"), patient, QStringLiteral("--json")});
+        QCOMPARE(run.status, 0);
+        const Json result = Json::parse(run.out.toStdString());
+        QStringList members;
+        for (const auto &[member, value] : result.items())
+            members.append(qstr(member));
+        QCOMPARE(members,
+            (QStringList {"title", "std_dosing", "inputs", "protocol", "prescriptions", "drugs",
+                "dates", "comments", "info", "notice"}));
+        // 2.0 m² × 85 mg/m² = 170 mg, step 10; a cycle across the year's end.
+        QCOMPARE(text(result["comments"]),
+            QStringLiteral("Контроль аналізу крові: 31.12.2025, 02.01.2026.\n"
+                           "Доза етопозиду 170.0 мг; {примітка}"));
+        QCOMPARE(
+            text(result["dates"]), QStringLiteral(R"(["2025-12-31","2026-01-01","2026-01-02"])"));
+        QCOMPARE(text(result["inputs"][0]), QStringLiteral(R"(["patient_name","Петренко Петро"])"));
+    }
+
+    void patient_file_of_the_wrong_type_refused()
+    {
+        const QString patient = dir_.filePath(QStringLiteral("wrong.json"));
+        write(patient, R"({"patient_weight": "80"})");
+        const Run run = tool({QStringLiteral("preview"), draft_path("etoposide.json"),
+            QStringLiteral("--patient"), patient});
+        QCOMPARE(run.status, 1);
+        QVERIFY(QString::fromUtf8(run.err).contains(
+            QStringLiteral("«patient_weight» має бути числом")));
+        QCOMPARE(tool({QStringLiteral("preview"), draft_path("etoposide.json"),
+                          QStringLiteral("--patient"), dir_.filePath(QStringLiteral("none.json"))})
+                     .status,
+            1);
+        QCOMPARE(tool({QStringLiteral("preview"), draft_path("etoposide.json"),
+                          QStringLiteral("--patient")})
+                     .status,
+            2);
+    }
+
+    void broken_bracket_fails_the_preview()
+    {
+        const Run run = tool({QStringLiteral("preview"), broken_, QStringLiteral("--json")});
+        QCOMPARE(run.status, 3);
+        const Json answer = Json::parse(run.out.toStdString());
+        QCOMPARE(answer.size(), 1u);
+        const Json &error = answer["error"];
+        QCOMPARE(text(error["function"]), QStringLiteral("create"));
+        QCOMPARE(text(error["type"]), QStringLiteral("SyntaxError"));
+        QCOMPARE(text(error["box"]), QStringLiteral("proto_text"));
+        QCOMPARE(error["line"].get<int>(), 12);
+        QVERIFY(error["module_line"].get<int>() > 0);
+        QVERIFY(!text(error["message"]).isEmpty());
+    }
+
+    void selfcheck_of_drafts_and_modules()
+    {
+        Run run = tool({QStringLiteral("selfcheck"), draft_path("etoposide.json")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("Самоперевірку пройдено\n"));
+        run = tool({QStringLiteral("selfcheck"), broken_});
+        QCOMPARE(run.status, 3);
+        QVERIFY2(QString::fromUtf8(run.err).contains(
+                     QStringLiteral("Самоперевірка модуля не пройдена:\ncreate(): SyntaxError")),
+            run.err.constData());
+        QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("протокол ХТ, рядок 12")));
+        // The module file itself, as "build" writes it.
+        const QString module = dir_.filePath(QStringLiteral("broken.py"));
+        run = tool({QStringLiteral("build"), broken_});
+        QCOMPARE(run.status, 0);
+        write(module, run.out);
+        run = tool({QStringLiteral("selfcheck"), module});
+        QCOMPARE(run.status, 3);
+        QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("SyntaxError")));
+    }
+
+    void export_refuses_the_broken_bracket()
+    {
+        const QString host = dir_.filePath(QStringLiteral("host"));
+        Run run = tool({QStringLiteral("export"), broken_, QStringLiteral("--host-root"), host});
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(QString::fromUtf8(run.err).contains(
+            QStringLiteral("Самоперевірка модуля не пройдена:")));
+        QVERIFY(!QFileInfo::exists(host)); // nothing written, not even the folder
+        run = tool({QStringLiteral("export"), broken_, QStringLiteral("--host-root"), host,
+            QStringLiteral("--no-self-check")});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(files_under(host + QStringLiteral("/data/custom_lib")),
+            (QStringList {"custom_index.index", "etopozyd__deksametazon.tarvo"}));
+    }
+
+    void without_python3()
+    {
+        Run run = tool({QStringLiteral("preview"), draft_path("etoposide.json")}, no_python_);
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("kavenor-tool preview: Попередній перегляд недоступний: не знайдено "
+                           "python3\n"));
+        run = tool({QStringLiteral("selfcheck"), broken_}, no_python_);
+        QCOMPARE(run.status, 4);
+        QVERIFY(QString::fromUtf8(run.err).contains(
+            QStringLiteral("Самоперевірку пропущено: не знайдено python3")));
+        // The export says so and goes on.
+        const QString host = dir_.filePath(QStringLiteral("host-no-python"));
+        run = tool({QStringLiteral("export"), draft_path("etoposide.json"),
+                       QStringLiteral("--host-root"), host},
+            no_python_);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(test::without_check_findings(run.err),
+            QStringLiteral("kavenor-tool export: Самоперевірку пропущено: не знайдено python3\n"));
+        QVERIFY(QFileInfo::exists(
+            host + QStringLiteral("/data/custom_lib/etopozyd__deksametazon.tarvo")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToolPreview)
+#include "test_tool_preview.moc"
