@@ -3,7 +3,7 @@
 // must load in time proportional to its bytes (the arguments double the
 // count; the time per member should stay level).
 #include "draft/draft_file.h"
-#include "settings/json_reader.h"
+#include "text/json_reader.h"
 
 #include <benchmark/benchmark.h>
 

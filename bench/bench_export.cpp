@@ -148,7 +148,7 @@ RegimenDraft large_draft()
                         .arg(line % 365)
                         .arg(draft.rows[std::size_t(line % 60)][ColKey]);
     draft.comments_text = comments;
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = generate_protocol_skeleton(draft).value();
     return draft;
 }
 

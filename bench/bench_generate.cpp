@@ -73,7 +73,7 @@ RegimenDraft large_draft(int row_count, int cycle_length, int group_count, int c
 
 RegimenDraft with_skeleton(RegimenDraft draft)
 {
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = generate_protocol_skeleton(draft).value();
     return draft;
 }
 
@@ -82,9 +82,9 @@ void BM_ProtocolSkeleton(benchmark::State &state)
     const RegimenDraft draft = large_draft(60, 365, 10, 2000);
     qsizetype size = 0;
     for (auto _ : state) {
-        const SkeletonResult result = generate_protocol_skeleton(draft);
-        size = result.text.size();
-        benchmark::DoNotOptimize(result.text.constData());
+        const Result<QString> result = generate_protocol_skeleton(draft);
+        size = result.value().size();
+        benchmark::DoNotOptimize(result.value().constData());
     }
     state.counters["chars"] = double(size);
     state.SetBytesProcessed(state.iterations() * size * qsizetype(sizeof(QChar)));
@@ -143,7 +143,7 @@ void BM_ProtocolSkeletonByCycle(benchmark::State &state)
 {
     const RegimenDraft draft = large_draft(60, int(state.range(0)), 10, 10);
     for (auto _ : state)
-        benchmark::DoNotOptimize(generate_protocol_skeleton(draft).text.constData());
+        benchmark::DoNotOptimize(generate_protocol_skeleton(draft).value().constData());
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ProtocolSkeletonByCycle)

@@ -2,8 +2,8 @@
 
 #include "check/regimen_check.h"
 #include "generate/dose_calc.h"
-#include "generate/whole_number.h"
 #include "text/day_notation.h"
+#include "text/whole_number.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,7 +2,7 @@
 // probably not what was meant (a warning), where it is and what to do.
 #pragma once
 
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QString>
 

@@ -7,9 +7,9 @@
 #include "draft/draft_file.h"
 #include "generate/dose_calc.h"
 #include "generate/module_builder.h"
-#include "generate/whole_number.h"
 #include "text/day_notation.h"
 #include "text/unicode_text.h"
+#include "text/whole_number.h"
 
 #include <QHash>
 #include <QSet>

@@ -21,11 +21,6 @@ inline const QString COMBO_TOO_FEW_TEXT
 inline const QString COMBO_MISMATCH_TEXT
     = QStringLiteral("Для комбінованого введення шлях введення, дні та кратність мають повністю "
                      "збігатися у всіх вибраних препаратах.");
-inline const QString COMBO_SAVED_TEXT
-    = QStringLiteral("Комбіноване введення збережено.\nУ блоці 'Введення препаратів' ці препарати "
-                     "будуть виведені одним рядком.");
-inline const QString COMBO_DIALOG_TITLE = QStringLiteral("Розчинник для комбінованого введення");
-inline const QString COMBO_NO_CANDIDATES = QStringLiteral("(немає препаратів з 'розрахувати')");
 
 // Why a selection cannot be grouped: the message box kind, title and text.
 struct ComboRefusal

@@ -12,8 +12,6 @@
 
 namespace kavenor {
 
-inline const QString UNGROUP_QUESTION
-    = QStringLiteral("Розгрупувати вибрані комбіновані введення?");
 inline const QString OVERLAPPING_GROUPS_WARNING
     = QStringLiteral("У чернетці є препарати, що входять до кількох комбінованих введень.");
 

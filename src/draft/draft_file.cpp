@@ -1,6 +1,7 @@
 #include "draft/draft_file.h"
 
-#include "settings/json_reader.h"
+#include "text/json.h"
+#include "text/json_reader.h"
 
 #include <QHash>
 

@@ -15,16 +15,10 @@ DrugForm cleared_drug_form(
     return form;
 }
 
-std::optional<DrugRow> collect_current_drug(const DrugForm &form, QString *error)
+DrugRow drug_from_form(const DrugForm &form)
 {
-    const QString name = strip_ws(form.drug_name);
-    if (name.isEmpty()) {
-        if (error)
-            *error = NO_DRUG_NAME_MESSAGE;
-        return std::nullopt;
-    }
     DrugRow drug;
-    drug.name = name;
+    drug.name = strip_ws(form.drug_name);
     drug.alias = strip_ws(form.drug_alias);
     drug.units = strip_ws(form.drug_units);
     drug.default_dose = strip_ws(form.drug_default);
@@ -40,6 +34,47 @@ std::optional<DrugRow> collect_current_drug(const DrugForm &form, QString *error
     drug.init_conc = strip_ws(form.drug_init_conc);
     drug.final_conc = strip_ws(form.drug_final_conc);
     return drug;
+}
+
+Result<DrugRow> collect_current_drug(const DrugForm &form)
+{
+    if (strip_ws(form.drug_name).isEmpty())
+        return Failure {NO_DRUG_NAME_MESSAGE};
+    return drug_from_form(form);
+}
+
+DrugForm drug_form_of(const DrugRow &drug)
+{
+    const SolventParts solvent = split_solvent_str(drug.solvent);
+    DrugForm form;
+    form.drug_alias = drug.alias;
+    form.drug_name = drug.name;
+    form.drug_units = drug.units;
+    form.drug_default = drug.default_dose;
+    form.drug_route = drug.route;
+    form.drug_days = drug.days;
+    form.drug_freq = drug.freq;
+    form.drug_solvent_volume = solvent.volume;
+    form.drug_solvent_name = solvent.name;
+    form.drug_comment = drug.comment;
+    form.drug_support = drug.support_only;
+    form.drug_fixed = drug.fixed_dose;
+    form.drug_round_enabled = !drug.round_step.isEmpty();
+    form.drug_round_step = drug.round_step;
+    form.drug_init_conc = drug.init_conc;
+    form.drug_final_conc = drug.final_conc;
+    return form;
+}
+
+DrugForm trimmed_form(const DrugForm &form)
+{
+    DrugForm trimmed = form;
+    for (QString *text : {&trimmed.drug_alias, &trimmed.drug_name, &trimmed.drug_units,
+             &trimmed.drug_default, &trimmed.drug_route, &trimmed.drug_days, &trimmed.drug_freq,
+             &trimmed.drug_solvent_name, &trimmed.drug_solvent_volume, &trimmed.drug_comment,
+             &trimmed.drug_round_step, &trimmed.drug_init_conc, &trimmed.drug_final_conc})
+        *text = strip_ws(*text);
+    return trimmed;
 }
 
 } // namespace kavenor

@@ -1,13 +1,13 @@
 // The drug form as a value: the sixteen fields of the form in the main
-// window, and the rule that turns them into a drug record.
+// window (and of the library editor's form), and its conversions to and
+// from the drug record.
 #pragma once
 
 #include "draft/drug_row.h"
+#include "text/result.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace kavenor {
 
@@ -44,8 +44,19 @@ DrugForm cleared_drug_form(
 
 // The drug record of the form, every text trimmed, the solvent volume and
 // name joined into one solvent string, the rounding step kept only while
-// rounding is switched on. A name that is empty after trimming gives
-// nothing and stores NO_DRUG_NAME_MESSAGE in *error.
-std::optional<DrugRow> collect_current_drug(const DrugForm &form, QString *error = nullptr);
+// rounding is switched on. The name is not checked.
+DrugRow drug_from_form(const DrugForm &form);
+
+// As drug_from_form, but a name that is empty after trimming gives
+// NO_DRUG_NAME_MESSAGE instead of a record.
+Result<DrugRow> collect_current_drug(const DrugForm &form);
+
+// The form that shows a drug record: its texts as they are, the solvent
+// string split into volume and name, rounding on exactly when there is a
+// step.
+DrugForm drug_form_of(const DrugRow &drug);
+
+// Every text of the form trimmed; the switches as they are.
+DrugForm trimmed_form(const DrugForm &form);
 
 } // namespace kavenor

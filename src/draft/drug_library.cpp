@@ -3,69 +3,117 @@
 #include "text/text_helpers.h"
 #include "text/unicode_text.h"
 
+#include <algorithm>
+
 namespace kavenor {
 
-namespace {
-
-QString text_of(const Json &entry, const char *key)
+QString library_label(const DrugRow &drug)
 {
-    if (!entry.is_object())
-        return {};
-    const auto it = entry.find(key);
-    if (it == entry.end() || !it->is_string())
-        return {};
-    return qstr(it->get<std::string>());
+    const QString alias = strip_ws(drug.alias);
+    return alias.isEmpty() ? strip_ws(drug.name) : alias;
 }
 
-} // namespace
-
-QString library_label(const Json &entry)
-{
-    const QString alias = strip_ws(text_of(entry, "alias"));
-    if (!alias.isEmpty())
-        return alias;
-    return strip_ws(text_of(entry, "name"));
-}
-
-QStringList library_combo_labels(const Json &library)
+QStringList library_combo_labels(const std::vector<Json> &library)
 {
     QStringList labels;
-    if (!library.is_array())
-        return labels;
     for (const Json &entry : library) {
-        const QString label = library_label(entry);
+        const QString label = library_label(DrugRow::from_stored(entry));
         if (!label.isEmpty())
             labels.append(label);
     }
     return sort_mixed_names(labels);
 }
 
-std::optional<DrugRow> find_library_drug(const Json &library, const QString &search)
+std::optional<DrugRow> find_library_drug(const std::vector<Json> &library, const QString &search)
 {
     const QString wanted = to_lower_full(strip_ws(search));
-    if (wanted.isEmpty() || !library.is_array())
+    if (wanted.isEmpty())
         return std::nullopt;
     for (const Json &entry : library) {
         if (!entry.is_object())
             continue;
-        if (to_lower_full(library_label(entry)) == wanted)
+        if (to_lower_full(library_label(DrugRow::from_stored(entry))) == wanted)
             return DrugRow::from_dict(entry);
     }
     return std::nullopt;
 }
 
-void store_in_library(Json &library, const DrugRow &drug)
+void store_in_library(std::vector<Json> &library, const DrugRow &drug)
 {
-    if (!library.is_array())
-        library = Json::array();
     const QString wanted = to_lower_full(strip_ws(drug.name));
     for (Json &entry : library) {
-        if (entry.is_object() && to_lower_full(strip_ws(text_of(entry, "name"))) == wanted) {
+        if (entry.is_object() && to_lower_full(strip_ws(text_member(entry, "name"))) == wanted) {
             entry = drug.to_dict();
             return;
         }
     }
     library.push_back(drug.to_dict());
+}
+
+QString library_flags(bool support_only, bool fixed_dose)
+{
+    QString flags;
+    if (support_only)
+        flags += QLatin1Char('S');
+    if (fixed_dose)
+        flags += QLatin1Char('F');
+    return flags;
+}
+
+LibraryCells library_cells(const DrugRow &drug)
+{
+    LibraryCells cells;
+    cells[LibAlias] = drug.alias;
+    cells[LibName] = drug.name;
+    cells[LibUnits] = drug.units;
+    cells[LibDefault] = drug.default_dose;
+    cells[LibRoute] = drug.route;
+    cells[LibDays] = drug.days;
+    cells[LibFreq] = drug.freq;
+    cells[LibSolvent] = drug.solvent;
+    cells[LibComment] = drug.comment;
+    cells[LibFlags] = library_flags(drug.support_only, drug.fixed_dose);
+    cells[LibRound] = drug.round_step;
+    cells[LibCInit] = drug.init_conc;
+    cells[LibCFinal] = drug.final_conc;
+    return cells;
+}
+
+DrugRow drug_of_cells(const LibraryCells &cells)
+{
+    DrugRow drug;
+    drug.alias = cells[LibAlias];
+    drug.name = cells[LibName];
+    drug.units = cells[LibUnits];
+    drug.default_dose = cells[LibDefault];
+    drug.route = cells[LibRoute];
+    drug.days = cells[LibDays];
+    drug.freq = cells[LibFreq];
+    drug.solvent = cells[LibSolvent];
+    drug.comment = cells[LibComment];
+    drug.support_only = cells[LibFlags].contains(QLatin1Char('S'));
+    drug.fixed_dose = cells[LibFlags].contains(QLatin1Char('F'));
+    drug.round_step = cells[LibRound];
+    drug.init_conc = cells[LibCInit];
+    drug.final_conc = cells[LibCFinal];
+    return drug;
+}
+
+std::vector<DrugRow> library_editor_rows(const std::vector<Json> &library)
+{
+    std::vector<std::pair<MixedNameKey, DrugRow>> keyed;
+    keyed.reserve(library.size());
+    for (const Json &entry : library) {
+        DrugRow drug = DrugRow::from_stored(entry);
+        keyed.emplace_back(mixed_name_key(library_label(drug)), std::move(drug));
+    }
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<DrugRow> rows;
+    rows.reserve(keyed.size());
+    for (auto &[key, drug] : keyed)
+        rows.push_back(std::move(drug));
+    return rows;
 }
 
 } // namespace kavenor

@@ -23,11 +23,63 @@ bool json_truthy(const Json &value)
     }
 }
 
-Json DrugRow::to_dict() const
+QString text_member(const Json &entry, const char *key, const QString &fallback)
+{
+    if (!entry.is_object())
+        return fallback;
+    const auto it = entry.find(key);
+    if (it == entry.end() || it->is_null())
+        return fallback;
+    if (it->is_string())
+        return qstr(it->get<std::string>());
+    return qstr(it->dump());
+}
+
+namespace {
+
+bool flag_member(const Json &entry, const char *key)
+{
+    if (!entry.is_object())
+        return false;
+    const auto it = entry.find(key);
+    return it != entry.end() && json_truthy(*it);
+}
+
+// Reads an entry with the given fallbacks for absent units, route, days and
+// frequency (every other text falls back to "").
+DrugRow read_entry(const Json &entry, const QString &units, const QString &route,
+    const QString &days, const QString &freq)
+{
+    DrugRow row;
+    row.name = text_member(entry, "name");
+    row.alias = text_member(entry, "alias");
+    row.units = text_member(entry, "units", units);
+    row.default_dose = text_member(entry, "default");
+    row.route = text_member(entry, "route", route);
+    row.days = text_member(entry, "days", days);
+    row.freq = text_member(entry, "freq", freq);
+    row.solvent = text_member(entry, "solvent");
+    row.comment = text_member(entry, "comment");
+    row.support_only = flag_member(entry, "support_only");
+    row.fixed_dose = flag_member(entry, "fixed_dose");
+    row.round_step = text_member(entry, "round_step");
+    row.init_conc = text_member(entry, "init_conc");
+    row.final_conc = text_member(entry, "final_conc");
+    return row;
+}
+
+} // namespace
+
+Json DrugRow::to_dict(EntryOrder order) const
 {
     Json entry = Json::object();
-    entry["name"] = ustr(name);
-    entry["alias"] = ustr(alias);
+    if (order == EntryOrder::AliasFirst) {
+        entry["alias"] = ustr(alias);
+        entry["name"] = ustr(name);
+    } else {
+        entry["name"] = ustr(name);
+        entry["alias"] = ustr(alias);
+    }
     entry["units"] = ustr(units);
     entry["default"] = ustr(default_dose);
     entry["route"] = ustr(route);
@@ -43,51 +95,15 @@ Json DrugRow::to_dict() const
     return entry;
 }
 
-namespace {
-
-// A text member; absent gives the fallback. A member of another kind is
-// written as its JSON text (a number typed into a hand-edited file stays
-// visible), null counts as absent.
-QString text_member(const Json &entry, const char *key, const QString &fallback)
-{
-    if (!entry.is_object())
-        return fallback;
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null())
-        return fallback;
-    if (it->is_string())
-        return qstr(it->get<std::string>());
-    return qstr(it->dump());
-}
-
-bool flag_member(const Json &entry, const char *key)
-{
-    if (!entry.is_object())
-        return false;
-    const auto it = entry.find(key);
-    return it != entry.end() && json_truthy(*it);
-}
-
-} // namespace
-
 DrugRow DrugRow::from_dict(const Json &entry)
 {
-    DrugRow row;
-    row.name = text_member(entry, "name", QString());
-    row.alias = text_member(entry, "alias", QString());
-    row.units = text_member(entry, "units", QStringLiteral("мг/кв.м."));
-    row.default_dose = text_member(entry, "default", QString());
-    row.route = text_member(entry, "route", QStringLiteral("в/в"));
-    row.days = text_member(entry, "days", QStringLiteral("1"));
-    row.freq = text_member(entry, "freq", QStringLiteral("1р/д"));
-    row.solvent = text_member(entry, "solvent", QString());
-    row.comment = text_member(entry, "comment", QString());
-    row.support_only = flag_member(entry, "support_only");
-    row.fixed_dose = flag_member(entry, "fixed_dose");
-    row.round_step = text_member(entry, "round_step", QString());
-    row.init_conc = text_member(entry, "init_conc", QString());
-    row.final_conc = text_member(entry, "final_conc", QString());
-    return row;
+    return read_entry(entry, QStringLiteral("мг/кв.м."), QStringLiteral("в/в"), QStringLiteral("1"),
+        QStringLiteral("1р/д"));
+}
+
+DrugRow DrugRow::from_stored(const Json &entry)
+{
+    return read_entry(entry, QString(), QString(), QString(), QString());
 }
 
 } // namespace kavenor

@@ -1,7 +1,9 @@
-// One drug as collected from the drug form or read from the drug library.
+// One drug: the value that the drug form, the drug table, the drug library
+// and its editor all move around. Each of their shapes converts to and from
+// this one type (drug_form.h, regimen_draft.h, drug_library.h).
 #pragma once
 
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QString>
 
@@ -24,16 +26,29 @@ struct DrugRow
     QString init_conc;
     QString final_conc;
 
-    // The drug library entry: 14 members in record order.
-    Json to_dict() const;
+    // Member order of a library entry: the record's own (name first), or the
+    // library editor's (alias first, then name, the rest alike).
+    enum class EntryOrder { Record, AliasFirst };
+
+    // The drug library entry: 14 members in the given order.
+    Json to_dict(EntryOrder order = EntryOrder::Record) const;
     // From a library entry; absent members take the library defaults and the
     // two flags are read by truth value.
     static DrugRow from_dict(const Json &entry);
+    // From a library entry as it is stored: absent members stay empty (the
+    // library editor shows and writes back what the file holds).
+    static DrugRow from_stored(const Json &entry);
 
     bool operator==(const DrugRow &other) const = default;
 };
 
 // Truth value of a JSON member: false, null, 0, "", [] and {} are false.
 bool json_truthy(const Json &value);
+
+// The one rule for reading a text member of an entry: a text as it is; absent
+// or null gives the fallback; a member of another kind gives its JSON text (a
+// number typed into a hand-edited file stays visible as "5"). An entry that is
+// not an object has no members.
+QString text_member(const Json &entry, const char *key, const QString &fallback = QString());
 
 } // namespace kavenor

@@ -1,6 +1,7 @@
 #include "export/function_map.h"
 
-#include "settings/json_reader.h"
+#include "text/json.h"
+#include "text/json_reader.h"
 #include "text/unicode_text.h"
 
 #include <QHash>

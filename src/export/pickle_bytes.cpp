@@ -14,7 +14,7 @@ constexpr char STOP = '.';
 
 // CPython writes a byte string of this size or more straight to the file,
 // after closing the frame that came before it.
-constexpr qsizetype FRAME_SIZE_TARGET = 64 * 1024;
+constexpr qsizetype FRAME_SIZE_TARGET = qsizetype(64) * 1024;
 
 void put_little_endian(QByteArray &out, quint64 value, int size)
 {

@@ -1,9 +1,9 @@
 #include "export/rename_journal.h"
 
 #include "export/protocol_export.h"
-#include "settings/json_reader.h"
 #include "text/file_io.h"
 #include "text/file_lock.h"
+#include "text/json_reader.h"
 
 #include <QDir>
 #include <QFile>

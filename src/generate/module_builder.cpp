@@ -4,9 +4,9 @@
 #include "generate/host_interface.h"
 #include "generate/module_guards.h"
 #include "generate/module_line_map.h"
-#include "generate/whole_number.h"
 #include "text/py_literal.h"
 #include "text/unicode_text.h"
+#include "text/whole_number.h"
 
 #include <algorithm>
 #include <charconv>

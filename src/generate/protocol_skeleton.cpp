@@ -2,10 +2,10 @@
 
 #include "generate/dose_calc.h"
 #include "generate/module_guards.h"
-#include "generate/whole_number.h"
 #include "text/day_notation.h"
 #include "text/text_helpers.h"
 #include "text/unicode_text.h"
+#include "text/whole_number.h"
 
 #include <QHash>
 #include <QSet>
@@ -234,15 +234,15 @@ void append_day_block(QString &out, int day, const std::vector<QString> &lines)
 
 } // namespace
 
-SkeletonResult generate_protocol_skeleton(const RegimenDraft &draft)
+Result<QString> generate_protocol_skeleton(const RegimenDraft &draft)
 {
     const std::optional<qint64> days_num = parse_whole_number(draft.days_num);
     if (!days_num || *days_num < 1)
-        return {QString(), DAYS_NUM_ERROR};
+        return Failure {DAYS_NUM_ERROR};
     // Every day gets a block, so a cycle length typed by mistake (a year in
     // days, a pasted number) must not make us lay out millions of them.
     if (*days_num > MAX_CYCLE_DAYS)
-        return {QString(), CYCLE_TOO_LONG_ERROR};
+        return Failure {CYCLE_TOO_LONG_ERROR};
     const int cycle_length = int(*days_num);
     const int first_day = draft.add_day0 ? 0 : 1;
 
@@ -309,7 +309,7 @@ SkeletonResult generate_protocol_skeleton(const RegimenDraft &draft)
     for (int day = first_day; day <= cycle_length; ++day)
         append_day_block(out, day, day_map[std::size_t(day - first_day)]);
     out.append(CLOSING);
-    return {out, QString()};
+    return out;
 }
 
 } // namespace kavenor

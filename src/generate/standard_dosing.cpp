@@ -1,9 +1,6 @@
 #include "generate/standard_dosing.h"
 
-#include "generate/whole_number.h"
 #include "text/day_notation.h"
-
-#include <algorithm>
 
 namespace kavenor {
 
@@ -27,46 +24,6 @@ QString fill_standard_dosing_from_table(const RegimenDraft &draft)
             text.append(part);
     }
     return text;
-}
-
-QStringList day_picker_entries(const QString &days_num, bool add_day0)
-{
-    const qint64 last
-        = std::clamp<qint64>(parse_whole_number(days_num).value_or(1), 1, MAX_CYCLE_DAYS);
-    QStringList entries;
-    entries.reserve(last + 1);
-    for (qint64 day = add_day0 ? 0 : 1; day <= last; ++day)
-        entries.append(QString::number(day));
-    return entries;
-}
-
-QString day_picker_choice(const QStringList &entries, const QString &chosen)
-{
-    if (entries.contains(chosen))
-        return chosen;
-    return entries.value(0);
-}
-
-std::optional<QString> day_token_text(const QString &format, const QString &day, QString *error)
-{
-    const std::optional<qint64> number = parse_whole_number(day);
-    if (!number) {
-        if (error)
-            *error = DAY_CHOICE_ERROR;
-        return std::nullopt;
-    }
-    QString token = format.isEmpty() ? TOKEN_FORMATS.front() : format;
-    token.replace(u'i', QString::number(*number));
-    return token;
-}
-
-std::optional<QString> exam_snippet(const QList<ExamTemplate> &exams, const QString &title)
-{
-    for (const ExamTemplate &exam : exams) {
-        if (exam.first == title)
-            return exam.second;
-    }
-    return std::nullopt;
 }
 
 } // namespace kavenor

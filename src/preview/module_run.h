@@ -7,7 +7,7 @@
 #include "export/function_map.h"
 #include "generate/module_line_map.h"
 #include "preview/patient.h"
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QByteArray>
 #include <QHash>

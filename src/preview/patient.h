@@ -9,7 +9,7 @@
 //    "doses": {"etopozyd1": 100}}
 #pragma once
 
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QDate>
 #include <QList>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "preview/module_run.h"
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "draft/regimen_draft.h"
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QString>
 

@@ -1,22 +1,19 @@
 #include "settings/settings_store.h"
 
-#include "settings/json_reader.h"
 #include "text/file_io.h"
 #include "text/file_lock.h"
+#include "text/json_reader.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <optional>
 
 namespace kavenor {
 
 const QString APP_NAME = QStringLiteral("Kavenor v1.6 ");
-
-Json SETTINGS;
 
 const Json &DEFAULT_SETTINGS()
 {
@@ -59,31 +56,6 @@ const Json &DEFAULT_SETTINGS()
 QString settings_path()
 {
     return QDir::homePath() + QStringLiteral("/.regimen_builder.json");
-}
-
-// ---------------------------------------------------------------------------
-// Reporting failed saves
-
-namespace {
-
-void report_to_stderr(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
-SettingsErrorReporter &error_reporter()
-{
-    static SettingsErrorReporter reporter = report_to_stderr;
-    return reporter;
-}
-
-} // namespace
-
-SettingsErrorReporter set_settings_error_reporter(SettingsErrorReporter reporter)
-{
-    SettingsErrorReporter previous = std::move(error_reporter());
-    error_reporter() = reporter ? std::move(reporter) : SettingsErrorReporter(report_to_stderr);
-    return previous;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,16 +260,19 @@ void deepmerge(Json &target, const Json &defaults)
     }
 }
 
+bool settings_file_exists()
+{
+    const QFileInfo info(settings_path());
+    return info.exists() || info.isSymLink();
+}
+
 Json load_settings()
 {
     const QString path = settings_path();
     pending_backup().reset();
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        Json defaults = defaults_copy();
-        save_settings(defaults);
-        return defaults;
-    }
+    if (!info.exists() && !info.isSymLink())
+        return defaults_copy();
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -328,7 +303,7 @@ Json load_settings()
 // ---------------------------------------------------------------------------
 // Saving
 
-bool save_settings(const Json &map)
+Status save_settings(const Json &map)
 {
     const QString path = settings_path();
     // Another Kavenor may be saving at the same moment; the copy of an
@@ -344,9 +319,8 @@ bool save_settings(const Json &map)
     if (error.isEmpty())
         error = save_to_file(path, settings_json_bytes(map));
     if (error.isEmpty())
-        return true;
-    error_reporter()(QStringLiteral("Не вдалося зберегти налаштування:\n") + error);
-    return false;
+        return {};
+    return Failure {QStringLiteral("Не вдалося зберегти налаштування:\n") + error};
 }
 
 } // namespace kavenor

@@ -8,14 +8,14 @@
 // through load, merge and save.
 #pragma once
 
-#include "settings/json.h"
+#include "settings/exam_template.h"
+#include "text/json.h"
+#include "text/result.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <utility>
 #include <vector>
 
 namespace kavenor {
@@ -27,14 +27,14 @@ extern const QString APP_NAME;
 // solvent_names, solvent_volumes, exams), window (w, h), ui_scale. Never changed.
 const Json &DEFAULT_SETTINGS();
 
-// The process-wide settings map. Null until main() stores load_settings() in it.
-extern Json SETTINGS;
-
 // The home folder joined with ".regimen_builder.json".
 QString settings_path();
 
+// True when there is a settings file (or anything else under its name).
+bool settings_file_exists();
+
 // Reads the settings file and returns the map with the defaults merged in.
-// - No file: the defaults are written (save_settings) and a copy returned.
+// - No file: a copy of the defaults (Settings::load then writes them).
 // - A file that cannot be opened, is not UTF-8, starts with a byte-order mark,
 //   is not JSON or whose top level is not an object: the defaults, silently.
 // - Members of the wrong kind are replaced by their defaults; inside pick-lists
@@ -46,16 +46,10 @@ QString settings_path();
 // never destroys what the user had. Unknown members are kept as they are.
 Json load_settings();
 
-// Writes the whole map to the settings file (atomically). On failure the error
-// reporter gets "Не вдалося зберегти налаштування:\n" + the error description
-// and false is returned; the map itself is never changed.
-bool save_settings(const Json &map);
-
-// Receives the text of a failed save. The GUI installs one that shows an error
-// box titled "Помилка"; the default writes the text to stderr. An empty
-// function restores the default. Returns the reporter installed before.
-using SettingsErrorReporter = std::function<void(const QString &message)>;
-SettingsErrorReporter set_settings_error_reporter(SettingsErrorReporter reporter);
+// Writes the whole map to the settings file (atomically). On failure:
+// "Не вдалося зберегти налаштування:\n" + the error description; the map
+// itself is never changed.
+Status save_settings(const Json &map);
 
 // The bytes of the settings file for a map: what CPython's json.dump(map, f,
 // indent=2, ensure_ascii=False) writes (LF line ends, no final line break).
@@ -77,7 +71,6 @@ QStringList settings_list(const Json &settings, const char *key);
 QString settings_list_first(const Json &settings, const char *key);
 
 // lists.exams as (title, template) pairs; items that are not two texts are skipped.
-using ExamTemplate = std::pair<QString, QString>;
 std::vector<ExamTemplate> exam_templates(const Json &settings);
 
 // tarvo_path trimmed; "" means that no host folder has been chosen.

@@ -194,12 +194,12 @@ int cmd_skeleton(const QStringList &args)
         "from 1 to 1000 is refused.",
     };
     return run(command, args, [](const RegimenDraft &draft, QString *error) {
-        SkeletonResult result = generate_protocol_skeleton(draft);
-        if (!result.ok()) {
-            *error = result.error;
+        Result<QString> result = generate_protocol_skeleton(draft);
+        if (!result) {
+            *error = result.error();
             return std::optional<QString>();
         }
-        return std::optional<QString>(std::move(result.text));
+        return std::optional<QString>(std::move(result).value());
     });
 }
 

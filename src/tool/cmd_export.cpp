@@ -9,8 +9,7 @@
 #include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
-#include "export/rename_journal.h"
-#include "generate/module_builder.h"
+#include "export/regimen_export.h"
 #include "preview/preview_texts.h"
 #include "preview/self_check.h"
 #include "text/file_io.h"
@@ -234,7 +233,6 @@ int cmd_export(const QStringList &args)
     if (!host_root)
         return usage_error(name, QStringLiteral("--host-root is required"));
 
-    // Everything is checked before anything is written.
     QString error;
     const auto data = read_input(paths.front(), &error);
     if (!data)
@@ -242,62 +240,64 @@ int cmd_export(const QStringList &args)
     const auto draft = read_draft_json(*data, &error);
     if (!draft)
         return fail(name, error);
-    const QString folder = custom_lib_folder(*host_root);
-    if (folder.isEmpty())
-        return fail(name, export_text::no_host_root());
-    // An index save that another run left half-done is finished before the
-    // library is looked at.
-    const RenameRecovery recovery = recover_interrupted_rename(folder);
-    if (!recovery.error.isEmpty())
-        return fail(name, recovery.error);
-    note(name, recovery.notice());
-    const QString title = export_title(draft->title);
-    const QString stub = stub_arg ? strip_ws(*stub_arg) : default_stub(title);
-    switch (stub_problem(stub)) {
-    case StubProblem::None:
-        break;
-    case StubProblem::Empty:
-        return fail(name, export_text::empty_stub());
-    case StubProblem::BadCharacters:
-        return fail(name, export_text::bad_stub());
-    }
-    const QString path = protocol_file_path(folder, stub);
-    if (!force && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
-        return fail(name,
-            QStringLiteral("Файл %1 вже існує в custom_lib. Щоб перезаписати, "
-                           "додайте --force.")
-                .arg(QFileInfo(path).fileName()));
-    const auto key = load_export_key(&error);
-    if (!key)
-        return fail(name, error);
-    // What the check finds is told, not refused: the doctor decides.
-    print_findings(QString::fromUtf8(name), check_regimen(*draft));
-    const BuiltModule module = build_module(*draft);
-    const QString &module_text = module.text;
-    if (const QString problem = check_module_functions(module_text); !problem.isEmpty())
-        return fail(name, export_text::failed(problem));
-    if (self_check) {
-        const SelfCheckResult checked = run_self_check(module_text, module.lines);
-        if (checked.status == SelfCheckResult::Status::Failed) {
-            std::fprintf(stderr, "kavenor-tool %s: %s\n", name,
-                preview_text::self_check_failed(checked.text).toUtf8().constData());
-            return 3;
-        }
-        if (checked.status == SelfCheckResult::Status::Skipped)
-            std::fprintf(stderr, "kavenor-tool %s: %s\n", name, checked.text.toUtf8().constData());
-    }
-    if (const QString folder_error = make_custom_lib_folder(folder); !folder_error.isEmpty())
-        return fail(name, folder_error);
 
-    const ProtocolExportResult result = export_protocol({folder, title, stub, module_text}, *key);
-    note(name, result.recovery_notice);
-    if (!result.ok())
-        return fail(name, result.error);
-    const bool printed = write_stdout(result.path.toUtf8() + '\n');
-    if (!result.fingerprint.isEmpty())
-        note(name, export_text::fingerprint(result.fingerprint));
-    if (!result.index_warning.isEmpty())
-        return fail(name, result.index_warning);
+    ExportRequest request;
+    request.host_root = *host_root;
+    request.draft = *draft;
+    request.choose_stub = [&stub_arg](const QString &proposed) {
+        return std::optional<QString>(stub_arg ? *stub_arg : proposed);
+    };
+    request.may_overwrite = [force](const QString &) { return force; };
+    // What the check finds is told, not refused: the doctor decides.
+    request.regimen_check = check_regimen;
+    if (self_check) {
+        request.self_check = [name](const BuiltModule &module) -> Status {
+            const SelfCheckResult checked = run_self_check(module.text, module.lines);
+            if (checked.status == SelfCheckResult::Status::Failed)
+                return Failure {preview_text::self_check_failed(checked.text)};
+            // Without python3 the export says so and goes on.
+            if (checked.status == SelfCheckResult::Status::Skipped)
+                note(name, checked.text);
+            return {};
+        };
+    }
+    request.notify = [name](const QString &notice) { note(name, notice); };
+    const ExportOutcome outcome = export_regimen(request);
+
+    switch (outcome.problem) {
+    case ExportProblem::NoHostRoot:
+    case ExportProblem::KeyUnusable:
+    case ExportProblem::EmptyStub:
+    case ExportProblem::BadStub:
+        return fail(name, outcome.message);
+    case ExportProblem::FileExists:
+        return fail(name,
+            QStringLiteral("Файл %1 вже існує в custom_lib. Щоб перезаписати, додайте --force.")
+                .arg(outcome.file_name));
+    case ExportProblem::Cancelled:
+        return fail(name, QStringLiteral("Експорт скасовано."));
+    default:
+        break;
+    }
+    // The findings are told once the export got past the questions of name
+    // and overwrite.
+    print_findings(QString::fromUtf8(name), outcome.findings);
+    switch (outcome.problem) {
+    case ExportProblem::None:
+        break;
+    case ExportProblem::CheckErrors:
+        return 3;
+    case ExportProblem::SelfCheckFailed:
+        std::fprintf(stderr, "kavenor-tool %s: %s\n", name, outcome.message.toUtf8().constData());
+        return 3;
+    default:
+        return fail(name, outcome.message);
+    }
+    const bool printed = write_stdout(outcome.path.toUtf8() + '\n');
+    if (!outcome.fingerprint.isEmpty())
+        note(name, export_text::fingerprint(outcome.fingerprint));
+    if (!outcome.index_warning.isEmpty())
+        return fail(name, outcome.index_warning);
     // The file is written, but whoever runs us did not learn where.
     if (!printed)
         return fail(name, stdout_failed_text());

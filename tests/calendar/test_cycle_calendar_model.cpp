@@ -190,9 +190,9 @@ private slots:
         QCOMPARE(model.index(0, 0).data(Role::SupportRole).toBool(), false);
 
         // The marks are the days the skeleton gives the drug a line.
-        const SkeletonResult skeleton = generate_protocol_skeleton(draft);
-        if (skeleton.ok())
-            QCOMPARE(marked_days(model, 0), skeleton_days(skeleton.text, "Препарат"));
+        const Result<QString> skeleton = generate_protocol_skeleton(draft);
+        if (skeleton)
+            QCOMPARE(marked_days(model, 0), skeleton_days(skeleton.value(), "Препарат"));
     }
 
     // A combined group is one joined mark over its members' rows; a member

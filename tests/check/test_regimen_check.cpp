@@ -17,10 +17,10 @@ namespace {
 
 RegimenDraft with_skeleton(RegimenDraft draft)
 {
-    const SkeletonResult skeleton = generate_protocol_skeleton(draft);
-    if (!skeleton.ok())
-        qFatal("skeleton refused: %s", qPrintable(skeleton.error));
-    draft.proto_text = skeleton.text;
+    const Result<QString> skeleton = generate_protocol_skeleton(draft);
+    if (!skeleton)
+        qFatal("skeleton refused: %s", qPrintable(skeleton.error()));
+    draft.proto_text = skeleton.value();
     return draft;
 }
 

@@ -239,11 +239,10 @@ private slots:
         QFETCH(bool, collected);
         QFETCH(QString, solvent);
         QFETCH(QString, round_step);
-        QString error;
-        const std::optional<DrugRow> record = collect_current_drug(form, &error);
-        QCOMPARE(record.has_value(), collected);
+        const Result<DrugRow> record = collect_current_drug(form);
+        QCOMPARE(record.ok(), collected);
         if (!collected) {
-            QCOMPARE(error, QString("Введіть назву препарату."));
+            QCOMPARE(record.error(), QString("Введіть назву препарату."));
             return;
         }
         QCOMPARE(record->solvent, solvent);
@@ -278,7 +277,7 @@ private slots:
         expected.fixed_dose = true;
         expected.init_conc = "20 мг/мл";
         expected.final_conc = "0.4 мг/мл";
-        QCOMPARE(collect_current_drug(form), std::optional<DrugRow>(expected));
+        QCOMPARE(collect_current_drug(form).value(), expected);
     }
 
     void cleared_form()

@@ -7,9 +7,6 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 namespace kavenor::test {
 
 // A regimen module of the shape the generator writes, with filler_size
@@ -59,32 +56,5 @@ inline bool write_file(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(bytes) == bytes.size();
 }
-
-// While it lives, no file of the process can grow past `bytes`: a write
-// beyond fails part-way (EFBIG), as on a full disk. Works for root too, unlike
-// a read-only folder.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit old_ {};
-    sighandler_t old_handler_ = SIG_DFL;
-};
 
 } // namespace kavenor::test

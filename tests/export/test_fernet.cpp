@@ -1,11 +1,10 @@
 // Fernet tokens: the published vectors, and what a verifier must refuse.
 #include "export/fernet.h"
-#include "settings/json.h"
+#include "text/json.h"
 
 #include "support/test_support.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTest>
 
 using namespace kavenor;
@@ -14,16 +13,14 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
-// One of the published vector files, or null when the shared folder is absent.
+// One of the published vector files kept with the tests, or null when it
+// cannot be read.
 Json load_vectors(const char *name)
 {
-    const QString dir = kavenor::test::shared_testdata_dir();
-    if (dir.isEmpty())
+    const QByteArray bytes = kavenor::test::read_test_file(
+        QStringLiteral("export/data/fernet/") + QLatin1String(name));
+    if (bytes.isEmpty())
         return {};
-    QFile file(dir + QStringLiteral("/fernet/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
     return Json::parse(bytes.constBegin(), bytes.constEnd());
 }
 
@@ -57,8 +54,7 @@ private slots:
     void generate_vectors_data()
     {
         const Json vectors = load_vectors("generate.json");
-        if (vectors.is_null())
-            QSKIP("shared Fernet vectors are not present");
+        QVERIFY2(!vectors.is_null() && !vectors.empty(), "the Fernet vectors are missing");
         QTest::addColumn<QByteArray>("secret");
         QTest::addColumn<qint64>("now");
         QTest::addColumn<QByteArray>("iv");
@@ -89,8 +85,7 @@ private slots:
     void verify_vectors_data()
     {
         const Json vectors = load_vectors("verify.json");
-        if (vectors.is_null())
-            QSKIP("shared Fernet vectors are not present");
+        QVERIFY2(!vectors.is_null() && !vectors.empty(), "the Fernet vectors are missing");
         QTest::addColumn<QByteArray>("secret");
         QTest::addColumn<qint64>("now");
         QTest::addColumn<qint64>("ttl");
@@ -121,8 +116,7 @@ private slots:
     void invalid_vectors_data()
     {
         const Json vectors = load_vectors("invalid.json");
-        if (vectors.is_null())
-            QSKIP("shared Fernet vectors are not present");
+        QVERIFY2(!vectors.is_null() && !vectors.empty(), "the Fernet vectors are missing");
         QTest::addColumn<QByteArray>("secret");
         QTest::addColumn<qint64>("now");
         QTest::addColumn<qint64>("ttl");

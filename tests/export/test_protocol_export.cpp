@@ -6,7 +6,7 @@
 #include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
-#include "settings/json.h"
+#include "text/json.h"
 
 #include "export_test_helpers.h"
 #include "support/test_support.h"

@@ -5,7 +5,7 @@
 // Debian's python3.
 #pragma once
 
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QString>
 

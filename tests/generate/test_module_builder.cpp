@@ -21,7 +21,7 @@ RegimenDraft worked_module_draft()
 {
     RegimenDraft draft = worked_draft();
     draft.std_text = "- Дексаметазон: 8 мг в/в 1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3";
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = generate_protocol_skeleton(draft).value();
     draft.comments_text = "Контроль аналізу крові: {d[1]}, {d[3]}.\n"
                           "Доза етопозиду {etopozyd1_dose} мг; {примітка}";
     draft.info_text = "Схема на 3 дні.";

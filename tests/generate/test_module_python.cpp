@@ -57,10 +57,10 @@ QString day_date(int n)
 // The draft with its protocol box filled by the skeleton generator.
 RegimenDraft with_skeleton(RegimenDraft draft)
 {
-    const SkeletonResult skeleton = generate_protocol_skeleton(draft);
-    if (!skeleton.ok())
-        qFatal("skeleton refused: %s", qPrintable(skeleton.error));
-    draft.proto_text = skeleton.text;
+    const Result<QString> skeleton = generate_protocol_skeleton(draft);
+    if (!skeleton)
+        qFatal("skeleton refused: %s", qPrintable(skeleton.error()));
+    draft.proto_text = skeleton.value();
     return draft;
 }
 

@@ -13,10 +13,12 @@ namespace {
 
 QString skeleton_text(const RegimenDraft &draft)
 {
-    const SkeletonResult result = generate_protocol_skeleton(draft);
-    if (!result.ok())
-        qWarning("skeleton refused: %s", qPrintable(result.error));
-    return result.text;
+    const Result<QString> result = generate_protocol_skeleton(draft);
+    if (!result) {
+        qWarning("skeleton refused: %s", qPrintable(result.error()));
+        return QString();
+    }
+    return result.value();
 }
 
 // The lines of one day block, from its header to its closing line.
@@ -133,18 +135,17 @@ private slots:
         QFETCH(int, last_day);
         RegimenDraft draft = worked_draft();
         draft.days_num = days_num;
-        const SkeletonResult result = generate_protocol_skeleton(draft);
-        QCOMPARE(result.error, error);
+        const Result<QString> result = generate_protocol_skeleton(draft);
         QCOMPARE(result.ok(), error.isEmpty());
-        if (!result.ok()) {
-            QVERIFY(result.text.isEmpty());
+        if (!result) {
+            QCOMPARE(result.error(), error);
             return;
         }
-        QVERIFY(!day_block(result.text, last_day).isEmpty());
-        QVERIFY(day_block(result.text, last_day + 1).isEmpty());
-        QVERIFY(result.text.endsWith("         str(\"\\n\")],\n]"));
+        QVERIFY(!day_block(result.value(), last_day).isEmpty());
+        QVERIFY(day_block(result.value(), last_day + 1).isEmpty());
+        QVERIFY(result.value().endsWith("         str(\"\\n\")],\n]"));
         // Етопозид is given on days 1 to 3 whatever the cycle length.
-        QCOMPARE(day_block(result.text, 3).value(1),
+        QCOMPARE(day_block(result.value(), 3).value(1),
             single("Етопозид {etopozyd1_dose} мг + {etopozyd1_solvent_vol} мл 0.9% розчину "
                    "натрію хлориду в/в 1р/д"));
     }

@@ -78,7 +78,7 @@ RegimenDraft dose_rules_draft()
             .route = "п/ш",
             .days = "1-3",
             .freq = "3р/д"});
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = generate_protocol_skeleton(draft).value();
     draft.comments_text = QStringLiteral(
         "{BSA} {etopozyd1_dose} {etopozyd1_total} {etopozyd1_solvent_vol} {karboplatyn1_dose} "
         "{vinkrystyn1_dose} {tsyklofosfamid1_dose} {filhrastym1_dose} {oktreotyd1_dose} "
@@ -189,7 +189,7 @@ private slots:
         etoposide.round = QStringLiteral("1");
         etoposide.days = QStringLiteral("1");
         add_row(draft, etoposide);
-        draft.proto_text = generate_protocol_skeleton(draft).text;
+        draft.proto_text = generate_protocol_skeleton(draft).value();
         draft.comments_text = QStringLiteral("{etopozyd1} мг/кв.м. → {etopozyd1_dose} мг");
         Patient patient = hand_patient();
         patient.doses = {{QStringLiteral("etopozyd1"), 85}};
@@ -202,7 +202,7 @@ private slots:
     {
         RegimenDraft draft = etoposide_draft_file();
         draft.add_day0 = true;
-        draft.proto_text = generate_protocol_skeleton(draft).text;
+        draft.proto_text = generate_protocol_skeleton(draft).value();
         const RunOutcome outcome = preview(draft, hand_patient());
         QVERIFY2(outcome.ok(), qPrintable(preview_text::unavailable(outcome)));
         const Json &result = outcome.results[0];

@@ -29,7 +29,7 @@ namespace {
 RegimenDraft clean_draft()
 {
     RegimenDraft draft = worked_draft();
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = *generate_protocol_skeleton(draft);
     draft.std_text = "- Дексаметазон: 8 мг в/в 1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3";
     draft.comments_text = "Контроль аналізу крові: {d[1]}, {d[3]}.";
     return draft;
@@ -93,7 +93,7 @@ RegimenDraft long_draft(int count)
                 .days = QString::number(1 + i % 28),
                 .freq = "1р/д"});
     }
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = *generate_protocol_skeleton(draft);
     return draft;
 }
 

@@ -1,12 +1,12 @@
 // The settings file: first start, merging of partial files, recovery from
 // broken and wrongly shaped files, the exact bytes written (judged by
 // CPython's json module) and failed saves.
+#include "settings/settings.h"
 #include "settings/settings_store.h"
 
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -87,38 +87,29 @@ QStringList backups(const QString &home)
         QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// Records what the settings store reports instead of printing it.
+// Loads and saves as the application does, through a Settings object, and
+// records what it reports instead of showing it.
 class CapturedReports
 {
 public:
     CapturedReports()
     {
-        previous_ = set_settings_error_reporter([this](const QString &m) { messages << m; });
+        QObject::connect(&settings, &Settings::save_failed,
+            [this](const QString &message) { messages << message; });
     }
-    ~CapturedReports() { set_settings_error_reporter(previous_); }
-    QStringList messages;
-
-private:
-    SettingsErrorReporter previous_;
-};
-
-// Lets the process write files of at most `bytes` bytes while it lives, so
-// that a write fails part-way even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
+    Json load()
     {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        settings.load();
+        return settings.map();
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    bool save(const Json &map)
+    {
+        settings.set_map(map);
+        return settings.save().ok();
+    }
 
-private:
-    rlimit saved_ {};
+    Settings settings;
+    QStringList messages;
 };
 
 QString random_text(QRandomGenerator &random)
@@ -167,19 +158,18 @@ private slots:
     void window_size_is_limited();
     void tarvo_path_is_trimmed();
     void writers_set_one_member();
-    void big_files_load_quickly_data();
+    void big_files_load_whole_data();
     void texts_keep_a_leading_byte_order_mark();
     void a_save_waits_for_another_program_then_gives_up();
-    void big_files_load_quickly();
+    void big_files_load_whole();
 };
 
 void TestSettingsStore::first_start_writes_the_defaults()
 {
     test::TempHome home;
     CapturedReports reports;
-    QVERIFY(SETTINGS.is_null());
 
-    Json map = load_settings();
+    Json map = reports.load();
 
     const QByteArray file = read_file(settings_path());
     QCOMPARE(settings_path(), home.path() + QStringLiteral("/.regimen_builder.json"));
@@ -205,20 +195,20 @@ void TestSettingsStore::partial_files_take_missing_members_from_the_defaults()
     CapturedReports reports;
 
     write_file(settings_path(), R"({"tarvo_path": "/home/u/Tarvodesk"})");
-    Json map = load_settings();
+    Json map = reports.load();
     QCOMPARE(tarvo_path(map), QStringLiteral("/home/u/Tarvodesk"));
     map["tarvo_path"] = "";
     COMPARE_JSON(map, DEFAULT_SETTINGS());
 
     write_file(settings_path(), R"({"lists": {"units": []}})");
-    map = load_settings();
+    map = reports.load();
     QVERIFY(settings_list(map, "units").isEmpty());
     QCOMPARE(settings_list_first(map, "units"), QString());
     COMPARE_JSON(map.at("lists").at("routes"), DEFAULT_SETTINGS().at("lists").at("routes"));
     QCOMPARE(exam_templates(map).size(), size_t(4));
 
     write_file(settings_path(), R"({"window": {"w": 1000}})");
-    map = load_settings();
+    map = reports.load();
     QCOMPARE(window_width(map), 1000);
     QCOMPARE(window_height(map), 840);
 
@@ -262,11 +252,11 @@ void TestSettingsStore::loaded_files_are_merged_and_written_back_in_order()
     CapturedReports reports;
     write_file(settings_path(), file);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
 
     QCOMPARE(read_file(settings_path()), file); // loading writes nothing
     QVERIFY(backups(home.path()).isEmpty());
-    QVERIFY(save_settings(map));
+    QVERIFY(reports.save(map));
     QCOMPARE(read_file(settings_path()), oracle(QStringLiteral("merge"), file));
     QVERIFY(reports.messages.isEmpty());
 }
@@ -307,7 +297,7 @@ void TestSettingsStore::unreadable_files_give_the_defaults_and_are_kept()
     CapturedReports reports;
     write_file(settings_path(), file);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
 
     COMPARE_JSON(map, DEFAULT_SETTINGS());
     QVERIFY(reports.messages.isEmpty());
@@ -321,7 +311,7 @@ void TestSettingsStore::unreadable_files_give_the_defaults_and_are_kept()
         qPrintable(kept.first()));
     QCOMPARE(read_file(home.path() + QLatin1Char('/') + kept.first()), file);
 
-    QVERIFY(save_settings(map));
+    QVERIFY(reports.save(map));
     QCOMPARE(read_file(settings_path()), oracle(QStringLiteral("defaults")));
     QCOMPARE(backups(home.path()), kept);
 }
@@ -356,11 +346,11 @@ void TestSettingsStore::a_file_that_cannot_be_read_is_moved_aside_by_the_next_sa
     write_file(settings_path(), file);
     QFile::setPermissions(settings_path(), QFileDevice::WriteOwner);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
     COMPARE_JSON(map, DEFAULT_SETTINGS());
     QVERIFY(backups(home.path()).isEmpty()); // not touched by loading
 
-    QVERIFY(save_settings(map));
+    QVERIFY(reports.save(map));
     const QStringList kept = backups(home.path());
     QCOMPARE(kept.size(), 1);
     const QString kept_path = home.path() + QLatin1Char('/') + kept.first();
@@ -379,19 +369,19 @@ void TestSettingsStore::no_save_replaces_a_file_whose_copy_could_not_be_kept()
     const QByteArray file = "{\"drug_library\": [" + QByteArray(20000, ' ') + "oops";
     write_file(settings_path(), file);
     {
-        FileSizeLimit limit(8000);
-        const Json map = load_settings();
+        test::FileSizeLimit limit(8000);
+        const Json map = reports.load();
         COMPARE_JSON(map, DEFAULT_SETTINGS());
         QVERIFY(backups(home.path()).isEmpty());
         QVERIFY(reports.messages.isEmpty());
 
-        QVERIFY(!save_settings(map));
+        QVERIFY(!reports.save(map));
         QCOMPARE(reports.messages.size(), 1);
         QVERIFY(reports.messages.first().startsWith(SAVE_ERROR_PREFIX));
         QVERIFY(reports.messages.first().size() > SAVE_ERROR_PREFIX.size());
         QCOMPARE(read_file(settings_path()), file);
     }
-    QVERIFY(save_settings(DEFAULT_SETTINGS()));
+    QVERIFY(reports.save(DEFAULT_SETTINGS()));
     const QStringList kept = backups(home.path());
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_file(home.path() + QLatin1Char('/') + kept.first()), file);
@@ -454,7 +444,7 @@ void TestSettingsStore::wrong_shapes_are_repaired_and_the_file_kept()
     CapturedReports reports;
     write_file(settings_path(), file);
 
-    const Json map = load_settings();
+    const Json map = reports.load();
 
     QCOMPARE(settings_json_bytes(map), oracle(QStringLiteral("merge"), repaired));
     QVERIFY(reports.messages.isEmpty());
@@ -467,11 +457,12 @@ void TestSettingsStore::wrong_shapes_are_repaired_and_the_file_kept()
 void TestSettingsStore::exam_templates_keep_backslash_n()
 {
     test::TempHome home;
-    load_settings();
+    CapturedReports reports;
+    reports.load();
     const QByteArray file = read_file(settings_path());
     QVERIFY(file.contains("\"Обстеження:\\\\n\""));
 
-    Json map = load_settings();
+    Json map = reports.load();
     const auto templates = exam_templates(map);
     QCOMPARE(templates.size(), size_t(4));
     QCOMPARE(templates[0],
@@ -485,8 +476,8 @@ void TestSettingsStore::exam_templates_keep_backslash_n()
     set_exam_templates(map,
         {{QStringLiteral("a"), QStringLiteral("x\\n")},
             {QStringLiteral("b"), QStringLiteral("x\n")}});
-    QVERIFY(save_settings(map));
-    const auto read_back = exam_templates(load_settings());
+    QVERIFY(reports.save(map));
+    const auto read_back = exam_templates(reports.load());
     QCOMPARE(read_back.size(), size_t(2));
     QCOMPARE(read_back[0].second, QStringLiteral("x\\n"));
     QCOMPARE(read_back[1].second, QStringLiteral("x\n"));
@@ -579,12 +570,12 @@ void TestSettingsStore::a_failed_save_is_reported()
     qputenv("HOME", (home.path() + QStringLiteral("/file/home")).toUtf8());
     const QString expected = SAVE_ERROR_PREFIX + QString::fromLocal8Bit(std::strerror(ENOTDIR));
 
-    Json map = load_settings(); // first start: writing the defaults fails
+    Json map = reports.load(); // first start: writing the defaults fails
     COMPARE_JSON(map, DEFAULT_SETTINGS());
     QCOMPARE(reports.messages, QStringList {expected});
 
     map["tarvo_path"] = "/opt/t";
-    QVERIFY(!save_settings(map));
+    QVERIFY(!reports.save(map));
     QCOMPARE(reports.messages, (QStringList {expected, expected}));
     COMPARE_JSON(map["tarvo_path"], Json("/opt/t")); // the map keeps its values
 }
@@ -593,15 +584,15 @@ void TestSettingsStore::a_failed_save_leaves_the_old_file()
 {
     test::TempHome home;
     CapturedReports reports;
-    Json map = load_settings();
+    Json map = reports.load();
     const QByteArray old_file = read_file(settings_path());
 
     Json entry = Json::object();
     entry["name"] = std::string(4000, 'x');
     set_drug_library(map, {entry, entry});
     {
-        FileSizeLimit limit(5000);
-        QVERIFY(!save_settings(map));
+        test::FileSizeLimit limit(5000);
+        QVERIFY(!reports.save(map));
     }
     QCOMPARE(reports.messages.size(), 1);
     QVERIFY(reports.messages.first().startsWith(SAVE_ERROR_PREFIX));
@@ -610,8 +601,8 @@ void TestSettingsStore::a_failed_save_leaves_the_old_file()
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList {QStringLiteral(".regimen_builder.json")});
 
-    QVERIFY(save_settings(map));
-    COMPARE_JSON(load_settings()["drug_library"], Json::array({entry, entry}));
+    QVERIFY(reports.save(map));
+    COMPARE_JSON(reports.load()["drug_library"], Json::array({entry, entry}));
 }
 
 void TestSettingsStore::readers_accept_any_shape()
@@ -710,7 +701,7 @@ void TestSettingsStore::writers_set_one_member()
         empty, Json::parse(R"({"lists": {"units": ["мг"], "exams": []}, "drug_library": [{}]})"));
 }
 
-void TestSettingsStore::big_files_load_quickly_data()
+void TestSettingsStore::big_files_load_whole_data()
 {
     QTest::addColumn<QString>("member");
     QTest::addColumn<int>("count");
@@ -718,7 +709,7 @@ void TestSettingsStore::big_files_load_quickly_data()
     QTest::newRow("map with many members") << "unknown" << 200000;
 }
 
-void TestSettingsStore::big_files_load_quickly()
+void TestSettingsStore::big_files_load_whole()
 {
     QFETCH(QString, member);
     QFETCH(int, count);
@@ -746,12 +737,10 @@ void TestSettingsStore::big_files_load_quickly()
         write_file(settings_path(), QByteArray::fromStdString(R"({"unknown": )" + text + "}"));
     }
 
-    QElapsedTimer timer;
-    timer.start();
+    // How fast is the benchmark's to say (BM_LoadSettings*); here: all of it
+    // arrives.
     const Json loaded = load_settings();
-    const qint64 elapsed = timer.elapsed();
     QCOMPARE(loaded.at(ustr(member)).size(), size_t(count));
-    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed) + QStringLiteral(" ms")));
 }
 
 // U+FEFF at the start of a stored text is a character of it, in every list
@@ -782,13 +771,13 @@ void TestSettingsStore::a_save_waits_for_another_program_then_gives_up()
     write_file(settings_path(), "{}");
     QLockFile other(settings_path() + QStringLiteral(".lock"));
     QVERIFY(other.tryLock(0));
-    QVERIFY(!save_settings(DEFAULT_SETTINGS()));
+    QVERIFY(!reports.save(DEFAULT_SETTINGS()));
     QCOMPARE(reports.messages,
         QStringList {
             SAVE_ERROR_PREFIX + QStringLiteral("Файл налаштувань зайнятий іншою програмою")});
     QCOMPARE(read_file(settings_path()), QByteArray("{}"));
     other.unlock();
-    QVERIFY(save_settings(DEFAULT_SETTINGS()));
+    QVERIFY(reports.save(DEFAULT_SETTINGS()));
     QCOMPARE(read_file(settings_path()), oracle(QStringLiteral("defaults")));
     QVERIFY(!QFileInfo::exists(settings_path() + QStringLiteral(".lock")));
 }

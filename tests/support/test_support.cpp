@@ -7,7 +7,13 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kavenor::test {
 
@@ -59,10 +65,26 @@ int run_python(const QString &script, const QStringList &args, const QByteArray 
         {QStringLiteral("PYTHONIOENCODING=utf-8")});
 }
 
-QString shared_testdata_dir()
+int in_child_with_file_limit(qint64 bytes, const std::function<int()> &body)
 {
-    const QString dir = QStringLiteral(KAVENOR_SHARED_DIR "/testdata");
-    return QFileInfo(dir).isDir() ? QDir(dir).absolutePath() : QString();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(body() & 0xFF);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 QByteArray read_test_file(const QString &relative_path)

@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace kavenor::test {
 
 // Debian's CPython (with python3-cryptography); another python3 earlier on
@@ -21,8 +26,40 @@ int run_python(const QString &script, const QStringList &args = {}, const QByteA
 int run_program(const QString &program, const QStringList &args, const QByteArray &input,
     QByteArray *out, QByteArray *err, int timeout_ms = 120000, const QStringList &extra_env = {});
 
-// Folder with the shared test vectors, or "" when it is not present.
-QString shared_testdata_dir();
+// While it lives, no file of this process can grow past `bytes`: a write
+// beyond fails part-way (EFBIG), as on a full disk. Works for root too, unlike
+// a read-only folder. For a sequence whose later steps need the state of this
+// process (a retry after the failure); otherwise prefer in_child_with_file_limit.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit old_ {};
+    sighandler_t old_handler_ = SIG_DFL;
+};
+
+// Runs body in a child process (fork) in which no file may grow past `bytes`
+// bytes and SIGXFSZ is ignored, so a write beyond the limit fails part-way
+// (EFBIG) as on a full disk, for root too. Returns body's result (0..255) as
+// the child's exit status, or -1 when the child did not end by itself. The
+// child runs no event loop and shows nothing; body reports through its result.
+int in_child_with_file_limit(qint64 bytes, const std::function<int()> &body);
 
 // Compares actual with the golden file tests/<relative_path>. On a mismatch
 // writes <file>.actual beside it, prints `diff -u` and returns false.

@@ -1,5 +1,8 @@
 #include "text/file_io.h"
 #include "text/file_lock.h"
+
+#include "support/test_support.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,16 @@
 
 using namespace kavenor;
 
+namespace {
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 class TestFileIo : public QObject
 {
     Q_OBJECT
@@ -22,25 +35,32 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a/b/c.txt"));
         QCOMPARE(save_to_file(path, "hello"), QString());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("hello"));
+        QCOMPARE(read_file(path), QByteArray("hello"));
     }
 
+    // A write that fails part-way (the file may not grow past 4 bytes, as on
+    // a full disk) reports the error and leaves the old file as it was, with
+    // no temporary file beside it.
     void failed_write_keeps_old_file()
     {
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind root");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("keep.txt"));
         QCOMPARE(save_to_file(path, "old"), QString());
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QVERIFY(!save_to_file(path, "new").isEmpty());
-        QFile::setPermissions(
-            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("old"));
+        const int outcome = test::in_child_with_file_limit(4, [&] {
+            const QString error = save_to_file(path, "new and longer");
+            return error.isEmpty() ? 1 : 0;
+        });
+        QCOMPARE(outcome, 0);
+        QCOMPARE(read_file(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList {QStringLiteral("keep.txt")});
+    }
+
+    void a_full_device_is_reported()
+    {
+        QFile full(QStringLiteral("/dev/full"));
+        QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QVERIFY(!write_all(&full, QByteArray(64, 'x')).isEmpty());
     }
 
     void folder_over_a_file_fails()

@@ -4,7 +4,7 @@
 // surrogates survive the trip both ways.
 #pragma once
 
-#include "settings/json.h"
+#include "text/json.h"
 
 #include <QString>
 #include <QStringList>

@@ -208,11 +208,11 @@ private:
     QString protocol(const RegimenDraft &draft)
     {
         summary_as_generated = false;
-        const SkeletonResult skeleton = generate_protocol_skeleton(draft);
+        const Result<QString> skeleton = generate_protocol_skeleton(draft);
         if (!skeleton.ok() || chance(6))
             return maybe_hostile({"", "x = [1]", "   "});
         summary_as_generated = true;
-        QString text = skeleton.text;
+        QString text = skeleton.value();
         if (chance(2))
             return text;
         // An item that Python reads before the cut: placeholders of any day,

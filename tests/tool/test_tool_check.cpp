@@ -2,8 +2,8 @@
 #include "draft/draft_file.h"
 #include "generate/draft_fixtures.h"
 #include "generate/protocol_skeleton.h"
-#include "settings/json.h"
 #include "support/test_support.h"
+#include "text/json.h"
 
 #include <QTest>
 
@@ -37,7 +37,7 @@ QString draft_path(const char *name)
 QByteArray clean_draft_json(const std::function<void(RegimenDraft &)> &change = {})
 {
     RegimenDraft draft = worked_draft();
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = generate_protocol_skeleton(draft).value();
     if (change)
         change(draft);
     return draft_to_json(draft);

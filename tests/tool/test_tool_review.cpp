@@ -43,7 +43,7 @@ bool write_all(const QString &path, const QByteArray &bytes)
 QByteArray clean_draft_json()
 {
     RegimenDraft draft = worked_draft();
-    draft.proto_text = generate_protocol_skeleton(draft).text;
+    draft.proto_text = *generate_protocol_skeleton(draft);
     draft.std_text = "- Дексаметазон: 8 мг в/в 1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3";
     return draft_to_json(draft);
 }

@@ -1,0 +1,553 @@
+#include "app/main_window/app.h"
+
+#include "app/main_window/main_form.h"
+#include "app/main_window/solvent_dialog.h"
+#include "app/widgets/message_box.h"
+#include "app/widgets/ui_scale.h"
+#include "app/widgets/window_placement.h"
+#include "draft/combo_grouping.h"
+#include "draft/combo_membership.h"
+#include "draft/drug_library.h"
+#include "draft/drug_table_model.h"
+#include "generate/protocol_skeleton.h"
+#include "generate/standard_dosing.h"
+#include "settings/settings.h"
+#include "settings/settings_store.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QTranslator>
+#include <QWindow>
+
+namespace kavenor {
+
+namespace {
+
+const QString ERROR_TITLE = QStringLiteral("Помилка");
+const QString CONFIRM_TITLE = QStringLiteral("Підтвердження");
+
+} // namespace
+
+QString main_window_title()
+{
+    return APP_NAME + QStringLiteral(" (by ") + QStringLiteral(KAVENOR_AUTHOR_CREDIT)
+        + QStringLiteral(")");
+}
+
+void install_translations()
+{
+    QLocale::setDefault(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+    auto *translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Ukrainian), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+App::App(Settings &settings, QWidget *parent)
+    : QMainWindow(parent)
+    , settings_(settings)
+    , table_(new DrugTableModel(this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(main_window_title());
+    resize(settings_.window_width(), settings_.window_height());
+    solvent_choices_ = derive_solvent_lists(
+        settings_.list(SettingsKey::SolventNames), settings_.list(SettingsKey::SolventVolumes));
+
+    canvas_ = new QScrollArea(this);
+    canvas_->setObjectName(QStringLiteral("canvas"));
+    canvas_->setFrameShape(QFrame::NoFrame);
+    canvas_->setWidgetResizable(true);
+    canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    canvas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    form_ = new MainForm(table_);
+    canvas_->setWidget(form_);
+    setCentralWidget(canvas_);
+
+    make_menu();
+    connect_form();
+    connect(&settings_, &Settings::changed, this, &App::settings_changed);
+    // A failed save is told over whichever window made it (an editor too).
+    connect(&settings_, &Settings::save_failed, this, [](const QString &message) {
+        MessageBox::error(QApplication::activeWindow(), ERROR_TITLE, message);
+    });
+
+    // Form variables with their start values.
+    form_->set_draft_texts(RegimenDraft {});
+    form_->set_units_choices(settings_.list(SettingsKey::Units));
+    form_->set_route_choices(settings_.list(SettingsKey::Routes));
+    form_->set_freq_choices(settings_.list(SettingsKey::Freqs));
+    form_->set_solvent_choices(solvent_choices_);
+    clear_drug_form();
+    refresh_exam_choices();
+    form_->set_day_choices({}, QStringLiteral("1"));
+
+    refresh_library_combo();
+    refresh_day_picker();
+
+    struct AboutStart
+    {
+        const char16_t *text;
+        const char *icon;
+    };
+    static const AboutStart about[ABOUT_BUTTON_COUNT] = {
+        {u"Instagram", "data/imgs/inst_icon.png"},
+        {u"Facebook", "data/imgs/fb_icon.png"},
+        {u"BuyMeACoffee", "data/imgs/bmc_icon.png"},
+        {u"Telegram", "data/imgs/tg_icon.png"},
+        {u"Web-site", "data/imgs/icon.png"},
+    };
+    for (size_t i = 0; i < about_buttons_.size(); ++i)
+        about_buttons_[i] = {
+            QString::fromUtf16(about[i].text), try_load_icon(QString::fromLatin1(about[i].icon))};
+}
+
+App::~App()
+{
+    for (const QPointer<QWidget> &window : std::as_const(tool_windows_))
+        delete window.data();
+}
+
+const AboutButtonLook &App::about_button(AboutButton button) const
+{
+    return about_buttons_[size_t(button)];
+}
+
+void App::set_about_button(AboutButton button, const AboutButtonLook &look)
+{
+    about_buttons_[size_t(button)] = look;
+}
+
+QAction *App::action(const QString &object_name) const
+{
+    return findChild<QAction *>(object_name);
+}
+
+void App::make_menu()
+{
+    QMenuBar *bar = menuBar();
+    auto add = [this](QMenu *menu, const QString &text, const char *name, auto slot) {
+        QAction *act = menu->addAction(text);
+        act->setObjectName(QLatin1String(name));
+        connect(act, &QAction::triggered, this, slot);
+        return act;
+    };
+
+    QMenu *file = bar->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    add(file, QStringLiteral("Новий протокол"), "newProtocolAction", &App::reset_all)
+        ->setShortcut(QKeySequence::New);
+    add(file, QStringLiteral("Відкрити чернетку…"), "openDraftAction", &App::open_draft)
+        ->setShortcut(QKeySequence::Open);
+    add(file, QStringLiteral("Зберегти чернетку…"), "saveDraftAction", &App::save_draft)
+        ->setShortcut(QKeySequence::Save);
+    file->addSeparator();
+    QAction *save_py = add(file, QStringLiteral("Зберегти .py"), "savePyAction", &App::export_py);
+    save_py->setEnabled(false);
+    add(file, QStringLiteral("Зберегти .tarvo"), "saveTarvoAction", &App::export_tarvo);
+    file->addSeparator();
+    add(file, QStringLiteral("Вказати шлях до Tarvodesk…"), "pickTarvoPathAction",
+        &App::pick_tarvo_path);
+    file->addSeparator();
+    add(file, QStringLiteral("Вихід"), "exitAction", &App::exit_app)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *edit = bar->addMenu(QStringLiteral("Правка"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    add(edit, QStringLiteral("Автозаповнити дозування"), "autofillDosingAction",
+        &App::fill_standard_dosing_from_table);
+    edit->addSeparator();
+    struct ListEntry
+    {
+        const char16_t *text;
+        const char *name;
+        SettingsKey key;
+        const char16_t *title;
+    };
+    static const ListEntry lists[] = {
+        {u"Редагувати 'Одиниці'", "editUnitsAction", SettingsKey::Units, u"Одиниці"},
+        {u"Редагувати 'Шляхи введення'", "editRoutesAction", SettingsKey::Routes,
+            u"Шляхи введення"},
+        {u"Редагувати 'Кратність/день'", "editFreqsAction", SettingsKey::Freqs, u"Кратність/день"},
+        {u"Редагувати 'Назви розчинників'", "editSolventNamesAction", SettingsKey::SolventNames,
+            u"Назви розчинників"},
+        {u"Редагувати 'Об'єми розчинників'", "editSolventVolumesAction",
+            SettingsKey::SolventVolumes, u"Об'єми розчинників"},
+    };
+    for (const ListEntry &entry : lists) {
+        const SettingsKey key = entry.key;
+        const QString title = QString::fromUtf16(entry.title);
+        add(edit, QString::fromUtf16(entry.text), entry.name,
+            [this, key, title] { edit_simple_list(key, title); });
+    }
+    add(edit, QStringLiteral("Редагувати 'Обстеження' (назва+шаблон)"), "editExamsAction",
+        &App::edit_exam_list);
+    edit->addSeparator();
+    add(edit, QStringLiteral("Редагувати бібліотеку препаратів"), "editLibraryAction",
+        &App::edit_library_dialog);
+    add(edit, QStringLiteral("Редактор custom_index"), "customIndexAction",
+        &App::open_custom_index_editor);
+
+    QMenu *data = bar->addMenu(QStringLiteral("Дані"));
+    data->setObjectName(QStringLiteral("dataMenu"));
+    add(data, QStringLiteral("Очистити таблицю препаратів"), "clearTableAction", &App::clear_table);
+
+    QMenu *view = bar->addMenu(QStringLiteral("Вигляд"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    view_menu_ = view;
+    add(view, QStringLiteral("Масштаб інтерфейсу…"), "uiScaleAction", &App::change_ui_scale);
+
+    QMenu *help = bar->addMenu(QStringLiteral("Довідка"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    add(help, QStringLiteral("Про програму…"), "aboutAction", &App::show_about);
+}
+
+void App::connect_form()
+{
+    MainForm *f = form_;
+    connect(f, &MainForm::add_from_library_requested, this, &App::add_from_library);
+    connect(f, &MainForm::save_to_library_requested, this, &App::save_current_to_library);
+    connect(f, &MainForm::clear_drug_form_requested, this, &App::clear_drug_form);
+    connect(f, &MainForm::add_drug_requested, this, &App::add_drug);
+    connect(f, &MainForm::group_requested, this, &App::group_selected_combo);
+    connect(f, &MainForm::ungroup_requested, this, &App::ungroup_selected_combo);
+    connect(f, &MainForm::remove_selected_requested, this, &App::remove_selected);
+    connect(f, &MainForm::clear_table_requested, this, &App::clear_table);
+    connect(f, &MainForm::standard_dosing_requested, this, &App::fill_standard_dosing_from_table);
+    connect(f, &MainForm::skeleton_requested, this, &App::generate_protocol_skeleton);
+    connect(f, &MainForm::insert_exam_requested, this, &App::insert_exam_snippet);
+    connect(f, &MainForm::insert_token_requested, this, &App::insert_comment_date_from_combos);
+    connect(f, &MainForm::export_requested, this, &App::export_tarvo);
+    connect(f, &MainForm::cycle_changed, this, &App::refresh_day_picker);
+
+    connect(f, &MainForm::draft_texts_edited, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::modelReset, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::layoutChanged, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::rowsInserted, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::rowsRemoved, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::rowsMoved, this, &App::draft_changed);
+    connect(table_, &QAbstractItemModel::dataChanged, this, &App::draft_changed);
+}
+
+QDockWidget *App::add_pane(QWidget *pane, const QString &title, const char *object_name)
+{
+    auto *dock = new QDockWidget(title, this);
+    dock->setObjectName(QString::fromLatin1(object_name));
+    dock->setAccessibleName(title);
+    dock->setWidget(pane);
+    dock->setAllowedAreas(
+        Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    if (last_pane_)
+        tabifyDockWidget(last_pane_, dock);
+    last_pane_ = dock;
+    view_menu_->addAction(dock->toggleViewAction());
+    return dock;
+}
+
+void App::settings_changed(SettingsKey key)
+{
+    switch (key) {
+    case SettingsKey::Units:
+        form_->set_units_choices(settings_.list(key));
+        break;
+    case SettingsKey::Routes:
+        form_->set_route_choices(settings_.list(key));
+        break;
+    case SettingsKey::Freqs:
+        form_->set_freq_choices(settings_.list(key));
+        break;
+    case SettingsKey::SolventNames:
+    case SettingsKey::SolventVolumes:
+        solvent_choices_ = derive_solvent_lists(
+            settings_.list(SettingsKey::SolventNames), settings_.list(SettingsKey::SolventVolumes));
+        form_->set_solvent_choices(solvent_choices_);
+        break;
+    case SettingsKey::Exams:
+        refresh_exam_choices();
+        break;
+    case SettingsKey::DrugLibrary:
+        refresh_library_combo();
+        break;
+    case SettingsKey::TarvoPath:
+    case SettingsKey::Window:
+    case SettingsKey::UiScale:
+        // Read afresh where used; the window is not rebuilt for a new scale.
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- the draft
+
+RegimenDraft App::current_draft() const
+{
+    return form_->draft();
+}
+
+const RegimenDraft &App::table() const
+{
+    return table_->table();
+}
+
+DrugForm App::drug_form() const
+{
+    return form_->drug_form();
+}
+
+void App::set_drug_form(const DrugForm &form)
+{
+    form_->set_drug_form(form);
+}
+
+// ------------------------------------------------------------------ "Файл"
+
+void App::reset_all()
+{
+    if (!MessageBox::question(this, CONFIRM_TITLE, QStringLiteral("Очистити форму?")))
+        return;
+    // Title "test", 14 days, no day 0, the five texts empty.
+    form_->set_draft_texts(RegimenDraft {});
+    clear_table();
+    refresh_day_picker();
+}
+
+void App::exit_app()
+{
+    // Ends the run at once: the window size is not stored and nothing is
+    // written (every other change was saved when it was made).
+    QCoreApplication::exit(0);
+}
+
+void App::closeEvent(QCloseEvent *event)
+{
+    on_close();
+    for (const QPointer<QWidget> &window : std::as_const(tool_windows_))
+        if (window)
+            window->close();
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+void App::on_close()
+{
+    settings_.set_window_size(width(), height());
+}
+
+void App::pick_tarvo_path()
+{
+    const QString folder = MessageBox::get_existing_directory(
+        this, QStringLiteral("Оберіть корінь папки Tarvodesk"));
+    if (folder.isEmpty())
+        return;
+    settings_.set_tarvo_path(folder);
+    MessageBox::information(
+        this, QStringLiteral("OK"), QStringLiteral("Шлях збережено:\n") + folder);
+}
+
+// ------------------------------------------------------ drug form and table
+
+std::optional<DrugRow> App::collect_current_drug()
+{
+    Result<DrugRow> drug = kavenor::collect_current_drug(form_->drug_form());
+    if (!drug) {
+        MessageBox::error(this, ERROR_TITLE, drug.error());
+        return std::nullopt;
+    }
+    return std::move(drug).value();
+}
+
+void App::add_drug()
+{
+    if (const std::optional<DrugRow> drug = collect_current_drug())
+        table_->add_drug(*drug);
+}
+
+void App::clear_drug_form()
+{
+    form_->set_drug_form(cleared_drug_form(settings_.list(SettingsKey::Units),
+        settings_.list(SettingsKey::Routes), settings_.list(SettingsKey::Freqs)));
+}
+
+void App::remove_selected()
+{
+    table_->remove_rows(form_->selected_rows());
+}
+
+void App::clear_table()
+{
+    table_->clear_table();
+}
+
+void App::group_selected_combo()
+{
+    std::vector<TableRow> selected;
+    for (RowId iid : form_->selected_rows())
+        if (const TableRow *row = table().find_row(iid))
+            selected.push_back(*row);
+    if (const auto refusal = check_combo_selection(selected)) {
+        if (refusal->kind == ComboRefusal::Warning)
+            MessageBox::warning(this, refusal->title, refusal->text);
+        else
+            MessageBox::error(this, refusal->title, refusal->text);
+        return;
+    }
+    // A drug is given once a day: a row already in a combined infusion must be
+    // ungrouped before it joins another one.
+    if (const auto refusal = check_not_yet_grouped(table(), selected)) {
+        MessageBox::warning(this, refusal->title, refusal->text);
+        return;
+    }
+    const ComboCandidates candidates = combo_candidates(selected);
+    const SolventParts defaults = combo_default_solvent(selected);
+    SolventDialog dialog(
+        this, solvent_choices_.names, solvent_choices_.volumes, defaults, candidates.names);
+    if (!dialog.run())
+        return;
+    table_->add_group(
+        make_combo_group(selected, dialog.volume(), dialog.name(), dialog.component(), candidates));
+    MessageBox::information(this, COMBO_TITLE, COMBO_SAVED_TEXT);
+}
+
+void App::ungroup_selected_combo()
+{
+    std::vector<RowId> grouped;
+    for (RowId iid : form_->selected_rows())
+        if (!groups_holding(table(), iid).empty())
+            grouped.push_back(iid);
+    if (grouped.empty())
+        return;
+    if (!MessageBox::question(this, CONFIRM_TITLE, UNGROUP_QUESTION))
+        return;
+    table_->ungroup(grouped);
+}
+
+// ---------------------------------------------------------- drug library
+
+void App::save_current_to_library()
+{
+    const std::optional<DrugRow> drug = collect_current_drug();
+    if (!drug)
+        return;
+    std::vector<Json> library = settings_.drug_library();
+    store_in_library(library, *drug);
+    settings_.set_drug_library(std::move(library));
+    MessageBox::information(this, QStringLiteral("OK"), QStringLiteral("Збережено у бібліотеці."));
+}
+
+void App::add_from_library()
+{
+    if (const auto drug = find_library_drug(settings_.drug_library(), form_->library_search()))
+        form_->set_drug_form(drug_form_of(*drug));
+}
+
+void App::refresh_library_combo()
+{
+    form_->set_library_labels(library_combo_labels(settings_.drug_library()));
+}
+
+// ------------------------------------------------ generators, comment tools
+
+void App::generate_protocol_skeleton()
+{
+    const Result<QString> skeleton = kavenor::generate_protocol_skeleton(current_draft());
+    if (!skeleton) {
+        form_->set_protocol_text(QString());
+        MessageBox::error(this, ERROR_TITLE, skeleton.error());
+        return;
+    }
+    form_->set_protocol_text(*skeleton);
+}
+
+void App::fill_standard_dosing_from_table()
+{
+    form_->set_standard_dosing(kavenor::fill_standard_dosing_from_table(current_draft()));
+}
+
+void App::insert_exam_snippet()
+{
+    if (const auto snippet = exam_snippet(settings_.exams(), form_->exam_choice()))
+        form_->insert_into_comments(*snippet);
+}
+
+void App::insert_comment_date_from_combos()
+{
+    const Result<QString> token = day_token_text(form_->token_format(), form_->day_choice());
+    if (!token) {
+        MessageBox::error(this, ERROR_TITLE, token.error());
+        return;
+    }
+    form_->insert_into_comments(*token);
+}
+
+void App::refresh_day_picker()
+{
+    const RegimenDraft draft = form_->draft();
+    const QStringList entries = day_picker_entries(draft.days_num, draft.add_day0);
+    form_->set_day_choices(entries, day_picker_choice(entries, form_->day_choice()));
+}
+
+void App::refresh_exam_choices()
+{
+    QStringList titles;
+    for (const auto &[title, text] : settings_.exams())
+        titles.append(title);
+    form_->set_exam_titles(titles);
+}
+
+void App::open_tool_window(QWidget *window)
+{
+    tool_windows_.removeAll(nullptr);
+    tool_windows_.append(window);
+    show_tool_window(window);
+}
+
+// ----------------------------------------------------------------- start-up
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kavenor"));
+    install_translations();
+
+    Settings settings;
+    {
+        // No window exists yet: a failed first save is told on its own.
+        const QMetaObject::Connection early_report
+            = QObject::connect(&settings, &Settings::save_failed,
+                [](const QString &message) { MessageBox::error(nullptr, ERROR_TITLE, message); });
+        settings.load();
+        QObject::disconnect(early_report);
+    }
+
+    if (const auto icon = try_load_icon(QStringLiteral("data/imgs/editor_icon.ico")))
+        QApplication::setWindowIcon(QIcon(*icon));
+    apply_ui_scale(settings.ui_scale());
+
+    App app(settings);
+    app.showMaximized();
+    QCoreApplication::processEvents();
+    app.setMinimumSize(1100, 720);
+
+    // The start-up benchmark asks the program to end once its window is on
+    // screen; nothing is stored then, as with "Вихід".
+    QTimer shown_poll;
+    if (qEnvironmentVariableIsSet("KAVENOR_QUIT_WHEN_SHOWN")) {
+        QObject::connect(&shown_poll, &QTimer::timeout, [&app] {
+            if (app.windowHandle() && app.windowHandle()->isExposed())
+                QCoreApplication::exit(0);
+        });
+        shown_poll.start(0);
+    }
+    return application.exec();
+}
+
+} // namespace kavenor

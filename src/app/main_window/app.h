@@ -1,0 +1,153 @@
+// The main window: owns the regimen draft for the whole run and routes the
+// commands of its menus and of the form's buttons to the core's operations,
+// the dialogs and the tool windows. The form shows the draft; every rule
+// that is not about widgets lives in the core.
+#pragma once
+
+#include "app/main_window/about_dialog.h"
+#include "draft/drug_form.h"
+#include "draft/pick_lists.h"
+#include "draft/regimen_draft.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+
+class QAction;
+class QDockWidget;
+class QMenu;
+class QScrollArea;
+
+namespace kavenor {
+
+class DrugTableModel;
+class MainForm;
+class Settings;
+enum class SettingsKey;
+
+// Asked before the groups of the selected rows are undone.
+inline const QString UNGROUP_QUESTION
+    = QStringLiteral("Розгрупувати вибрані комбіновані введення?");
+// Shown once a combined infusion is made.
+inline const QString COMBO_SAVED_TEXT
+    = QStringLiteral("Комбіноване введення збережено.\nУ блоці 'Введення препаратів' ці препарати "
+                     "будуть виведені одним рядком.");
+
+class App : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // settings: loaded, and outliving the window.
+    explicit App(Settings &settings, QWidget *parent = nullptr);
+    ~App() override;
+
+    // The whole draft as it stands: the form's texts, the drug table and the
+    // combined infusions.
+    RegimenDraft current_draft() const;
+    // Rows and combined infusions only.
+    const RegimenDraft &table() const;
+
+    DrugForm drug_form() const;
+    void set_drug_form(const DrugForm &form);
+
+    // Choices of the solvent drop-downs, derived from the settings.
+    const SolventChoices &solvent_choices() const { return solvent_choices_; }
+
+    // Texts and icons of the About dialog's buttons, loaded at construction.
+    const AboutButtonLook &about_button(AboutButton button) const;
+    void set_about_button(AboutButton button, const AboutButtonLook &look);
+
+    QAction *action(const QString &object_name) const;
+
+    // Puts a pane beside the form: a dock on the right, tabbed with the
+    // panes added before it, which the user may move, float or close; its
+    // entry in "Вигляд" shows it again. The dock's accessible name is the
+    // title.
+    QDockWidget *add_pane(QWidget *pane, const QString &title, const char *object_name);
+
+signals:
+    // The draft changed in any way: a text, the cycle, day 0, a row or a
+    // combined infusion. Panes that follow the draft listen to it.
+    void draft_changed();
+
+public slots:
+    // "Файл"
+    void reset_all();
+    void open_draft();
+    void save_draft();
+    void export_py();
+    void export_tarvo();
+    void pick_tarvo_path();
+    void exit_app();
+
+    // Drug form and table.
+    void add_drug();
+    void clear_drug_form();
+    void remove_selected();
+    void clear_table();
+    void group_selected_combo();
+    // "Розгрупувати": removes every group holding a selected row, after asking.
+    void ungroup_selected_combo();
+
+    // Drug library in the form.
+    void save_current_to_library();
+    void add_from_library();
+    void refresh_library_combo();
+
+    // Generators and comment tools.
+    void generate_protocol_skeleton();
+    void fill_standard_dosing_from_table();
+    void insert_exam_snippet();
+    void insert_comment_date_from_combos();
+    void refresh_day_picker();
+
+    // Editors and dialogs.
+    void edit_simple_list(kavenor::SettingsKey key, const QString &title);
+    void edit_exam_list();
+    void edit_library_dialog();
+    void open_custom_index_editor();
+    void change_ui_scale();
+    void show_about();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void make_menu();
+    void connect_form();
+    void on_close();
+    // The form follows a member of the settings that was saved.
+    void settings_changed(SettingsKey key);
+    void refresh_exam_choices();
+    // The drug form collected, or nothing after the error box.
+    std::optional<DrugRow> collect_current_drug();
+    // Replaces the draft (table, groups, texts) by the given one.
+    void load_draft(const RegimenDraft &draft);
+    // Keeps a tool window (not owned by the main window) so that it closes
+    // with the application, and shows it.
+    void open_tool_window(QWidget *window);
+
+    Settings &settings_;
+    DrugTableModel *table_ = nullptr;
+    MainForm *form_ = nullptr;
+    QScrollArea *canvas_ = nullptr;
+    QMenu *view_menu_ = nullptr;
+    QDockWidget *last_pane_ = nullptr;
+    SolventChoices solvent_choices_;
+    std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> about_buttons_;
+    QList<QPointer<QWidget>> tool_windows_;
+    QString last_draft_folder_;
+};
+
+// The window title: APP_NAME followed by " (by <credit>)".
+QString main_window_title();
+
+// Start-up sequence; returns when the event loop has ended.
+int main(int argc, char **argv);
+
+// Loads Qt's own Ukrainian translation so standard buttons read "Так"/"Ні".
+void install_translations();
+
+} // namespace kavenor

@@ -1,0 +1,658 @@
+#include "app/main_window/main_form.h"
+
+#include "app/main_window/group_tint_model.h"
+#include "app/widgets/form_builders.h"
+#include "app/widgets/pick_combo.h"
+#include "app/widgets/ui_scale.h"
+#include "draft/drug_table_model.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kavenor {
+
+namespace {
+
+// Widths of the drug table's columns in pixels, in column order, at scale 1.
+constexpr int TABLE_WIDTHS[ColumnCount]
+    = {150, 120, 90, 70, 120, 120, 80, 220, 160, 60, 60, 70, 70};
+
+} // namespace
+
+MainForm::MainForm(DrugTableModel *table, QWidget *parent)
+    : QWidget(parent)
+    , table_(table)
+{
+    setObjectName(QStringLiteral("inner"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    layout->addWidget(build_title_row());
+    layout->addWidget(build_cycle_row());
+
+    auto *panel_holder = new QWidget(this);
+    auto *panel_layout = new QVBoxLayout(panel_holder);
+    panel_layout->setContentsMargins(8, 6, 8, 6);
+    panel_layout->addWidget(build_drug_panel());
+    layout->addWidget(panel_holder);
+
+    layout->addWidget(build_table_section(table), 1);
+
+    auto add_framed
+        = [&](QWidget *widget, int left, int top, int right, int bottom, Qt::Alignment align = {}) {
+              auto *holder = new QWidget(this);
+              auto *box = new QHBoxLayout(holder);
+              box->setContentsMargins(left, top, right, bottom);
+              box->addWidget(widget, align ? 0 : 1, align);
+              if (align & Qt::AlignLeft)
+                  box->addStretch(1);
+              layout->addWidget(holder);
+          };
+
+    add_framed(build_text_frame(
+                   QStringLiteral("Стандартне дозування (ручне/авто)"), &std_text_, "std_text", 4),
+        8, 4, 8, 2);
+    add_framed(intent_button(QStringLiteral("Автозаповнити зі списку препаратів"), "autofillButton",
+                   this, &MainForm::standard_dosing_requested),
+        8, 0, 8, 6, Qt::AlignLeft);
+
+    add_framed(build_text_frame(QStringLiteral("Протокол ХТ (Python-літерал списку списків):"),
+                   &proto_text_, "proto_text", 12),
+        8, 4, 8, 2);
+    add_framed(intent_button(QStringLiteral("Згенерувати каркас по днях"), "skeletonButton", this,
+                   &MainForm::skeleton_requested),
+        8, 0, 8, 8, Qt::AlignLeft);
+
+    add_framed(build_text_frame(QStringLiteral("comments_source (f-string)"), &comments_text_,
+                   "comments_text", 6),
+        8, 4, 8, 2);
+    layout->addWidget(build_comment_tools());
+
+    add_framed(build_info_frame(), 8, 4, 8, 8);
+
+    auto *export_row = new QWidget(this);
+    auto *export_layout = new QHBoxLayout(export_row);
+    export_layout->setContentsMargins(8, 0, 8, 10);
+    export_layout->addStretch(1);
+    export_layout->addWidget(intent_button(QStringLiteral("Експорт у .tarvo"), "exportButton",
+        export_row, &MainForm::export_requested));
+    export_layout->addSpacing(6);
+    layout->addWidget(export_row);
+
+    for (QLineEdit *entry : {title_entry_, days_num_entry_})
+        connect(entry, &QLineEdit::textChanged, this, &MainForm::draft_texts_edited);
+    connect(add_day0_check_, &QCheckBox::toggled, this, &MainForm::draft_texts_edited);
+    for (QPlainTextEdit *box : {std_text_, proto_text_, comments_text_, info_text_, info_items_})
+        connect(box, &QPlainTextEdit::textChanged, this, &MainForm::draft_texts_edited);
+}
+
+QWidget *MainForm::build_title_row()
+{
+    auto *row = new QWidget(this);
+    auto *box = new QHBoxLayout(row);
+    box->setContentsMargins(8, 8, 8, 8);
+    title_entry_ = new QLineEdit(row);
+    title_entry_->setObjectName(QStringLiteral("titleEntry"));
+    auto *label = make_buddy_label(QStringLiteral("Назва протоколу:"), title_entry_, row);
+    label->setObjectName(QStringLiteral("titleLabel"));
+    label->setStyleSheet(QStringLiteral("background-color: #1E88E5; padding: 2px 4px;"));
+    box->addWidget(label);
+    box->addSpacing(6);
+    box->addWidget(title_entry_, 1);
+    return row;
+}
+
+QWidget *MainForm::build_cycle_row()
+{
+    auto *row = new QWidget(this);
+    auto *box = new QHBoxLayout(row);
+    box->setContentsMargins(8, 0, 8, 0);
+    days_num_entry_ = make_sized_entry(6, "daysNumEntry", row);
+    days_num_entry_->setMaximumWidth(chars_width(days_num_entry_, 6));
+    days_num_entry_->installEventFilter(this);
+    box->addWidget(
+        make_buddy_label(QStringLiteral("Кількість днів у циклі:"), days_num_entry_, row));
+    box->addSpacing(6);
+    box->addWidget(days_num_entry_);
+    box->addSpacing(16);
+    add_day0_check_ = new QCheckBox(QStringLiteral("Додати День 0"), row);
+    add_day0_check_->setObjectName(QStringLiteral("addDay0Check"));
+    connect(add_day0_check_, &QCheckBox::toggled, this, &MainForm::cycle_changed);
+    box->addWidget(add_day0_check_);
+    box->addStretch(1);
+    return row;
+}
+
+QWidget *MainForm::build_drug_panel()
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("drugFormPanel"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setStyleSheet(QStringLiteral(
+        "QFrame#drugFormPanel { background-color: #EAF3FF; border: 1px solid #7F8FA6; }"
+        "QFrame#drugFormPanel QLabel { background-color: #EAF3FF; }"
+        "QFrame#drugFormPanel QLabel#libSearchLabel { background-color: darkgrey; }"
+        "QFrame#drugFormPanel QCheckBox { background-color: #EAF3FF; }"));
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    for (int column : {1, 2, 4, 5, 7, 9})
+        grid->setColumnStretch(column, 1);
+
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+
+    // Row 0: library search, alias, name.
+    lib_search_ = new QComboBox(panel);
+    lib_search_->setObjectName(QStringLiteral("lib_search"));
+    lib_search_->setEditable(true);
+    lib_search_->setInsertPolicy(QComboBox::NoInsert);
+    // Stretched cells get their full width from the spare room of the row;
+    // their minimum stays small so the form fits narrower screens.
+    lib_search_->setMinimumContentsLength(14);
+    lib_search_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto *lib_label = make_buddy_label(QStringLiteral("Додати з бібліотеки:"), lib_search_, panel);
+    lib_label->setObjectName(QStringLiteral("libSearchLabel"));
+    grid->addWidget(lib_label, 0, 0);
+    grid->addWidget(lib_search_, 0, 1);
+    grid->addWidget(intent_button(QStringLiteral("Додати"), "libAddButton", panel,
+                        &MainForm::add_from_library_requested),
+        0, 2, left);
+    alias_entry_ = make_sized_entry(10, "alias_entry", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry_, panel),
+        0, 3, right);
+    grid->addWidget(alias_entry_, 0, 4, 1, 2);
+    name_entry_ = make_sized_entry(10, "name_entry", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Назва лікарського засобу (для листка призначень):"),
+            name_entry_, panel),
+        0, 6, right);
+    grid->addWidget(name_entry_, 0, 7, 1, 3);
+
+    // Row 1: units, default dose, route, days, frequency.
+    units_combo_ = make_sized_pick(10, "units_combo", panel);
+    grid->addWidget(make_buddy_label(QStringLiteral("Одиниці:"), units_combo_, panel), 1, 0, right);
+    grid->addWidget(units_combo_, 1, 1, left);
+    default_entry_ = make_sized_entry(8, "defaultEntry", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry_, panel), 1, 2,
+        right);
+    grid->addWidget(default_entry_, 1, 3, left);
+    route_combo_ = make_sized_pick(12, "route_combo", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Шлях введення:"), route_combo_, panel), 1, 4, right);
+    grid->addWidget(route_combo_, 1, 5, left);
+    drug_days_entry_ = make_sized_entry(12, "drugDaysEntry", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Дні введення:"), drug_days_entry_, panel), 1, 6, right);
+    grid->addWidget(drug_days_entry_, 1, 7, left);
+    freq_combo_ = make_sized_pick(8, "freq_combo", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo_, panel), 1, 8, right);
+    grid->addWidget(freq_combo_, 1, 9, left);
+
+    // Row 2: solvent and concentrations.
+    solvent_name_combo_ = make_sized_pick(14, "solvent_name_combo", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo_, panel), 2, 1,
+        right);
+    grid->addWidget(solvent_name_combo_, 2, 2);
+    solvent_volume_combo_ = make_sized_pick(10, "solvent_volume_combo", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Об'єм:"), solvent_volume_combo_, panel), 2, 3, right);
+    grid->addWidget(solvent_volume_combo_, 2, 4, left);
+    init_conc_entry_ = make_sized_entry(12, "initConcEntry", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry_, panel), 2, 6,
+        right);
+    grid->addWidget(init_conc_entry_, 2, 7, left);
+    final_conc_entry_ = make_sized_entry(12, "finalConcEntry", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry_, panel), 2, 8,
+        right);
+    grid->addWidget(final_conc_entry_, 2, 9, left);
+
+    // Row 3: comment, flags, rounding.
+    comment_entry_ = make_sized_entry(20, "commentEntry", panel);
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), 3, 0, right);
+    grid->addWidget(comment_entry_, 3, 1, 1, 3);
+    support_check_ = new QCheckBox(QStringLiteral("Без розрахунку (супутній препарат)"), panel);
+    support_check_->setObjectName(QStringLiteral("supportCheck"));
+    grid->addWidget(support_check_, 3, 5, left);
+    fixed_check_ = new QCheckBox(QStringLiteral("Не потребує розрахунку дози"), panel);
+    fixed_check_->setObjectName(QStringLiteral("fixedCheck"));
+    grid->addWidget(fixed_check_, 3, 6, left);
+    round_check_ = new QCheckBox(QStringLiteral("Увімкнути"), panel);
+    round_check_->setObjectName(QStringLiteral("roundCheck"));
+    grid->addWidget(
+        make_buddy_label(QStringLiteral("Округлення:"), round_check_, panel), 3, 7, right);
+    grid->addWidget(round_check_, 3, 8);
+    round_combo_ = make_sized_pick(6, "round_combo", panel);
+    round_combo_->set_choices(ROUND_STEPS);
+    round_combo_->setAccessibleName(QStringLiteral("Крок округлення"));
+    grid->addWidget(round_combo_, 3, 9, left);
+
+    // Row 4: library save, clear form, add.
+    grid->addWidget(intent_button(QStringLiteral("Зберегти в бібліотеку"), "saveToLibraryButton",
+                        panel, &MainForm::save_to_library_requested),
+        4, 0);
+    grid->addWidget(intent_button(QStringLiteral("Очистити поля"), "clearFormButton", panel,
+                        &MainForm::clear_drug_form_requested),
+        4, 7, right);
+    add_drug_button_ = intent_button(
+        QStringLiteral("Додати у список"), "addDrugButton", panel, &MainForm::add_drug_requested);
+    QFont bold(QStringLiteral("Segoe UI"));
+    bold.setPointSizeF(10.0 * current_ui_scale());
+    bold.setBold(true);
+    add_drug_button_->setFont(bold);
+    add_drug_button_->installEventFilter(this);
+    set_add_button_colour(ADD_BUTTON_COLOUR);
+    auto *add_holder = new QWidget(panel);
+    auto *add_box = new QHBoxLayout(add_holder);
+    add_box->setContentsMargins(0, 0, 6, 0);
+    add_box->addWidget(add_drug_button_);
+    grid->addWidget(add_holder, 4, 9, right);
+
+    return panel;
+}
+
+void MainForm::set_add_button_colour(const char *colour)
+{
+    add_drug_button_->setStyleSheet(
+        QStringLiteral("QPushButton#addDrugButton { background-color: %1; color: white;"
+                       " border: 1px solid #0E7C6B; padding: 4px 12px; }"
+                       "QPushButton#addDrugButton:pressed { background-color: %2; color: white; }")
+            .arg(QLatin1String(colour), QLatin1String(ADD_BUTTON_HOVER_COLOUR)));
+}
+
+void MainForm::on_enter()
+{
+    set_add_button_colour(ADD_BUTTON_HOVER_COLOUR);
+}
+
+void MainForm::on_leave()
+{
+    set_add_button_colour(ADD_BUTTON_COLOUR);
+}
+
+QPushButton *MainForm::intent_button(
+    const QString &text, const char *name, QWidget *parent, void (MainForm::*intent)())
+{
+    QPushButton *button = make_plain_button(text, name, parent);
+    connect(button, &QPushButton::clicked, this, intent);
+    return button;
+}
+
+bool MainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == add_drug_button_) {
+        if (event->type() == QEvent::Enter)
+            on_enter();
+        else if (event->type() == QEvent::Leave)
+            on_leave();
+    } else if (watched == days_num_entry_ && event->type() == QEvent::FocusOut) {
+        emit cycle_changed();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *MainForm::build_table_section(DrugTableModel *table)
+{
+    auto *section = new QWidget(this);
+    auto *grid = new QGridLayout(section);
+    grid->setContentsMargins(8, 4, 8, 4);
+    tree_ = new QTreeView(section);
+    tree_->setObjectName(QStringLiteral("tree"));
+    tree_->setAccessibleName(QStringLiteral("Препарати"));
+    tree_->setModel(new GroupTintModel(tree_));
+    static_cast<GroupTintModel *>(tree_->model())->setSourceModel(table);
+    QList<int> widths;
+    for (int width : TABLE_WIDTHS)
+        widths.append(int(width * current_ui_scale()));
+    setup_table(tree_, widths, 8);
+    grid->addWidget(tree_, 0, 0, 1, 2);
+    grid->setRowStretch(0, 1);
+
+    auto *buttons = new QWidget(section);
+    auto *box = new QHBoxLayout(buttons);
+    box->setContentsMargins(0, 6, 0, 0);
+    box->addWidget(intent_button(QStringLiteral("Згрупувати як комбопрепарат"), "groupButton",
+        buttons, &MainForm::group_requested));
+    box->addWidget(intent_button(
+        QStringLiteral("Розгрупувати"), "ungroupButton", buttons, &MainForm::ungroup_requested));
+    box->addStretch(1);
+    box->addWidget(intent_button(QStringLiteral("Видалити вибране"), "removeButton", buttons,
+        &MainForm::remove_selected_requested));
+    box->addWidget(intent_button(
+        QStringLiteral("Очистити"), "clearTableButton", buttons, &MainForm::clear_table_requested));
+    grid->addWidget(buttons, 1, 0, 1, 2);
+    return section;
+}
+
+QGroupBox *MainForm::build_text_frame(
+    const QString &title, QPlainTextEdit **box, const char *name, int lines)
+{
+    auto *frame = new QGroupBox(title, this);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto *edit = new QPlainTextEdit(frame);
+    edit->setObjectName(QLatin1String(name));
+    edit->setAccessibleName(title);
+    edit->setTabChangesFocus(false);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setFixedHeight(lines_height(edit, lines));
+    layout->addWidget(edit);
+    *box = edit;
+    return frame;
+}
+
+QWidget *MainForm::build_comment_tools()
+{
+    auto *row = new QWidget(this);
+    auto *box = new QHBoxLayout(row);
+    box->setContentsMargins(8, 0, 8, 0);
+    box->setSpacing(0);
+    exam_combo_ = make_sized_pick(32, "exam_combo", row);
+    box->addWidget(make_buddy_label(QStringLiteral("Обстеження:"), exam_combo_, row));
+    box->addSpacing(4);
+    box->addWidget(exam_combo_);
+    box->addSpacing(4);
+    box->addWidget(intent_button(
+        QStringLiteral("Вставити"), "insertExamButton", row, &MainForm::insert_exam_requested));
+    box->addSpacing(12);
+    fmt_combo_ = make_sized_pick(10, "fmt_combo", row);
+    fmt_combo_->set_choices(TOKEN_FORMATS);
+    fmt_combo_->set_value(TOKEN_FORMATS.front());
+    box->addWidget(make_buddy_label(QStringLiteral("Токен дня:"), fmt_combo_, row));
+    box->addSpacing(4);
+    box->addWidget(fmt_combo_);
+    box->addSpacing(8);
+    day_combo_ = make_sized_pick(6, "day_combo", row);
+    box->addWidget(make_buddy_label(QStringLiteral("день"), day_combo_, row));
+    box->addSpacing(4);
+    box->addWidget(day_combo_);
+    box->addSpacing(6);
+    box->addWidget(intent_button(QStringLiteral("Вставити токен"), "insertTokenButton", row,
+        &MainForm::insert_token_requested));
+    box->addSpacing(6);
+    box->addStretch(1);
+    return row;
+}
+
+QGroupBox *MainForm::build_info_frame()
+{
+    auto *frame = new QGroupBox(QStringLiteral("regimen_info()"), this);
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(8);
+    info_text_ = new QPlainTextEdit(frame);
+    info_text_->setObjectName(QStringLiteral("info_text"));
+    info_text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    info_text_->setFixedHeight(lines_height(info_text_, 6));
+    info_items_ = new QPlainTextEdit(frame);
+    info_items_->setObjectName(QStringLiteral("info_items"));
+    info_items_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    info_items_->setFixedHeight(lines_height(info_items_, 6));
+    grid->addWidget(make_buddy_label(QStringLiteral("text_widget_text:"), info_text_, frame), 0, 0,
+        Qt::AlignLeft);
+    grid->addWidget(make_buddy_label(
+                        QStringLiteral("items (Title | URL у кожному рядку):"), info_items_, frame),
+        0, 1, Qt::AlignLeft);
+    grid->addWidget(info_text_, 1, 0);
+    grid->addWidget(info_items_, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
+    return frame;
+}
+
+// ------------------------------------------------------------ typed values
+
+RegimenDraft MainForm::draft() const
+{
+    RegimenDraft draft;
+    draft.title = title_entry_->text();
+    draft.days_num = days_num_entry_->text();
+    draft.add_day0 = add_day0_check_->isChecked();
+    draft.rows = table_->table().rows;
+    draft.combo_groups = table_->table().combo_groups;
+    draft.std_text = std_text_->toPlainText();
+    draft.proto_text = proto_text_->toPlainText();
+    draft.comments_text = comments_text_->toPlainText();
+    draft.info_text = info_text_->toPlainText();
+    draft.info_items = info_items_->toPlainText();
+    return draft;
+}
+
+void MainForm::set_draft_texts(const RegimenDraft &draft)
+{
+    title_entry_->setText(draft.title);
+    days_num_entry_->setText(draft.days_num);
+    add_day0_check_->setChecked(draft.add_day0);
+    std_text_->setPlainText(draft.std_text);
+    proto_text_->setPlainText(draft.proto_text);
+    comments_text_->setPlainText(draft.comments_text);
+    info_text_->setPlainText(draft.info_text);
+    info_items_->setPlainText(draft.info_items);
+}
+
+QTextDocument *MainForm::box_document(Box box) const
+{
+    switch (box) {
+    case Box::Protocol:
+        return proto_text_->document();
+    case Box::Comments:
+        return comments_text_->document();
+    case Box::InfoText:
+        return info_text_->document();
+    case Box::InfoItems:
+        return info_items_->document();
+    case Box::StdText:
+        return std_text_->document();
+    case Box::Title:
+    case Box::Cycle:
+        break;
+    }
+    return nullptr;
+}
+
+void MainForm::go_to_place(Box box, int line, int column)
+{
+    if (box == Box::Title || box == Box::Cycle) {
+        QLineEdit *entry = box == Box::Title ? title_entry_ : days_num_entry_;
+        entry->setFocus(Qt::OtherFocusReason);
+        entry->setCursorPosition(std::clamp(column - 1, 0, int(entry->text().size())));
+        return;
+    }
+    QPlainTextEdit *edit = nullptr;
+    for (QPlainTextEdit *candidate :
+        {std_text_, proto_text_, comments_text_, info_text_, info_items_}) {
+        if (candidate->document() == box_document(box))
+            edit = candidate;
+    }
+    QTextDocument *document = edit->document();
+    const QTextBlock block
+        = document->findBlockByNumber(std::clamp(line - 1, 0, document->blockCount() - 1));
+    QTextCursor cursor(block);
+    cursor.setPosition(
+        block.position() + std::clamp(column - 1, 0, std::max(0, block.length() - 1)));
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void MainForm::select_row(RowId row)
+{
+    const int position = table_->position_of(row);
+    if (position < 0)
+        return;
+    const QModelIndex index
+        = static_cast<GroupTintModel *>(tree_->model())->mapFromSource(table_->index(position, 0));
+    tree_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tree_->scrollTo(index);
+    tree_->setFocus(Qt::OtherFocusReason);
+}
+
+QString MainForm::title() const
+{
+    return title_entry_->text();
+}
+
+DrugForm MainForm::drug_form() const
+{
+    DrugForm form;
+    form.drug_alias = alias_entry_->text();
+    form.drug_name = name_entry_->text();
+    form.drug_units = units_combo_->value();
+    form.drug_default = default_entry_->text();
+    form.drug_route = route_combo_->value();
+    form.drug_days = drug_days_entry_->text();
+    form.drug_freq = freq_combo_->value();
+    form.drug_solvent_name = solvent_name_combo_->value();
+    form.drug_solvent_volume = solvent_volume_combo_->value();
+    form.drug_comment = comment_entry_->text();
+    form.drug_support = support_check_->isChecked();
+    form.drug_fixed = fixed_check_->isChecked();
+    form.drug_round_enabled = round_check_->isChecked();
+    form.drug_round_step = round_combo_->value();
+    form.drug_init_conc = init_conc_entry_->text();
+    form.drug_final_conc = final_conc_entry_->text();
+    return form;
+}
+
+void MainForm::set_drug_form(const DrugForm &form)
+{
+    alias_entry_->setText(form.drug_alias);
+    name_entry_->setText(form.drug_name);
+    units_combo_->set_value(form.drug_units);
+    default_entry_->setText(form.drug_default);
+    route_combo_->set_value(form.drug_route);
+    drug_days_entry_->setText(form.drug_days);
+    freq_combo_->set_value(form.drug_freq);
+    solvent_name_combo_->set_value(form.drug_solvent_name);
+    solvent_volume_combo_->set_value(form.drug_solvent_volume);
+    comment_entry_->setText(form.drug_comment);
+    support_check_->setChecked(form.drug_support);
+    fixed_check_->setChecked(form.drug_fixed);
+    round_check_->setChecked(form.drug_round_enabled);
+    round_combo_->set_value(form.drug_round_step);
+    init_conc_entry_->setText(form.drug_init_conc);
+    final_conc_entry_->setText(form.drug_final_conc);
+}
+
+void MainForm::set_units_choices(const QStringList &choices)
+{
+    units_combo_->set_choices(choices);
+}
+
+void MainForm::set_route_choices(const QStringList &choices)
+{
+    route_combo_->set_choices(choices);
+}
+
+void MainForm::set_freq_choices(const QStringList &choices)
+{
+    freq_combo_->set_choices(choices);
+}
+
+void MainForm::set_solvent_choices(const SolventChoices &choices)
+{
+    solvent_name_combo_->set_choices(choices.names);
+    solvent_volume_combo_->set_choices(choices.volumes);
+}
+
+void MainForm::set_library_labels(const QStringList &labels)
+{
+    const QString noted = lib_search_->currentText();
+    const QSignalBlocker blocker(lib_search_);
+    lib_search_->clear();
+    lib_search_->addItems(labels);
+    // Labels are never empty, so an empty text is kept only without labels.
+    lib_search_->setEditText(labels.isEmpty() || labels.contains(noted) ? noted : QString());
+}
+
+QString MainForm::library_search() const
+{
+    return lib_search_->currentText();
+}
+
+void MainForm::set_exam_titles(const QStringList &titles)
+{
+    exam_combo_->set_choices(titles);
+    if (!titles.isEmpty())
+        exam_combo_->set_value(titles.constFirst());
+}
+
+QString MainForm::exam_choice() const
+{
+    return exam_combo_->value();
+}
+
+void MainForm::set_day_choices(const QStringList &entries, const QString &chosen)
+{
+    day_combo_->set_choices(entries);
+    day_combo_->set_value(chosen);
+}
+
+QString MainForm::day_choice() const
+{
+    return day_combo_->value();
+}
+
+QString MainForm::token_format() const
+{
+    return fmt_combo_->value();
+}
+
+std::vector<RowId> MainForm::selected_rows() const
+{
+    QModelIndexList selected = tree_->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+        [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    std::vector<RowId> rows;
+    rows.reserve(size_t(selected.size()));
+    for (const QModelIndex &index : std::as_const(selected))
+        rows.push_back(index.data(DrugTableModel::RowIdRole).toLongLong());
+    return rows;
+}
+
+void MainForm::set_protocol_text(const QString &text)
+{
+    proto_text_->clear();
+    QTextCursor cursor(proto_text_->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(text);
+}
+
+void MainForm::set_standard_dosing(const QString &text)
+{
+    std_text_->setPlainText(text);
+}
+
+void MainForm::insert_into_comments(const QString &text)
+{
+    comments_text_->insertPlainText(text);
+}
+
+} // namespace kavenor

@@ -1,0 +1,176 @@
+// The regimen form inside the main window's scrollable work area: title and
+// cycle rows, the drug form panel, the drug table with its buttons, the five
+// text boxes and the comment tools. Its widgets are its own: the main window
+// reads and sets the draft and the drug form through typed values, offers the
+// choices of the drop-downs, and listens to the signals that say what the
+// user asked for.
+#pragma once
+
+#include "check/finding.h"
+#include "draft/drug_form.h"
+#include "draft/pick_lists.h"
+#include "draft/regimen_draft.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+class QGroupBox;
+class QTextDocument;
+
+namespace kavenor {
+
+class DrugTableModel;
+class PickCombo;
+
+class MainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // Shows the drug table of `table`, which outlives the form.
+    explicit MainForm(DrugTableModel *table, QWidget *parent = nullptr);
+
+    // The draft as shown: title, cycle and the five texts from the widgets,
+    // rows and combined infusions from the table.
+    RegimenDraft draft() const;
+    // Shows the draft's title, cycle and five texts (the table is its
+    // owner's to set).
+    void set_draft_texts(const RegimenDraft &draft);
+    // The title field as typed.
+    QString title() const;
+
+    DrugForm drug_form() const;
+    void set_drug_form(const DrugForm &form);
+
+    // Choices of the drop-downs; the value shown stays as it is.
+    void set_units_choices(const QStringList &choices);
+    void set_route_choices(const QStringList &choices);
+    void set_freq_choices(const QStringList &choices);
+    void set_solvent_choices(const SolventChoices &choices);
+
+    // The library search drop-down: its entries become the labels; its text
+    // stays when it equals one of them exactly, else is emptied (and stays
+    // when there are no labels at all).
+    void set_library_labels(const QStringList &labels);
+    QString library_search() const;
+
+    // The examination titles; the first becomes the choice (an empty list
+    // keeps the chosen text).
+    void set_exam_titles(const QStringList &titles);
+    QString exam_choice() const;
+
+    // The day picker's entries and the day chosen among them.
+    void set_day_choices(const QStringList &entries, const QString &chosen);
+    QString day_choice() const;
+    QString token_format() const;
+
+    // Identities of the selected table rows, in table order.
+    std::vector<RowId> selected_rows() const;
+
+    void set_protocol_text(const QString &text);
+    void set_standard_dosing(const QString &text);
+    // Inserts at the comments box's cursor.
+    void insert_into_comments(const QString &text);
+
+    // The text of a multi-line box, for highlighters; null for the title and
+    // the cycle length, which are one-line entries.
+    QTextDocument *box_document(Box box) const;
+    // Focuses the box and puts the cursor on the line and column (both from
+    // 1, clamped to the text); the one-line entries take the column only.
+    void go_to_place(Box box, int line, int column);
+    // Selects the table row with this identity alone, scrolls to it and
+    // focuses the table.
+    void select_row(RowId row);
+
+    // Colours of the add button, at rest and under the pointer.
+    static constexpr const char *ADD_BUTTON_COLOUR = "#1EAE98";
+    static constexpr const char *ADD_BUTTON_HOVER_COLOUR = "#159F8A";
+
+signals:
+    void add_from_library_requested();
+    void save_to_library_requested();
+    void clear_drug_form_requested();
+    void add_drug_requested();
+    void group_requested();
+    void ungroup_requested();
+    void remove_selected_requested();
+    void clear_table_requested();
+    void standard_dosing_requested();
+    void skeleton_requested();
+    void insert_exam_requested();
+    void insert_token_requested();
+    void export_requested();
+    // The cycle length entry lost the keyboard focus, or "Додати День 0" was
+    // toggled: the day picker should follow.
+    void cycle_changed();
+    // A text of the draft changed: the title, the cycle length, day 0 or one
+    // of the five boxes (typed, pasted or set).
+    void draft_texts_edited();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *build_title_row();
+    QWidget *build_cycle_row();
+    QWidget *build_drug_panel();
+    QWidget *build_table_section(DrugTableModel *table);
+    QGroupBox *build_text_frame(
+        const QString &title, QPlainTextEdit **box, const char *name, int lines);
+    QWidget *build_comment_tools();
+    QGroupBox *build_info_frame();
+    void set_add_button_colour(const char *colour);
+    // The pointer entered or left the add button.
+    void on_enter();
+    void on_leave();
+    QPushButton *intent_button(
+        const QString &text, const char *name, QWidget *parent, void (MainForm::*intent)());
+
+    DrugTableModel *table_ = nullptr;
+
+    // Title and cycle rows.
+    QLineEdit *title_entry_ = nullptr;
+    QLineEdit *days_num_entry_ = nullptr;
+    QCheckBox *add_day0_check_ = nullptr;
+
+    // Drug form panel.
+    QComboBox *lib_search_ = nullptr;
+    QLineEdit *alias_entry_ = nullptr;
+    QLineEdit *name_entry_ = nullptr;
+    PickCombo *units_combo_ = nullptr;
+    QLineEdit *default_entry_ = nullptr;
+    PickCombo *route_combo_ = nullptr;
+    QLineEdit *drug_days_entry_ = nullptr;
+    PickCombo *freq_combo_ = nullptr;
+    PickCombo *solvent_name_combo_ = nullptr;
+    PickCombo *solvent_volume_combo_ = nullptr;
+    QLineEdit *init_conc_entry_ = nullptr;
+    QLineEdit *final_conc_entry_ = nullptr;
+    QLineEdit *comment_entry_ = nullptr;
+    QCheckBox *support_check_ = nullptr;
+    QCheckBox *fixed_check_ = nullptr;
+    QCheckBox *round_check_ = nullptr;
+    PickCombo *round_combo_ = nullptr;
+    QPushButton *add_drug_button_ = nullptr;
+
+    // Drug table.
+    QTreeView *tree_ = nullptr;
+
+    // Text boxes and comment tools.
+    QPlainTextEdit *std_text_ = nullptr;
+    QPlainTextEdit *proto_text_ = nullptr;
+    QPlainTextEdit *comments_text_ = nullptr;
+    PickCombo *exam_combo_ = nullptr;
+    PickCombo *fmt_combo_ = nullptr;
+    PickCombo *day_combo_ = nullptr;
+    QPlainTextEdit *info_text_ = nullptr;
+    QPlainTextEdit *info_items_ = nullptr;
+};
+
+} // namespace kavenor

@@ -1,0 +1,37 @@
+#include "app/widgets/ui_scale.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include <cmath>
+#include <optional>
+
+namespace kavenor {
+
+namespace {
+double g_scale = 1.0;
+std::optional<QFont> g_base_font;
+} // namespace
+
+bool apply_ui_scale(double factor)
+{
+    if (!std::isfinite(factor) || factor < 0.5 || factor > 4.0)
+        return false;
+    if (!g_base_font)
+        g_base_font = QApplication::font();
+    QFont font = *g_base_font;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(int(std::lround(font.pixelSize() * factor)));
+    QApplication::setFont(font);
+    g_scale = factor;
+    return true;
+}
+
+double current_ui_scale()
+{
+    return g_scale;
+}
+
+} // namespace kavenor

@@ -1,0 +1,143 @@
+#include "settings/settings.h"
+
+#include "settings/settings_store.h"
+
+namespace kavenor {
+
+const char *settings_key_name(SettingsKey key)
+{
+    switch (key) {
+    case SettingsKey::TarvoPath:
+        return "tarvo_path";
+    case SettingsKey::DrugLibrary:
+        return "drug_library";
+    case SettingsKey::Units:
+        return "units";
+    case SettingsKey::Routes:
+        return "routes";
+    case SettingsKey::Freqs:
+        return "freqs";
+    case SettingsKey::SolventNames:
+        return "solvent_names";
+    case SettingsKey::SolventVolumes:
+        return "solvent_volumes";
+    case SettingsKey::Exams:
+        return "exams";
+    case SettingsKey::Window:
+        return "window";
+    case SettingsKey::UiScale:
+        return "ui_scale";
+    }
+    return "";
+}
+
+Settings::Settings(QObject *parent)
+    : QObject(parent)
+    , map_(DEFAULT_SETTINGS())
+{
+}
+
+void Settings::load()
+{
+    const bool first_start = !settings_file_exists();
+    map_ = load_settings();
+    if (first_start)
+        (void)save();
+}
+
+Status Settings::save()
+{
+    Status saved = save_settings(map_);
+    if (!saved)
+        emit save_failed(saved.error());
+    return saved;
+}
+
+QString Settings::tarvo_path() const
+{
+    return kavenor::tarvo_path(map_);
+}
+
+std::vector<Json> Settings::drug_library() const
+{
+    return kavenor::drug_library(map_);
+}
+
+QStringList Settings::list(SettingsKey key) const
+{
+    return settings_list(map_, settings_key_name(key));
+}
+
+QString Settings::list_first(SettingsKey key) const
+{
+    return settings_list_first(map_, settings_key_name(key));
+}
+
+std::vector<ExamTemplate> Settings::exams() const
+{
+    return exam_templates(map_);
+}
+
+double Settings::ui_scale() const
+{
+    return kavenor::ui_scale(map_);
+}
+
+QString Settings::ui_scale_text() const
+{
+    return kavenor::ui_scale_text(map_);
+}
+
+int Settings::window_width() const
+{
+    return kavenor::window_width(map_);
+}
+
+int Settings::window_height() const
+{
+    return kavenor::window_height(map_);
+}
+
+void Settings::saved_and_changed(SettingsKey key)
+{
+    (void)save();
+    emit changed(key);
+}
+
+void Settings::set_tarvo_path(const QString &path)
+{
+    kavenor::set_tarvo_path(map_, path);
+    saved_and_changed(SettingsKey::TarvoPath);
+}
+
+void Settings::set_drug_library(std::vector<Json> entries)
+{
+    kavenor::set_drug_library(map_, std::move(entries));
+    saved_and_changed(SettingsKey::DrugLibrary);
+}
+
+void Settings::set_list(SettingsKey key, const QStringList &items)
+{
+    set_settings_list(map_, settings_key_name(key), items);
+    saved_and_changed(key);
+}
+
+void Settings::set_exams(const std::vector<ExamTemplate> &exams)
+{
+    set_exam_templates(map_, exams);
+    saved_and_changed(SettingsKey::Exams);
+}
+
+void Settings::set_ui_scale(double scale)
+{
+    kavenor::set_ui_scale(map_, scale);
+    saved_and_changed(SettingsKey::UiScale);
+}
+
+void Settings::set_window_size(int width, int height)
+{
+    kavenor::set_window_size(map_, width, height);
+    saved_and_changed(SettingsKey::Window);
+}
+
+} // namespace kavenor

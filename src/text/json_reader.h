@@ -1,0 +1,38 @@
+// Reading JSON that anyone may have written: drafts, the settings file, the
+// function map of a protocol file. Whatever the bytes hold, the reader gives
+// a value or a refusal; it never throws, never recurses on the input, and
+// takes time linear in its size.
+#pragma once
+
+#include "text/json.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <optional>
+
+namespace kavenor {
+
+// No file of ours nests nearly this deep. Deeper nesting is refused while
+// reading, so that no later walk of a value (dump, copy, comparison) can run
+// out of stack.
+inline constexpr std::size_t MAX_JSON_DEPTH = 256;
+
+// The most characters of a stored value that a message quotes.
+inline constexpr qsizetype MAX_QUOTED_CHARS = 80;
+
+// The value of a JSON text. Nothing, with a one-line reason in *error, for
+// text that is not JSON (bad syntax, invalid UTF-8, trailing data), a number
+// beyond the range of a double (1e400), or nesting deeper than
+// MAX_JSON_DEPTH. A name given twice in an object keeps its first place and
+// takes the last value, as in Python. A byte-order mark at the very start is
+// skipped; a reader that must refuse one checks for it first.
+std::optional<Json> parse_json(QByteArrayView bytes, QString *error = nullptr);
+
+// The text as a message may quote it: its first MAX_QUOTED_CHARS characters,
+// with "…" after a text that was cut (never between the halves of a pair).
+QString excerpt(QStringView text);
+
+} // namespace kavenor

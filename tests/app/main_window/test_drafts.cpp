@@ -1,0 +1,282 @@
+// Drafts in the main window: saving, opening, refusing files that are not
+// drafts, and the round trip through kavenor-tool.
+#include "app/app_fixture.h"
+
+#include "draft/draft_file.h"
+#include "generate/module_builder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QKeySequence>
+
+using namespace kavenor;
+using namespace kavenor::test;
+
+namespace {
+
+const MessageBox::Record &last_box()
+{
+    static const MessageBox::Record none {MessageBox::Kind::Information, {}, {}};
+    return MessageBox::shown().isEmpty() ? none : MessageBox::shown().constLast();
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void write_file(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+}
+
+// A regimen with every kind of content: rows of all three flags, a group
+// whose volume is computed from a member, day 0, and the five texts.
+void compose(AppFixture &f)
+{
+    f.form->title_entry->setText(QStringLiteral("Етопозид + дексаметазон"));
+    f.form->days_num_entry->setText(QStringLiteral("3"));
+    f.form->add_day0_check->setChecked(true);
+    f.form->fixed_check->setChecked(true);
+    f.add(QStringLiteral("Дексаметазон"), QStringLiteral("мг"), QStringLiteral("8"));
+    f.form->fixed_check->setChecked(false);
+    f.form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
+    f.form->solvent_name_combo->set_value(QStringLiteral("0.9% розчину натрію хлориду"));
+    f.form->init_conc_entry->setText(QStringLiteral("20 мг/мл"));
+    f.form->final_conc_entry->setText(QStringLiteral("0.4 мг/мл"));
+    f.add(QStringLiteral("Етопозид"), QStringLiteral("мг/кв.м."), QStringLiteral("100"),
+        QStringLiteral("1"));
+    f.form->support_check->setChecked(true);
+    f.add(QStringLiteral("Ондансетрон"), QStringLiteral("мг"), QString(), QStringLiteral("1"));
+    f.form->support_check->setChecked(false);
+    f.select_rows({1, 2});
+    AppFixture::when_modal([](QWidget *dialog) {
+        dialog->findChild<PickCombo *>(QStringLiteral("solventVolumeCombo"))
+            ->set_value(QStringLiteral("розрахувати"));
+        dialog->findChild<PickCombo *>(QStringLiteral("componentCombo"))
+            ->set_value(QStringLiteral("Етопозид"));
+        dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+    QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+    QTest::mouseClick(f.form->autofill_button, Qt::LeftButton);
+    f.form->comments_text->setPlainText(QStringLiteral("Контроль: {d[1]}\nДоза {etopozyd1_dose}"));
+    f.form->info_text->setPlainText(QStringLiteral("Схема на 3 дні."));
+    f.form->info_items->setPlainText(QStringLiteral("Інструкція | docs/ep.pdf"));
+}
+
+} // namespace
+
+class TestDrafts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menu_places_and_shortcuts()
+    {
+        AppFixture f;
+        QCOMPARE(f.app->action(QStringLiteral("openDraftAction"))->shortcut(),
+            QKeySequence(QKeySequence::Open));
+        QCOMPARE(f.app->action(QStringLiteral("saveDraftAction"))->shortcut(),
+            QKeySequence(QKeySequence::Save));
+        QCOMPARE(f.app->action(QStringLiteral("newProtocolAction"))->shortcut(),
+            QKeySequence(QKeySequence::New));
+        QCOMPARE(f.app->action(QStringLiteral("exitAction"))->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+Q")));
+    }
+
+    void round_trip_keeps_everything()
+    {
+        AppFixture f;
+        compose(f);
+        const RegimenDraft composed = f.app->current_draft();
+        const QString first = f.home.path() + QStringLiteral("/a.kavenor.json");
+        MessageBox::push_answer(first);
+        f.app->action(QStringLiteral("saveDraftAction"))->trigger();
+        QCOMPARE(MessageBox::shown().at(MessageBox::shown().size() - 2).kind,
+            MessageBox::Kind::SaveFile);
+        // The chooser suggests the transliterated title.
+        QCOMPARE(MessageBox::shown().at(MessageBox::shown().size() - 2).text,
+            QDir::home().filePath(QStringLiteral("etopozyd__deksametazon.kavenor.json")));
+        QCOMPARE(last_box().title, QStringLiteral("OK"));
+
+        // Open it into a fresh window (the form is replaced after asking).
+        AppFixture g;
+        g.form->name_entry->setText(QStringLiteral("форма лишається"));
+        g.form->title_entry->setText(QStringLiteral("інша"));
+        MessageBox::push_answer(true);
+        MessageBox::push_answer(first);
+        g.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QCOMPARE(MessageBox::shown().constFirst().text,
+            QStringLiteral("Відкрити чернетку?\nПоточну форму буде замінено."));
+        const RegimenDraft opened = g.app->current_draft();
+        QCOMPARE(opened.title, composed.title);
+        QCOMPARE(opened.days_num, composed.days_num);
+        QCOMPARE(opened.add_day0, true);
+        QCOMPARE(opened.rows.size(), composed.rows.size());
+        for (size_t i = 0; i < opened.rows.size(); ++i)
+            QCOMPARE(opened.rows[i].values, composed.rows[i].values);
+        QCOMPARE(opened.combo_groups.size(), size_t(1));
+        QCOMPARE(opened.combo_groups[0].items,
+            std::vector<RowId>({opened.rows[1].iid, opened.rows[2].iid}));
+        QCOMPARE(opened.combo_groups[0].auto_solvent_base,
+            std::optional<QString>(QStringLiteral("etopozyd1")));
+        QCOMPARE(opened.proto_text, composed.proto_text);
+        QCOMPARE(opened.comments_text, composed.comments_text);
+        QCOMPARE(g.table_rows(), 3);
+        QCOMPARE(g.form->day_combo->choices().constFirst(), QStringLiteral("0"));
+        QCOMPARE(g.form->day_combo->choices().size(), 4);
+        QVERIFY(!g.tip(1, 0).isEmpty());
+        QCOMPARE(g.form->name_entry->text(), QStringLiteral("форма лишається"));
+        QCOMPARE(build_module_text(opened), build_module_text(composed));
+
+        // Saving again writes the same bytes.
+        const QString second = g.home.path() + QStringLiteral("/b.kavenor.json");
+        MessageBox::push_answer(second);
+        g.app->action(QStringLiteral("saveDraftAction"))->trigger();
+        QCOMPARE(read_all(second), read_all(first));
+
+        // kavenor-tool builds the same module from the saved file.
+        QByteArray out, err;
+        QCOMPARE(run_program(QStringLiteral(KAVENOR_TOOL_PATH), {QStringLiteral("build"), second},
+                     {}, &out, &err),
+            0);
+        QCOMPARE(QString::fromUtf8(out), build_module_text(g.app->current_draft()));
+    }
+
+    void an_empty_form_opens_without_asking_and_no_answer_keeps_the_draft()
+    {
+        AppFixture f;
+        compose(f);
+        const QString path = f.home.path() + QStringLiteral("/c.kavenor.json");
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("saveDraftAction"))->trigger();
+
+        AppFixture g;
+        MessageBox::push_answer(path);
+        g.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::OpenFile);
+        QCOMPARE(g.table_rows(), 3);
+
+        MessageBox::clear();
+        MessageBox::push_answer(false);
+        g.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(g.app->table().rows.size(), size_t(3));
+    }
+
+    void bad_files_are_refused_and_the_draft_stays_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("starts_with");
+        const QString damaged = QStringLiteral("Файл не є чернеткою Kavenor або пошкоджений.\n");
+        QTest::newRow("not json") << QByteArray("{\"kavenor_draft\": 1, ") << damaged;
+        QTest::newRow("other json") << QByteArray("{\"tarvo_path\": \"\"}") << damaged;
+        QTest::newRow("binary") << QByteArray("\x80\x04\x95", 3) << damaged;
+        QTest::newRow("wrong kinds") << QByteArray(R"({"kavenor_draft": 1, "rows": 5})") << damaged;
+        QTest::newRow("bad key") << QByteArray(
+            R"({"kavenor_draft": 1, "rows": [{"name": "x", "key": "1x"}]})")
+                                 << damaged;
+        QTest::newRow("newer") << QByteArray(R"({"kavenor_draft": 2})")
+                               << QStringLiteral("Чернетку створено новішою версією Kavenor");
+        QTest::newRow("number beyond a double in an ignored member")
+            << QByteArray(R"({"kavenor_draft": 1, "notes": [1e400]})")
+            << damaged + "not valid JSON: number overflow parsing '1e400'";
+        QTest::newRow("nested 100000 levels")
+            << QByteArray(
+                   "{\"kavenor_draft\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
+            << damaged + "not valid JSON: nesting deeper than 256 levels";
+        QTest::newRow("newer version, nested deep") << QByteArray("{\"kavenor_draft\": 2, \"x\": "
+            + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
+                                                    << damaged;
+        QTest::newRow("10 MB value") << QByteArray(
+            "{\"kavenor_draft\": 1, \"title\": \"" + QByteArray(10'000'000, 'x') + "\n\"}")
+                                     << damaged;
+    }
+    void bad_files_are_refused_and_the_draft_stays()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, starts_with);
+        AppFixture f;
+        compose(f);
+        const RegimenDraft before = f.app->current_draft();
+        const QString path = f.home.path() + QStringLiteral("/bad.kavenor.json");
+        write_file(path, content);
+        MessageBox::clear();
+        MessageBox::push_answer(true);
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QCOMPARE(last_box().kind, MessageBox::Kind::Error);
+        QCOMPARE(last_box().title, QStringLiteral("Помилка"));
+        QVERIFY2(last_box().text.startsWith(starts_with), qPrintable(last_box().text.left(400)));
+        QVERIFY(last_box().text.size() < 400);
+        QVERIFY(f.app->current_draft() == before);
+        QCOMPARE(f.table_rows(), 3);
+    }
+
+    // A file over 64 MiB is not read at all.
+    void huge_file_is_refused_unread()
+    {
+        AppFixture f;
+        compose(f);
+        const RegimenDraft before = f.app->current_draft();
+        const QString path = f.home.path() + QStringLiteral("/huge.kavenor.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(64 * 1024 * 1024 + 1)); // sparse
+        file.close();
+        MessageBox::clear();
+        MessageBox::push_answer(true);
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QCOMPARE(last_box().kind, MessageBox::Kind::Error);
+        QCOMPARE(last_box().title, QStringLiteral("Помилка"));
+        QCOMPARE(last_box().text, QStringLiteral("Файл завеликий (понад 64 МБ)"));
+        QVERIFY(f.app->current_draft() == before);
+    }
+
+    void missing_file_and_failed_save_say_why()
+    {
+        AppFixture f;
+        f.add(QStringLiteral("A"));
+        MessageBox::push_answer(true);
+        MessageBox::push_answer(f.home.path() + QStringLiteral("/nope.kavenor.json"));
+        f.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QVERIFY(last_box().text.startsWith(QStringLiteral("Не вдалося відкрити чернетку:\n")));
+
+        write_file(f.home.path() + QStringLiteral("/plain"), "x");
+        MessageBox::push_answer(f.home.path() + QStringLiteral("/plain/d.kavenor.json"));
+        f.app->action(QStringLiteral("saveDraftAction"))->trigger();
+        QCOMPARE(last_box().kind, MessageBox::Kind::Error);
+        QVERIFY(last_box().text.startsWith(QStringLiteral("Не вдалося зберегти чернетку:\n")));
+    }
+
+    void overlapping_groups_are_kept_with_a_warning()
+    {
+        AppFixture f;
+        const QString path = f.home.path() + QStringLiteral("/overlap.kavenor.json");
+        write_file(path, R"({"kavenor_draft": 1, "days_num": "1",
+            "rows": [{"name": "A", "route": "в/в", "days": "1"},
+                     {"name": "B", "route": "в/в", "days": "1"},
+                     {"name": "C", "route": "в/в", "days": "1"}],
+            "combo_groups": [{"items": [0, 1], "route": "в/в", "days": "1"},
+                             {"items": [1, 2], "route": "в/в", "days": "1"}]})");
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("openDraftAction"))->trigger();
+        QCOMPARE(f.app->table().combo_groups.size(), size_t(2));
+        QCOMPARE(last_box().kind, MessageBox::Kind::Warning);
+        QCOMPARE(last_box().title, QStringLiteral("Попередження"));
+        QCOMPARE(last_box().text,
+            QStringLiteral("У чернетці є препарати, що входять до кількох комбінованих "
+                           "введень."));
+        // Both groups show in B's tooltip.
+        QCOMPARE(f.tip(1, 0).count(u'\n'), 1);
+    }
+};
+
+QTEST_MAIN(TestDrafts)
+#include "test_drafts.moc"

@@ -1,0 +1,597 @@
+// The main window driven through its real widgets: start-up, menus, the
+// drug form and table, combined infusions, the library drop-down, the
+// generators' buttons and the comment tools.
+#include "app/app_fixture.h"
+
+#include "app/main_window/main_form.h"
+#include "app/main_window/solvent_dialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTextCursor>
+
+using namespace kavenor;
+using namespace kavenor::test;
+
+namespace {
+
+QJsonObject read_settings_file()
+{
+    QFile file(settings_path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QStringList menu_texts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+const MessageBox::Record &last_box()
+{
+    static const MessageBox::Record none {MessageBox::Kind::Information, {}, {}};
+    return MessageBox::shown().isEmpty() ? none : MessageBox::shown().constLast();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void start_up_creates_settings_and_titles_the_window()
+    {
+        AppFixture f;
+        QVERIFY(QFile::exists(settings_path()));
+        QCOMPARE(
+            f.app->windowTitle(), QStringLiteral("Kavenor v1.6  (by " KAVENOR_AUTHOR_CREDIT ")"));
+        QCOMPARE(f.form->title_entry->text(), QStringLiteral("test"));
+        QCOMPARE(f.form->days_num_entry->text(), QStringLiteral("14"));
+        QCOMPARE(f.form->units_combo->value(), QStringLiteral("мг/кв.м."));
+        QCOMPARE(f.form->route_combo->value(), QStringLiteral("в/в"));
+        QCOMPARE(f.form->freq_combo->value(), QStringLiteral("1р/д"));
+        QCOMPARE(f.form->drug_days_entry->text(), QStringLiteral("1"));
+        QCOMPARE(f.form->exam_combo->value(), QStringLiteral("Заголовок 'Обстеження:'"));
+        QCOMPARE(f.form->fmt_combo->value(), QStringLiteral("{d[i]}"));
+        QCOMPARE(f.form->day_combo->choices().size(), 14);
+        QCOMPARE(f.form->solvent_name_combo->choices(),
+            QStringList({QString(), QStringLiteral("0.9% розчину натрію хлориду"),
+                QStringLiteral("5% розчину глюкози")}));
+        QCOMPARE(f.table_model()->columnCount(), 13);
+        QCOMPARE(f.table_model()->headerData(0, Qt::Horizontal).toString(),
+            QStringLiteral("Назва (укр)"));
+        QCOMPARE(f.form->tree->columnWidth(7), 220);
+        QCOMPARE(f.form->tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
+    void menus_in_order_with_save_py_disabled()
+    {
+        AppFixture f;
+        const QList<QAction *> menus = f.app->menuBar()->actions();
+        QStringList titles;
+        for (QAction *menu : menus)
+            titles.append(menu->text());
+        QCOMPARE(titles,
+            QStringList({QStringLiteral("Файл"), QStringLiteral("Правка"), QStringLiteral("Дані"),
+                QStringLiteral("Вигляд"), QStringLiteral("Довідка")}));
+        QCOMPARE(menu_texts(menus[0]->menu()),
+            QStringList({QStringLiteral("Новий протокол"), QStringLiteral("Відкрити чернетку…"),
+                QStringLiteral("Зберегти чернетку…"), QStringLiteral("—"),
+                QStringLiteral("Зберегти .py"), QStringLiteral("Зберегти .tarvo"),
+                QStringLiteral("—"), QStringLiteral("Вказати шлях до Tarvodesk…"),
+                QStringLiteral("—"), QStringLiteral("Вихід")}));
+        QCOMPARE(menu_texts(menus[1]->menu()),
+            QStringList({QStringLiteral("Автозаповнити дозування"), QStringLiteral("—"),
+                QStringLiteral("Редагувати 'Одиниці'"),
+                QStringLiteral("Редагувати 'Шляхи введення'"),
+                QStringLiteral("Редагувати 'Кратність/день'"),
+                QStringLiteral("Редагувати 'Назви розчинників'"),
+                QStringLiteral("Редагувати 'Об'єми розчинників'"),
+                QStringLiteral("Редагувати 'Обстеження' (назва+шаблон)"), QStringLiteral("—"),
+                QStringLiteral("Редагувати бібліотеку препаратів"),
+                QStringLiteral("Редактор custom_index")}));
+        QCOMPARE(menu_texts(menus[2]->menu()),
+            QStringList({QStringLiteral("Очистити таблицю препаратів")}));
+        QCOMPARE(
+            menu_texts(menus[3]->menu()), QStringList({QStringLiteral("Масштаб інтерфейсу…")}));
+        QCOMPARE(menu_texts(menus[4]->menu()), QStringList({QStringLiteral("Про програму…")}));
+        QVERIFY(!f.app->action(QStringLiteral("savePyAction"))->isEnabled());
+        for (QAction *action : menus[0]->menu()->actions())
+            if (!action->isSeparator() && action->objectName() != QLatin1String("savePyAction"))
+                QVERIFY(action->isEnabled());
+    }
+
+    void adding_drugs_gives_keys_flags_and_rounding()
+    {
+        AppFixture f;
+        f.add(QStringLiteral("Цисплатин"));
+        f.add(QStringLiteral("Цисплатин"));
+        f.form->support_check->setChecked(true);
+        f.form->fixed_check->setChecked(true);
+        f.add(QStringLiteral("Фолінова кислота"));
+        f.form->support_check->setChecked(false);
+        f.add(QStringLiteral("5-фторурацил"));
+        f.form->fixed_check->setChecked(false);
+        f.form->round_combo->set_value(QStringLiteral("10"));
+        f.add(QStringLiteral("Етопозид")); // rounding picked but switched off
+        f.form->round_check->setChecked(true);
+        f.add(QStringLiteral("Етопозид"));
+        QCOMPARE(f.column(ColKey),
+            QStringList({QStringLiteral("tsysplatyn1"), QStringLiteral("tsysplatyn2"),
+                QStringLiteral("folinova_kyslota1"), QStringLiteral("_5_ftoruratsyl1"),
+                QStringLiteral("etopozyd1"), QStringLiteral("etopozyd2")}));
+        QCOMPARE(f.column(ColSupport),
+            QStringList({QString(), QString(), QStringLiteral("yes"), QStringLiteral("fix"),
+                QString(), QString()}));
+        QCOMPARE(f.column(ColRound),
+            QStringList(
+                {QString(), QString(), QString(), QString(), QString(), QStringLiteral("10")}));
+        // The form keeps its content after adding.
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Етопозид"));
+        QCOMPARE(f.app->table().rows.size(), size_t(6));
+    }
+
+    void empty_name_is_refused()
+    {
+        AppFixture f;
+        f.add(QStringLiteral("   "));
+        QCOMPARE(f.table_rows(), 0);
+        QCOMPARE(last_box().kind, MessageBox::Kind::Error);
+        QCOMPARE(last_box().title, QStringLiteral("Помилка"));
+        QCOMPARE(last_box().text, QStringLiteral("Введіть назву препарату."));
+    }
+
+    void solvent_and_form_values_reach_the_row()
+    {
+        AppFixture f;
+        f.form->solvent_name_combo->set_value(QStringLiteral("0.9% розчину натрію хлориду"));
+        f.form->solvent_volume_combo->set_value(QStringLiteral("100.0 мл"));
+        f.form->comment_entry->setText(QStringLiteral("  повільно  "));
+        f.form->init_conc_entry->setText(QStringLiteral("20 мг/мл"));
+        f.add(QStringLiteral(" Етопозид "), QStringLiteral("мкг/м2 (не зі списку)"),
+            QStringLiteral(" 100 "), QStringLiteral(" 1-3 "));
+        const TableRow &row = f.app->table().rows.front();
+        QCOMPARE(row[ColName], QStringLiteral("Етопозид"));
+        QCOMPARE(row[ColUnits], QStringLiteral("мкг/м2 (не зі списку)"));
+        QCOMPARE(row[ColDefault], QStringLiteral("100"));
+        QCOMPARE(row[ColDays], QStringLiteral("1-3"));
+        QCOMPARE(row[ColSolvent], QStringLiteral(" + 100.0 мл 0.9% розчину натрію хлориду"));
+        QCOMPARE(row[ColComment], QStringLiteral("повільно"));
+        QCOMPARE(row[ColCInit], QStringLiteral("20 мг/мл"));
+    }
+
+    void removing_and_clearing()
+    {
+        AppFixture f;
+        for (int i = 0; i < 3; ++i)
+            f.add(QStringLiteral("Цисплатин"));
+        f.select_rows({1});
+        QTest::mouseClick(f.form->remove_button, Qt::LeftButton);
+        QCOMPARE(f.column(ColKey),
+            QStringList({QStringLiteral("tsysplatyn1"), QStringLiteral("tsysplatyn3")}));
+        f.add(QStringLiteral("Цисплатин"));
+        QCOMPARE(f.column(ColKey).constLast(), QStringLiteral("tsysplatyn2"));
+
+        // Nothing selected: nothing removed.
+        f.select_rows({});
+        QTest::mouseClick(f.form->remove_button, Qt::LeftButton);
+        QCOMPARE(f.table_rows(), 3);
+
+        // A group survives row removal but not "Очистити".
+        f.select_rows({0, 1});
+        AppFixture::when_modal([](QWidget *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
+        f.select_rows({0});
+        QTest::mouseClick(f.form->remove_button, Qt::LeftButton);
+        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
+        QTest::mouseClick(f.form->clear_table_button, Qt::LeftButton);
+        QCOMPARE(f.table_rows(), 0);
+        QVERIFY(f.app->table().combo_groups.empty());
+    }
+
+    // Panes follow the draft through one signal; a finding's place is
+    // reached through the form.
+    void draft_changes_are_signalled_and_places_reached()
+    {
+        AppFixture f;
+        QSignalSpy changed(f.app.get(), &App::draft_changed);
+        f.form->title_entry->insert(QStringLiteral("Схема"));
+        QVERIFY(changed.count() > 0);
+        changed.clear();
+        f.add(QStringLiteral("Цисплатин"));
+        QVERIFY(changed.count() > 0);
+        changed.clear();
+        f.form->proto_text->setPlainText(QStringLiteral("перший\nдругий рядок"));
+        QVERIFY(changed.count() > 0);
+        changed.clear();
+        f.form->add_day0_check->toggle();
+        QVERIFY(changed.count() > 0);
+
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        auto *form = f.app->findChild<MainForm *>();
+        form->go_to_place(Box::Protocol, 2, 3);
+        QCOMPARE(f.form->proto_text->textCursor().blockNumber(), 1);
+        QCOMPARE(f.form->proto_text->textCursor().positionInBlock(), 2);
+        form->go_to_place(Box::Protocol, 9, 99);
+        QCOMPARE(f.form->proto_text->textCursor().position(),
+            int(f.form->proto_text->toPlainText().size()));
+        form->select_row(f.app->table().rows.front().iid);
+        QCOMPARE(f.form->tree->selectionModel()->selectedRows().size(), 1);
+    }
+
+    void clearing_the_form()
+    {
+        AppFixture f;
+        f.form->name_entry->setText(QStringLiteral("X"));
+        f.form->alias_entry->setText(QStringLiteral("Y"));
+        f.form->units_combo->set_value(QStringLiteral("AUC"));
+        f.form->drug_days_entry->setText(QStringLiteral("1-5"));
+        f.form->support_check->setChecked(true);
+        f.form->round_check->setChecked(true);
+        f.form->round_combo->set_value(QStringLiteral("0.1"));
+        f.form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
+        QTest::mouseClick(f.form->clear_form_button, Qt::LeftButton);
+        QCOMPARE(f.app->drug_form(),
+            cleared_drug_form(
+                {QStringLiteral("мг/кв.м.")}, {QStringLiteral("в/в")}, {QStringLiteral("1р/д")}));
+        QCOMPARE(f.form->round_combo->value(), QString());
+    }
+
+    void grouping_through_the_solvent_dialog()
+    {
+        AppFixture f;
+        f.form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
+        f.form->solvent_name_combo->set_value(QStringLiteral("5% розчину глюкози"));
+        f.add(QStringLiteral("Оксаліплатин"));
+        f.add(QStringLiteral("Фолінова кислота"));
+        f.select_rows({0, 1});
+        QString dialog_title;
+        QStringList components;
+        AppFixture::when_modal([&](QWidget *dialog) {
+            dialog_title = dialog->windowTitle();
+            auto *component = dialog->findChild<PickCombo *>(QStringLiteral("componentCombo"));
+            components = component->choices();
+            QCOMPARE(component->value(), QString());
+            QCOMPARE(dialog->findChild<PickCombo *>(QStringLiteral("solventNameCombo"))->value(),
+                QStringLiteral("5% розчину глюкози"));
+            QCOMPARE(dialog->findChild<PickCombo *>(QStringLiteral("solventVolumeCombo"))->value(),
+                QStringLiteral("розрахувати"));
+            QCOMPARE(dialog->size(), QSize(520, 200));
+            component->set_value(QStringLiteral("Фолінова кислота"));
+            dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+        QCOMPARE(dialog_title, QStringLiteral("Розчинник для комбінованого введення"));
+        QCOMPARE(components,
+            QStringList({QStringLiteral("Оксаліплатин"), QStringLiteral("Фолінова кислота")}));
+        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
+        const ComboGroup &group = f.app->table().combo_groups.front();
+        QCOMPARE(group.solvent, QStringLiteral(" + розрахувати 5% розчину глюкози"));
+        QVERIFY(group.auto_solvent);
+        QCOMPARE(
+            group.auto_solvent_base, std::optional<QString>(QStringLiteral("folinova_kyslota1")));
+        QCOMPARE(group.items.size(), size_t(2));
+        QCOMPARE(last_box().kind, MessageBox::Kind::Information);
+        QCOMPARE(last_box().title, QStringLiteral("Комбінований препарат"));
+        QCOMPARE(last_box().text,
+            QStringLiteral("Комбіноване введення збережено.\nУ блоці 'Введення препаратів' "
+                           "ці препарати будуть виведені одним рядком."));
+    }
+
+    void grouping_refusals_and_cancel()
+    {
+        AppFixture f;
+        f.add(QStringLiteral("A"), {}, {}, QStringLiteral("1,8"));
+        f.add(QStringLiteral("B"), {}, {}, QStringLiteral("1, 8"));
+        f.add(QStringLiteral("C"), {}, {}, QStringLiteral("1,8"));
+
+        f.select_rows({0});
+        QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+        QCOMPARE(last_box().kind, MessageBox::Kind::Warning);
+        QCOMPARE(last_box().text,
+            QStringLiteral("Оберіть щонайменше 2 препарати у таблиці (Ctrl + клік)."));
+
+        f.select_rows({0, 1});
+        QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+        QCOMPARE(last_box().kind, MessageBox::Kind::Error);
+        QCOMPARE(last_box().title, QStringLiteral("Комбінований препарат"));
+        QVERIFY(last_box().text.startsWith(QStringLiteral("Для комбінованого введення")));
+
+        // No candidates: the component list is disabled with its placeholder;
+        // cancelling makes no group and says nothing.
+        f.select_rows({0, 2});
+        MessageBox::clear();
+        bool disabled = false;
+        QString placeholder;
+        AppFixture::when_modal([&](QWidget *dialog) {
+            auto *component = dialog->findChild<PickCombo *>(QStringLiteral("componentCombo"));
+            disabled = !component->isEnabled();
+            placeholder = component->value();
+            dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        });
+        QTest::mouseClick(f.form->group_button, Qt::LeftButton);
+        QVERIFY(disabled);
+        QCOMPARE(placeholder, QStringLiteral("(немає препаратів з 'розрахувати')"));
+        QVERIFY(f.app->table().combo_groups.empty());
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void library_save_and_fill()
+    {
+        AppFixture f;
+        f.form->name_entry->setText(QStringLiteral("Цисплатин"));
+        f.form->default_entry->setText(QStringLiteral("75"));
+        f.form->round_check->setChecked(true);
+        f.form->round_combo->set_value(QStringLiteral("10"));
+        f.form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
+        f.form->solvent_name_combo->set_value(QStringLiteral("5% розчину глюкози"));
+        QTest::mouseClick(f.form->save_to_library_button, Qt::LeftButton);
+        QCOMPARE(last_box().title, QStringLiteral("OK"));
+        QCOMPARE(last_box().text, QStringLiteral("Збережено у бібліотеці."));
+
+        f.form->name_entry->setText(QStringLiteral("Етопозид"));
+        f.form->alias_entry->setText(QStringLiteral("VP-16"));
+        f.form->round_check->setChecked(false);
+        f.form->solvent_volume_combo->set_value(QString());
+        f.form->solvent_name_combo->set_value(QStringLiteral("0.9% розчину натрію хлориду"));
+        QTest::mouseClick(f.form->save_to_library_button, Qt::LeftButton);
+
+        // Saved to the file, with the drop-down sorted by label.
+        const QJsonArray library = read_settings_file()[QStringLiteral("drug_library")].toArray();
+        QCOMPARE(library.size(), 2);
+        QCOMPARE(library[0].toObject()[QStringLiteral("solvent")].toString(),
+            QStringLiteral(" + розрахувати 5% розчину глюкози"));
+        QComboBox *search = f.form->lib_search;
+        QCOMPARE(search->count(), 2);
+        QCOMPARE(search->itemText(0), QStringLiteral("VP-16"));
+        QCOMPARE(search->itemText(1), QStringLiteral("Цисплатин"));
+
+        // Case-insensitive search by label; the alias hides the name.
+        QTest::mouseClick(f.form->clear_form_button, Qt::LeftButton);
+        search->setEditText(QStringLiteral("  цисплатин "));
+        QTest::mouseClick(f.form->lib_add_button, Qt::LeftButton);
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Цисплатин"));
+        QVERIFY(f.form->round_check->isChecked());
+        QCOMPARE(f.form->round_combo->value(), QStringLiteral("10"));
+        QCOMPARE(f.form->solvent_volume_combo->value(), QStringLiteral("розрахувати"));
+        QCOMPARE(f.form->solvent_name_combo->value(), QStringLiteral("5% розчину глюкози"));
+        QCOMPARE(f.form->default_entry->text(), QStringLiteral("75"));
+
+        search->setEditText(QStringLiteral("етопозид"));
+        QTest::mouseClick(f.form->lib_add_button, Qt::LeftButton);
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Цисплатин")); // not found
+        search->setEditText(QStringLiteral("vp-16"));
+        QTest::mouseClick(f.form->lib_add_button, Qt::LeftButton);
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Етопозид"));
+        QVERIFY(!f.form->round_check->isChecked());
+        QCOMPARE(f.form->round_combo->value(), QString());
+        QCOMPARE(f.form->solvent_volume_combo->value(), QString());
+        QCOMPARE(
+            f.form->solvent_name_combo->value(), QStringLiteral("0.9% розчину натрію хлориду"));
+        QCOMPARE(f.table_rows(), 0); // filling never adds
+
+        // Saving under a name differing only in case replaces in place.
+        f.form->name_entry->setText(QStringLiteral("цисплатин"));
+        f.form->alias_entry->clear();
+        QTest::mouseClick(f.form->save_to_library_button, Qt::LeftButton);
+        const QJsonArray replaced = read_settings_file()[QStringLiteral("drug_library")].toArray();
+        QCOMPARE(replaced.size(), 2);
+        QCOMPARE(
+            replaced[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("цисплатин"));
+    }
+
+    void library_combo_keeps_exact_text_only()
+    {
+        AppFixture f;
+        f.form->name_entry->setText(QStringLiteral("Цисплатин"));
+        QTest::mouseClick(f.form->save_to_library_button, Qt::LeftButton);
+        f.form->lib_search->setEditText(QStringLiteral("Цисплатин"));
+        f.app->refresh_library_combo();
+        QCOMPARE(f.form->lib_search->currentText(), QStringLiteral("Цисплатин"));
+        f.form->lib_search->setEditText(QStringLiteral("цисплатин"));
+        f.app->refresh_library_combo();
+        QCOMPARE(f.form->lib_search->currentText(), QString());
+    }
+
+    void skeleton_and_dosing_from_the_worked_regimen()
+    {
+        AppFixture f;
+        f.form->days_num_entry->setText(QStringLiteral("3"));
+        f.add_worked_rows();
+
+        f.form->proto_text->setPlainText(QStringLiteral("old text"));
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        QVERIFY(matches_golden(QStringLiteral("generate/golden/skeleton_worked.txt"),
+            f.form->proto_text->toPlainText().toUtf8()));
+
+        QTest::mouseClick(f.form->autofill_button, Qt::LeftButton);
+        QCOMPARE(f.form->std_text->toPlainText(),
+            QStringLiteral("- Дексаметазон: 8 мг в/в 1р/д д1\n"
+                           "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3"));
+        f.form->std_text->setPlainText(QStringLiteral("x"));
+        f.app->action(QStringLiteral("autofillDosingAction"))->trigger();
+        QVERIFY(f.form->std_text->toPlainText().startsWith(QStringLiteral("- Дексаметазон")));
+
+        // An unusable cycle length empties the box and says why.
+        f.form->days_num_entry->setText(QStringLiteral("0"));
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        QCOMPARE(f.form->proto_text->toPlainText(), QString());
+        QCOMPARE(last_box().title, QStringLiteral("Помилка"));
+        QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
+    }
+
+    void day_picker_follows_cycle_on_focus_out_and_day0()
+    {
+        AppFixture f;
+        f.app->show();
+        f.app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
+        f.form->day_combo->set_value(QStringLiteral("14"));
+        f.form->days_num_entry->setFocus();
+        f.form->days_num_entry->setText(QStringLiteral("7"));
+        QCOMPARE(f.form->day_combo->choices().size(), 14); // typing alone refreshes nothing
+        f.form->title_entry->setFocus();
+        QTRY_COMPARE(f.form->day_combo->choices().size(), 7);
+        QCOMPARE(f.form->day_combo->value(), QStringLiteral("1"));
+
+        f.form->day_combo->set_value(QStringLiteral("5"));
+        QTest::mouseClick(f.form->add_day0_check, Qt::LeftButton);
+        QCOMPARE(f.form->day_combo->choices().constFirst(), QStringLiteral("0"));
+        QCOMPARE(f.form->day_combo->choices().size(), 8);
+        QCOMPARE(f.form->day_combo->value(), QStringLiteral("5"));
+    }
+
+    void exam_and_token_insert_at_the_cursor()
+    {
+        AppFixture f;
+        f.form->comments_text->setPlainText(QStringLiteral("AB"));
+        QTextCursor cursor = f.form->comments_text->textCursor();
+        cursor.setPosition(1);
+        f.form->comments_text->setTextCursor(cursor);
+        f.form->exam_combo->set_value(QStringLiteral("КАК на 2 дати"));
+        QTest::mouseClick(f.form->insert_exam_button, Qt::LeftButton);
+        QCOMPARE(f.form->comments_text->toPlainText(),
+            QStringLiteral("A1. клінічний аналіз крові з лейкоцитарною формулою: {d[1]}, "
+                           "{d[2]}.\\nB"));
+        f.form->comments_text->setPlainText(QString());
+        f.form->fmt_combo->set_value(QStringLiteral(", {d[i]}"));
+        f.form->day_combo->set_value(QStringLiteral("8"));
+        QTest::mouseClick(f.form->insert_token_button, Qt::LeftButton);
+        QCOMPARE(f.form->comments_text->toPlainText(), QStringLiteral(", {d[8]}"));
+        f.form->day_combo->set_value(QStringLiteral("x"));
+        QTest::mouseClick(f.form->insert_token_button, Qt::LeftButton);
+        QCOMPARE(last_box().text, QStringLiteral("Оберіть коректний номер дня."));
+        QCOMPARE(f.form->comments_text->toPlainText(), QStringLiteral(", {d[8]}"));
+    }
+
+    void new_protocol_asks_first()
+    {
+        AppFixture f;
+        f.add(QStringLiteral("Цисплатин"));
+        f.form->title_entry->setText(QStringLiteral("FOLFOX"));
+        f.form->days_num_entry->setText(QStringLiteral("21"));
+        f.form->add_day0_check->setChecked(true);
+        f.form->proto_text->setPlainText(QStringLiteral("p"));
+        f.form->lib_search->setEditText(QStringLiteral("пошук"));
+
+        MessageBox::push_answer(false);
+        f.app->action(QStringLiteral("newProtocolAction"))->trigger();
+        QCOMPARE(last_box().kind, MessageBox::Kind::Question);
+        QCOMPARE(last_box().title, QStringLiteral("Підтвердження"));
+        QCOMPARE(last_box().text, QStringLiteral("Очистити форму?"));
+        QCOMPARE(f.table_rows(), 1);
+        QCOMPARE(f.form->title_entry->text(), QStringLiteral("FOLFOX"));
+
+        MessageBox::push_answer(true);
+        f.app->action(QStringLiteral("newProtocolAction"))->trigger();
+        QCOMPARE(f.table_rows(), 0);
+        QCOMPARE(f.form->title_entry->text(), QStringLiteral("test"));
+        QCOMPARE(f.form->days_num_entry->text(), QStringLiteral("14"));
+        QVERIFY(!f.form->add_day0_check->isChecked());
+        QCOMPARE(f.form->proto_text->toPlainText(), QString());
+        QCOMPARE(f.form->day_combo->choices().size(), 14);
+        // The drug form and the library search are kept.
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Цисплатин"));
+        QCOMPARE(f.form->lib_search->currentText(), QStringLiteral("пошук"));
+    }
+
+    void close_stores_the_size_and_exit_does_not()
+    {
+        {
+            AppFixture f;
+            f.app->showMaximized();
+            QTest::qWait(50);
+            const QSize size = f.app->size();
+            f.app->close();
+            const QJsonObject window = read_settings_file()[QStringLiteral("window")].toObject();
+            QCOMPARE(window[QStringLiteral("w")].toInt(), size.width());
+            QCOMPARE(window[QStringLiteral("h")].toInt(), size.height());
+        }
+        {
+            AppFixture f;
+            const QByteArray before = [] {
+                QFile file(settings_path());
+                file.open(QIODevice::ReadOnly);
+                return file.readAll();
+            }();
+            f.app->resize(900, 700);
+            f.app->action(QStringLiteral("exitAction"))->trigger();
+            QFile file(settings_path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
+    }
+
+    void pick_tarvo_path_stores_the_folder()
+    {
+        AppFixture f;
+        MessageBox::push_answer(QVariant()); // cancel
+        f.app->action(QStringLiteral("pickTarvoPathAction"))->trigger();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        MessageBox::push_answer(QStringLiteral("/srv/tarvodesk"));
+        f.app->action(QStringLiteral("pickTarvoPathAction"))->trigger();
+        QCOMPARE(read_settings_file()[QStringLiteral("tarvo_path")].toString(),
+            QStringLiteral("/srv/tarvodesk"));
+        QCOMPARE(last_box().title, QStringLiteral("OK"));
+        QCOMPARE(last_box().text, QStringLiteral("Шлях збережено:\n/srv/tarvodesk"));
+    }
+
+    void add_button_darkens_under_the_pointer()
+    {
+        AppFixture f;
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(f.form->add_drug_button, &enter);
+        QVERIFY(f.form->add_drug_button->styleSheet().contains(QLatin1String("#159F8A; color")));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(f.form->add_drug_button, &leave);
+        QVERIFY(f.form->add_drug_button->styleSheet().contains(QLatin1String("#1EAE98; color")));
+    }
+
+    void empty_pick_lists_start_empty()
+    {
+        AppFixture f(R"({"lists": {"units": [], "exams": []}})");
+        QCOMPARE(f.form->units_combo->value(), QString());
+        QCOMPARE(f.form->exam_combo->value(), QString());
+        QCOMPARE(f.form->exam_combo->count(), 0);
+        QCOMPARE(f.form->route_combo->value(), QStringLiteral("в/в"));
+    }
+
+    void standard_buttons_read_in_ukrainian()
+    {
+        install_translations();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Так"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("Ні"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("Скасувати"));
+    }
+
+    void center_on_screen_places_a_third_down()
+    {
+        QWidget window;
+        center_on_screen(&window, 320, 140);
+        const QRect screen = window.screen()->geometry();
+        QCOMPARE(window.size(), QSize(320, 140));
+        QCOMPARE(window.pos().x(), screen.x() + (screen.width() - 320) / 2);
+        QCOMPARE(window.pos().y(), screen.y() + (screen.height() - 140) / 3);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,158 @@
+// The drug library: one label rule for the form's drop-down and the library
+// editor, finding and storing entries, and the drug's conversions between
+// form, library entry and the editor's cells.
+#include "draft/drug_form.h"
+#include "draft/drug_library.h"
+
+#include <QTest>
+
+using namespace kavenor;
+
+namespace {
+
+std::vector<Json> library_of(const char *json)
+{
+    const Json parsed = Json::parse(json);
+    return std::vector<Json>(parsed.begin(), parsed.end());
+}
+
+QStringList editor_labels(const std::vector<Json> &library)
+{
+    QStringList labels;
+    for (const DrugRow &row : library_editor_rows(library))
+        labels.append(library_label(row));
+    return labels;
+}
+
+} // namespace
+
+class TestDrugLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void one_label_for_drop_down_and_editor_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("alias") << QByteArray(R"({"alias": " VP-16 ", "name": "Етопозид"})")
+                               << "VP-16";
+        QTest::newRow("blank alias")
+            << QByteArray(R"({"alias": "  ", "name": " Етопозид "})") << "Етопозид";
+        QTest::newRow("number alias") << QByteArray(R"({"alias": 5, "name": "Etoposide"})") << "5";
+        QTest::newRow("null alias, number name")
+            << QByteArray(R"({"alias": null, "name": 7})") << "7";
+        QTest::newRow("no alias, no name") << QByteArray(R"({"units": "мг"})") << "";
+    }
+
+    void one_label_for_drop_down_and_editor()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, label);
+        const std::vector<Json> library {Json::parse(entry.toStdString())};
+        QCOMPARE(editor_labels(library), QStringList {label});
+        QCOMPARE(
+            library_combo_labels(library), label.isEmpty() ? QStringList() : QStringList {label});
+        const std::optional<DrugRow> found = find_library_drug(library, label);
+        QCOMPARE(found.has_value(), !label.isEmpty());
+    }
+
+    void search_by_label_in_library_order()
+    {
+        const std::vector<Json> library = library_of(R"([
+            {"alias": "", "name": "Цисплатин", "units": "мг/кв.м."},
+            {"alias": "VP-16", "name": "Етопозид"},
+            {"name": "цисплатин", "units": "мг"}])");
+        QCOMPARE(library_combo_labels(library), QStringList({"VP-16", "Цисплатин", "цисплатин"}));
+        QCOMPARE(find_library_drug(library, " ЦИСПЛАТИН ")->units, QStringLiteral("мг/кв.м."));
+        QVERIFY(!find_library_drug(library, "Етопозид")); // hidden by its alias
+        QCOMPARE(find_library_drug(library, "vp-16")->name, QStringLiteral("Етопозид"));
+        // Read with the library defaults.
+        QCOMPARE(find_library_drug(library, "vp-16")->units, QStringLiteral("мг/кв.м."));
+        QVERIFY(!find_library_drug(library, "  "));
+    }
+
+    void storing_replaces_by_name_or_appends()
+    {
+        std::vector<Json> library = library_of(R"([
+            {"name": "Цисплатин", "extra": 1}, {"name": 7}])");
+        DrugRow drug;
+        drug.name = QStringLiteral(" цисплатин ");
+        drug.alias = QStringLiteral("ЦП");
+        store_in_library(library, drug);
+        QCOMPARE(library.size(), size_t(2));
+        QVERIFY(library[0] == drug.to_dict());
+        drug.name = QStringLiteral("7");
+        store_in_library(library, drug);
+        QCOMPARE(library.size(), size_t(2));
+        drug.name = QStringLiteral("Новий");
+        store_in_library(library, drug);
+        QCOMPARE(library.size(), size_t(3));
+    }
+
+    void editor_rows_keep_what_is_stored()
+    {
+        const std::vector<Json> library = library_of(R"([
+            {"alias": "Цисплатин", "name": "Cisplatin", "units": "мг/кв.м."},
+            {"alias": "", "name": "5-FU"},
+            {"alias": " Oxaliplatin ", "name": "Оксаліплатин"},
+            {"alias": "", "name": ""},
+            {"alias": "", "name": "етопозид"}])");
+        const std::vector<DrugRow> rows = library_editor_rows(library);
+        QCOMPARE(editor_labels(library),
+            QStringList({"Oxaliplatin", "етопозид", "Цисплатин", "5-FU", ""}));
+        QCOMPARE(rows[0].alias, QStringLiteral(" Oxaliplatin "));
+        QCOMPARE(rows[1].units, QString()); // no defaults filled in
+        QCOMPARE(rows[2].units, QStringLiteral("мг/кв.м."));
+    }
+
+    void cells_and_entries_round_trip()
+    {
+        DrugRow drug;
+        drug.alias = QStringLiteral("FOL");
+        drug.name = QStringLiteral("Фолінова кислота");
+        drug.solvent = QStringLiteral(" + 100.0 мл 0.9% розчину натрію хлориду");
+        drug.support_only = true;
+        drug.fixed_dose = true;
+        drug.round_step = QStringLiteral("10");
+        const LibraryCells cells = library_cells(drug);
+        QCOMPARE(cells[LibFlags], QStringLiteral("SF"));
+        QCOMPARE(drug_of_cells(cells), drug);
+        QCOMPARE(DrugRow::from_stored(drug.to_dict(DrugRow::EntryOrder::AliasFirst)), drug);
+        QCOMPARE(QByteArray::fromStdString(
+                     drug.to_dict(DrugRow::EntryOrder::AliasFirst).begin().key().c_str()),
+            QByteArray("alias"));
+        drug.support_only = false;
+        QCOMPARE(library_cells(drug)[LibFlags], QStringLiteral("F"));
+    }
+
+    void form_and_drug_convert_both_ways()
+    {
+        DrugRow drug;
+        drug.name = QStringLiteral("Етопозид");
+        drug.solvent = QStringLiteral(" + розрахувати 5% розчину глюкози");
+        drug.round_step = QStringLiteral("10");
+        DrugForm form = drug_form_of(drug);
+        QCOMPARE(form.drug_solvent_volume, QStringLiteral("розрахувати"));
+        QCOMPARE(form.drug_solvent_name, QStringLiteral("5% розчину глюкози"));
+        QVERIFY(form.drug_round_enabled);
+        QCOMPARE(drug_from_form(form), drug);
+
+        drug.solvent = QStringLiteral(" + 0.9% розчину натрію хлориду");
+        drug.round_step.clear();
+        form = drug_form_of(drug);
+        QCOMPARE(form.drug_solvent_volume, QString());
+        QCOMPARE(form.drug_solvent_name, QStringLiteral("0.9% розчину натрію хлориду"));
+        QVERIFY(!form.drug_round_enabled);
+        QCOMPARE(drug_from_form(form), drug);
+
+        form.drug_name = QStringLiteral("  ");
+        QCOMPARE(drug_from_form(form).name, QString()); // not checked here
+        QCOMPARE(collect_current_drug(form).error(), NO_DRUG_NAME_MESSAGE);
+        form.drug_comment = QStringLiteral(" к ");
+        QCOMPARE(trimmed_form(form).drug_comment, QStringLiteral("к"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDrugLibrary)
+#include "test_drug_library.moc"

@@ -1,0 +1,20 @@
+# The main window routes; nothing else knows it. Fails when a source outside
+# src/app/main_window includes one of that folder's headers, or when a core
+# source (outside src/app) includes anything of the windows.
+file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.h")
+set(offences "")
+foreach(source IN LISTS sources)
+  file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
+  file(STRINGS "${source}" includes REGEX "^#include \"app/")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "\"app/main_window/" AND NOT relative MATCHES "^src/app/main_window/")
+      list(APPEND offences "${relative}: ${line}")
+    elseif(NOT relative MATCHES "^src/app/")
+      list(APPEND offences "${relative}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(offences)
+  list(JOIN offences "\n" text)
+  message(FATAL_ERROR "includes across the layout:\n${text}")
+endif()

@@ -1,0 +1,135 @@
+// The JSON reader every file of ours goes through: hostile bytes give a
+// refusal, never an exception, a crash or a message that echoes megabytes.
+#include "text/json_reader.h"
+
+#include <QTest>
+
+using namespace kavenor;
+
+namespace {
+
+QByteArray nested(int depth, const char *inner = "1")
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
+} // namespace
+
+class TestJsonReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("overflow") << QByteArray(R"({"x": 1e400})")
+                                  << "number overflow parsing '1e400'";
+        QTest::newRow("negative overflow")
+            << QByteArray(R"({"a": [1, {"b": -1e400}]})") << "number overflow parsing '-1e400'";
+        QTest::newRow("overflow of a long number")
+            << QByteArray("[1" + QByteArray(400, '0') + "]") << "number overflow parsing";
+        QTest::newRow("257 levels") << nested(257) << "nesting deeper than 256 levels";
+        QTest::newRow("257 levels of objects")
+            << QByteArray(QByteArray("{\"a\":").repeated(257) + "1" + QByteArray(257, '}'))
+            << "nesting deeper than 256 levels";
+        QTest::newRow("100000 levels") << nested(100000) << "nesting deeper than 256 levels";
+        QTest::newRow("100000 open levels")
+            << QByteArray(100000, '[') << "nesting deeper than 256 levels";
+        QTest::newRow("syntax") << QByteArray("{\"a\": }") << "syntax error";
+        QTest::newRow("empty") << QByteArray() << "unexpected end of input";
+        QTest::newRow("trailing data") << QByteArray("{} {}") << "syntax error";
+        QTest::newRow("invalid UTF-8") << QByteArray("[\"\xff\"]") << "invalid string";
+        QTest::newRow("NaN") << QByteArray("[NaN]") << "syntax error";
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QString error;
+        QVERIFY(!parse_json(bytes, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!error.contains(u'\n'));
+        QVERIFY(parse_json(bytes) == std::nullopt);
+    }
+
+    // 256 levels are still a value, and can be written back.
+    void deepest_accepted_nesting()
+    {
+        const std::optional<Json> value = parse_json(nested(256));
+        QVERIFY(value);
+        QCOMPARE(QByteArray::fromStdString(value->dump()), nested(256));
+    }
+
+    // No message quotes more than 80 characters of what the file holds.
+    void messages_quote_little_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("long string with a raw line break")
+            << QByteArray("[\"" + QByteArray(10'000'000, 'x') + "\n\"]");
+        QTest::newRow("long literal") << QByteArray("[" + QByteArray(1'000'000, 't') + "]");
+        QTest::newRow("long overflowing number")
+            << QByteArray("[9" + QByteArray(1'000'000, '9') + "e999]");
+    }
+
+    void messages_quote_little()
+    {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        QVERIFY(!parse_json(bytes, &error));
+        QVERIFY2(error.size() < 300, qPrintable(error.left(400)));
+    }
+
+    void excerpt_cuts_at_80_characters()
+    {
+        QCOMPARE(excerpt(QString(80, u'a')), QString(80, u'a'));
+        QCOMPARE(excerpt(QString(81, u'a')), QString(80, u'a') + QChar(0x2026));
+        // A character beyond the BMP is never cut in half.
+        const QString astral = QString(79, u'a') + QStringLiteral("𝄞𝄞");
+        QCOMPARE(excerpt(astral), QString(79, u'a') + QChar(0x2026));
+    }
+
+    void values_as_stored()
+    {
+        // A name given twice keeps its place and the last value, as in Python.
+        const std::optional<Json> value = parse_json(
+            R"({"b": 1, "a": 2, "b": 3, "big": 1.5e300, "neg": -9223372036854775808})");
+        QVERIFY(value);
+        QCOMPARE(QString::fromStdString(value->dump()),
+            QString(R"({"b":3,"a":2,"big":1.5e+300,"neg":-9223372036854775808})"));
+    }
+
+    // Many members: a name given twice is found by the index, not by a scan.
+    void many_members()
+    {
+        QByteArray text = "{";
+        for (int i = 0; i < 20000; ++i)
+            text += "\"k" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",";
+        text += "\"k7\": \"again\"}";
+        const std::optional<Json> value = parse_json(text);
+        QVERIFY(value);
+        QCOMPARE(value->size(), std::size_t(20000));
+        QCOMPARE(value->at("k7").get<std::string>(), std::string("again"));
+        QCOMPARE(value->begin().key(), std::string("k0"));
+    }
+
+    // A byte-order mark before the text is skipped; one inside a string is
+    // a character of it, also at its start.
+    void byte_order_marks()
+    {
+        const std::optional<Json> value
+            = parse_json("\xEF\xBB\xBF[\"\xEF\xBB\xBF"
+                         "a\", \"\\ufeff\\ufeffb\", \"c\xEF\xBB\xBF\"]");
+        QVERIFY(value);
+        QCOMPARE(qstr((*value)[0].get<std::string>()), QString(QChar(0xFEFF)) + u'a');
+        QCOMPARE(
+            qstr((*value)[1].get<std::string>()), QString(QChar(0xFEFF)) + QChar(0xFEFF) + u'b');
+        QCOMPARE(qstr((*value)[2].get<std::string>()), QString(u'c') + QChar(0xFEFF));
+        QCOMPARE(ustr(qstr((*value)[0].get<std::string>())), (*value)[0].get<std::string>());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonReader)
+#include "test_json_reader.moc"
