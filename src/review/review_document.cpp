@@ -568,10 +568,7 @@ std::unique_ptr<QTextDocument> review_document(const ReviewSheet &sheet)
     font.setPointSizeF(BODY_POINTS);
     document->setDefaultFont(font);
     document->setDocumentMargin(0);
-    const QString title = strip_ws(sheet.draft.title);
-    document->setMetaInformation(QTextDocument::DocumentTitle,
-        review_text::sheet_title() + QStringLiteral(": ")
-            + (title.isEmpty() ? QStringLiteral("test") : one_line(title)));
+    document->setMetaInformation(QTextDocument::DocumentTitle, review_document_title(sheet));
 
     Writer out(document.get());
     write_head(out, sheet);
@@ -585,6 +582,13 @@ std::unique_ptr<QTextDocument> review_document(const ReviewSheet &sheet)
     write_fingerprint(out, sheet);
     write_signatures(out);
     return document;
+}
+
+QString review_document_title(const ReviewSheet &sheet)
+{
+    const QString title = strip_ws(sheet.draft.title);
+    return review_text::sheet_title() + QStringLiteral(": ")
+        + (title.isEmpty() ? QStringLiteral("test") : one_line(title));
 }
 
 QString review_footer(const ReviewSheet &sheet, int page, int pages)

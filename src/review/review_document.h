@@ -26,6 +26,9 @@ inline constexpr int CALENDAR_DAYS_PER_TABLE = 14;
 // lines to sign.
 std::unique_ptr<QTextDocument> review_document(const ReviewSheet &sheet);
 
+// The document's title: "Аркуш перевірки схеми: «title»".
+QString review_document_title(const ReviewSheet &sheet);
+
 // The line at the foot of a page: the title, the fingerprint and the page
 // of so many, so a loose page still names its module.
 QString review_footer(const ReviewSheet &sheet, int page, int pages);

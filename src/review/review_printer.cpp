@@ -65,21 +65,31 @@ QString paint_document_pages(
     return QString();
 }
 
-std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error)
+QPageLayout review_page_layout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 10),
+        QPageLayout::Millimeter);
+}
+
+QString paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device)
 {
     const std::unique_ptr<QTextDocument> document = review_document(sheet);
+    return paint_document_pages(document.get(), device,
+        [&sheet](int page, int pages) { return review_footer(sheet, page, pages); });
+}
+
+std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error)
+{
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QString problem;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(PDF_RESOLUTION);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-            QMarginsF(15, 15, 15, 10), QPageLayout::Millimeter));
-        writer.setTitle(document->metaInformation(QTextDocument::DocumentTitle));
+        writer.setPageLayout(review_page_layout());
+        writer.setTitle(review_document_title(sheet));
         writer.setCreator(sheet.version);
-        problem = paint_document_pages(document.get(), &writer,
-            [&sheet](int page, int pages) { return review_footer(sheet, page, pages); });
+        problem = paint_review(sheet, &writer);
     }
     if (problem.isEmpty() && !buffer.data().startsWith("%PDF"))
         problem = QStringLiteral("не вдалося записати PDF");

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QPageLayout;
 class QPagedPaintDevice;
 class QTextDocument;
 
@@ -23,6 +24,13 @@ using PageFooter = std::function<QString(int page, int pages)>;
 // Returns "" or why nothing could be painted.
 QString paint_document_pages(
     QTextDocument *document, QPagedPaintDevice *device, const PageFooter &footer);
+
+// The page of the sheet: A4 portrait, margins in millimetres.
+QPageLayout review_page_layout();
+
+// Paints the sheet on the pages of the device (a printer, a PDF writer),
+// each with the sheet's footer. Returns "" or why nothing could be painted.
+QString paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device);
 
 // The sheet as a PDF on A4 paper. Nothing, with the reason in *error, when it
 // cannot be made.

@@ -3,9 +3,11 @@
 #include "export/module_fingerprint.h"
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
+#include "preview/python_host.h"
 #include "review/review_document.h"
 #include "review/review_doses.h"
 #include "review/review_printer.h"
+#include "review/review_run.h"
 #include "review/review_sheet.h"
 
 #include "generate/draft_fixtures.h"
@@ -19,6 +21,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+
+#include <algorithm>
 
 using namespace kavenor;
 using namespace kavenor::test;
@@ -225,6 +229,75 @@ private slots:
                     .arg(fingerprint)
                     .arg(page)
                     .arg(back.pages.size())));
+    }
+
+    // The doses from the real runner with the stand-in of the host, checked
+    // by hand: the sample patient (70 kg, 170 cm) has √(170 × 70 / 3600) =
+    // 1.82 m², etoposide 100 mg/m² × 1.82 = 182 mg rounded to 10: 180 mg, 540
+    // mg over three days, 180 / 0.4 − 180 / 20 = 441 ml; then each reference
+    // patient of the self-check.
+    void doses_from_the_runner()
+    {
+        if (find_python3().isEmpty())
+            QSKIP("python3 is not on the PATH");
+        const RegimenDraft draft = clean_draft();
+        Patient patient = sample_patient();
+        patient.start = QDate(2025, 3, 3);
+        const ReviewRun run = run_for_review(draft, patient);
+        QCOMPARE(run.doses.status, ReviewDoses::Status::Done);
+        QCOMPARE(run.start, QDate(2025, 3, 3));
+        QCOMPARE(run.doses.patients.size(), std::size_t(reference_patients().size() + 1));
+        const PatientDoses &sample = run.doses.patients.front();
+        QCOMPARE(sample.label, review_text::sample_patient());
+        QCOMPARE(sample.bsa, QStringLiteral("1.82 м²"));
+        QCOMPARE(sample.drugs.size(), std::size_t(2));
+        QCOMPARE(sample.drugs[0].dose, QStringLiteral("8 мг"));
+        QVERIFY(sample.drugs[0].fixed);
+        QCOMPARE(sample.drugs[1].entered, QStringLiteral("100 мг/кв.м."));
+        QCOMPARE(sample.drugs[1].dose, QStringLiteral("180 мг"));
+        QCOMPARE(sample.drugs[1].total, QStringLiteral("540 мг"));
+        QCOMPARE(sample.drugs[1].solvent, QStringLiteral("441 мл"));
+        for (qsizetype i = 0; i < reference_patients().size(); ++i)
+            QCOMPARE(run.doses.patients[std::size_t(i) + 1].label, reference_patients()[i].label);
+        // 130 kg and 195 cm with capping: 2.0 m², 200 mg.
+        const auto capped = std::find_if(
+            run.doses.patients.begin(), run.doses.patients.end(), [](const PatientDoses &doses) {
+                return doses.measures.contains(QStringLiteral("обмеження ППТ"));
+            });
+        QVERIFY(capped != run.doses.patients.end());
+        QCOMPARE(capped->bsa, QStringLiteral("2 м²"));
+        QCOMPARE(capped->drugs[1].dose, QStringLiteral("200 мг"));
+        QVERIFY2(
+            run.doses.preview.contains(QStringLiteral("День 1.")), qPrintable(run.doses.preview));
+
+        const ReadBack back = read_back(review_sheet(draft, run.doses, run.start));
+        const QString &text = back.text;
+        for (const QString &expected : {
+                 QStringLiteral("Зразковий пацієнт 70 кг, 170 см"),
+                 QStringLiteral("ППТ: 1.82 м²"),
+                 QStringLiteral("Етопозид 100 мг/кв.м. 180 мг 540 мг 441 мл"),
+                 QStringLiteral("ППТ: 2 м²"),
+                 QStringLiteral("Етопозид 100 мг/кв.м. 200 мг 600 мг"),
+             })
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n\n") + text));
+        const qsizetype notice = text.indexOf(review_text::doses_notice());
+        QVERIFY(notice >= 0 && notice < text.indexOf(QStringLiteral("Зразковий пацієнт 70 кг")));
+        QVERIFY(text.indexOf(QStringLiteral("Надрукований протокол для зразкового пацієнта"))
+            < text.lastIndexOf(QStringLiteral("День 3.")));
+    }
+
+    // A module that raises is reported in place of the doses, with its line.
+    void runner_failure_reaches_the_sheet()
+    {
+        if (find_python3().isEmpty())
+            QSKIP("python3 is not on the PATH");
+        RegimenDraft draft = clean_draft();
+        draft.proto_text.replace(
+            QStringLiteral("[str(f\"День 1."), QStringLiteral("[str([f\"День 1."));
+        const ReviewRun run = run_for_review(draft, sample_patient());
+        QCOMPARE(run.doses.status, ReviewDoses::Status::ModuleFailed);
+        QVERIFY(!run.doses.failure.isEmpty());
+        QVERIFY(run.doses.patients.empty());
     }
 
     void without_python_the_sheet_says_so()

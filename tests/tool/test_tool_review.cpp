@@ -87,6 +87,7 @@ private slots:
         key_path_ = path("export.key");
         QCOMPARE(write_new_export_key(key_path_), QString());
         QVERIFY(write_all(path("clean.json"), clean_draft_json()));
+        QVERIFY(write_all(path("patient.json"), R"({"date": "2025-12-30"})"));
     }
 
     // The reviewer matches the .tarvo in the host's library to the sheet they
@@ -133,6 +134,36 @@ private slots:
         QVERIFY2(run.status == 0 || run.status == 4, run.err.constData());
         const QString text = pdf_text(pdf);
         QVERIFY2(text.contains("1 2 3 30.12 31.12 01.01"), qPrintable(text));
+    }
+
+    // The doses come from the module run with python3; without it the
+    // sheet is still written, says so, and the exit status is 4.
+    void doses_and_python3()
+    {
+        const QString with = path("with-python.pdf");
+        Run run = tool(
+            {"review", path("clean.json"), "--out", with, "--patient", path("patient.json")});
+        if (run.status == 4 && run.err.contains("python3"))
+            QSKIP("python3 is not on the PATH");
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(run.err, QByteArray());
+        QString text = pdf_text(with);
+        QVERIFY2(text.contains("ППТ: 1.82 м²"), qPrintable(text));
+        QVERIFY(text.contains("Етопозид 100 мг/кв.м. 180 мг 540 мг 441 мл"));
+        QVERIFY(text.contains("типовий дорослий") && text.contains("чоловік 80 років"));
+
+        QTemporaryDir empty_bin;
+        const QString without = path("without-python.pdf");
+        run = tool(
+            {"review", path("clean.json"), "--out", without}, {}, {"PATH=" + empty_bin.path()});
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.out, QDir::toNativeSeparators(without).toUtf8() + '\n');
+        QCOMPARE(QString::fromUtf8(run.err),
+            QStringLiteral("kavenor-tool review: Дози не пораховано: не знайдено python3\n"));
+        text = pdf_text(without);
+        QVERIFY2(text.contains("Дози не пораховано: не знайдено python3"), qPrintable(text));
+        QVERIFY(text.contains("Відбиток модуля: "));
+        QVERIFY(text.contains("Перевірив:"));
     }
 
     void usage_errors_data()
