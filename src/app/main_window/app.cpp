@@ -93,6 +93,7 @@ App::App(Settings &settings, QWidget *parent)
 
     refresh_library_combo();
     refresh_day_picker();
+    make_calendar_pane();
 
     struct AboutStart
     {
@@ -154,6 +155,10 @@ void App::make_menu()
     QAction *save_py = add(file, QStringLiteral("Зберегти .py"), "savePyAction", &App::export_py);
     save_py->setEnabled(false);
     add(file, QStringLiteral("Зберегти .tarvo"), "saveTarvoAction", &App::export_tarvo);
+    file->addSeparator();
+    add(file, QStringLiteral("Аркуш перевірки…"), "reviewSheetAction", &App::save_review_sheet);
+    add(file, QStringLiteral("Друк…"), "printAction", &App::print_review_sheet)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
     add(file, QStringLiteral("Вказати шлях до Tarvodesk…"), "pickTarvoPathAction",
         &App::pick_tarvo_path);

@@ -56,6 +56,8 @@ const char *kind_name(Kind kind)
         return "save file";
     case Kind::Folder:
         return "folder";
+    case Kind::Print:
+        return "print";
     }
     return "?";
 }
@@ -412,9 +414,8 @@ private slots:
             (QStringList {QStringLiteral("text input"), QStringLiteral("information")}));
         QCOMPARE(last_box().title, QStringLiteral("OK"));
         QCOMPARE(last_box().text,
-            QStringLiteral(".tarvo-файл збережено:\n")
-                + QDir::toNativeSeparators(x.protocol(stub)) + QStringLiteral("\nВідбиток модуля: ")
-                + *fingerprint);
+            QStringLiteral(".tarvo-файл збережено:\n") + QDir::toNativeSeparators(x.protocol(stub))
+                + QStringLiteral("\nВідбиток модуля: ") + *fingerprint);
         QCOMPARE(read_file(x.index()), line);
         QStringList files {QStringLiteral("custom_index.index"), stub + QStringLiteral(".tarvo")};
         files.sort();
@@ -447,13 +448,14 @@ private slots:
         // The fingerprint told is that of the file written, as anyone can
         // take it from the file and the key.
         QByteArray digest, digest_err;
-        QCOMPARE(run_python(QString::fromLatin1(FINGERPRINT_SCRIPT),
-                     {x.key_path(), x.protocol(QStringLiteral("doc_weekly"))}, {}, &digest,
-                     &digest_err),
+        QCOMPARE(
+            run_python(QString::fromLatin1(FINGERPRINT_SCRIPT),
+                {x.key_path(), x.protocol(QStringLiteral("doc_weekly"))}, {}, &digest, &digest_err),
             0);
         QVERIFY2(digest_err.isEmpty(), digest_err.constData());
         QCOMPARE(digest.size(), 19);
-        QVERIFY(last_box().text.endsWith(u'\n' + export_text::fingerprint(QString::fromLatin1(digest))));
+        QVERIFY(last_box().text.endsWith(
+            u'\n' + export_text::fingerprint(QString::fromLatin1(digest))));
 
         QByteArray out, err;
         QCOMPARE(run_python(QString::fromLatin1(DECRYPT_SCRIPT),
