@@ -90,6 +90,7 @@ private slots:
             QStringList({QStringLiteral("Новий протокол"), QStringLiteral("Відкрити чернетку…"),
                 QStringLiteral("Зберегти чернетку…"), QStringLiteral("—"),
                 QStringLiteral("Зберегти .py"), QStringLiteral("Зберегти .tarvo"),
+                QStringLiteral("—"), QStringLiteral("Аркуш перевірки…"), QStringLiteral("Друк…"),
                 QStringLiteral("—"), QStringLiteral("Вказати шлях до Tarvodesk…"),
                 QStringLiteral("—"), QStringLiteral("Вихід")}));
         QCOMPARE(menu_texts(menus[1]->menu()),
@@ -104,8 +105,8 @@ private slots:
                 QStringLiteral("Редактор custom_index")}));
         QCOMPARE(menu_texts(menus[2]->menu()),
             QStringList({QStringLiteral("Очистити таблицю препаратів")}));
-        QCOMPARE(
-            menu_texts(menus[3]->menu()), QStringList({QStringLiteral("Масштаб інтерфейсу…")}));
+        QCOMPARE(menu_texts(menus[3]->menu()),
+            QStringList({QStringLiteral("Масштаб інтерфейсу…"), QStringLiteral("Календар циклу")}));
         QCOMPARE(menu_texts(menus[4]->menu()), QStringList({QStringLiteral("Про програму…")}));
         QVERIFY(!f.app->action(QStringLiteral("savePyAction"))->isEnabled());
         for (QAction *action : menus[0]->menu()->actions())

@@ -83,6 +83,10 @@ private slots:
         QCOMPARE(x.dock->accessibleName(), QStringLiteral("Календар циклу"));
         QVERIFY(x.pane->minimumSizeHint().width() <= 300);
         QVERIFY(x.pane->minimumWidth() <= 300);
+        // The window still fits a 1366×700 screen with the pane open.
+        const QSize least = x.app->minimumSizeHint().expandedTo(x.app->minimumSize());
+        QVERIFY2(least.width() <= 1366 && least.height() <= 700,
+            qPrintable(QStringLiteral("%1×%2").arg(least.width()).arg(least.height())));
         // "Вигляд" shows it again once closed.
         QAction *toggle = x.dock->toggleViewAction();
         QVERIFY(x.app->findChild<QMenu *>(QStringLiteral("viewMenu"))->actions().contains(toggle));
