@@ -25,17 +25,17 @@ QString RegimenDraft::*const TEXT_FIELDS[] = {
 // Thrown inside the reader only, caught in read_draft_json.
 struct DraftError
 {
-    QString message;
+    DraftRefusal refusal;
 };
 
 [[noreturn]] void refuse(const QString &message)
 {
-    throw DraftError {message};
+    throw DraftError {{message, false}};
 }
 
 QString quoted(const QString &text)
 {
-    return u'"' + text + u'"';
+    return QStringLiteral("«%1»").arg(text);
 }
 
 // A value of the file as a message quotes it: never more than a line's worth.
@@ -56,7 +56,7 @@ QString text_member(const Json &object, const char *name, const QString &where)
     if (!value)
         return QString();
     if (!value->is_string())
-        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" must be a string"));
+        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" має бути текстом."));
     return qstr(value->get_ref<const std::string &>());
 }
 
@@ -66,7 +66,7 @@ bool flag_member(const Json &object, const char *name, const QString &where)
     if (!value)
         return false;
     if (!value->is_boolean())
-        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" must be true or false"));
+        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" має бути true або false."));
     return value->get<bool>();
 }
 
@@ -77,7 +77,7 @@ const Json &array_member(const Json &object, const char *name, const QString &wh
     if (!value)
         return empty;
     if (!value->is_array())
-        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" must be an array"));
+        refuse(quoted(where + QLatin1String(name)) + QStringLiteral(" має бути масивом."));
     return *value;
 }
 
@@ -90,12 +90,26 @@ void read_version(const Json &root)
 {
     const Json *version = member(root, "kavenor_draft");
     if (!version)
-        refuse(QStringLiteral("not a Kavenor draft (no \"kavenor_draft\" member)"));
-    if (!version->is_number_integer() || version->get<std::int64_t>() != DRAFT_FILE_VERSION)
-        refuse(
-            QStringLiteral("unsupported draft version %1 (this program reads version %2)")
-                .arg(excerpt(qstr(version->dump(-1, ' ', false, Json::error_handler_t::replace))))
-                .arg(DRAFT_FILE_VERSION));
+        refuse(QStringLiteral("Немає поля «kavenor_draft»: це не чернетка Kavenor."));
+    if (version->is_number_integer() && version->get<std::int64_t>() == DRAFT_FILE_VERSION)
+        return;
+    const QString shown
+        = excerpt(qstr(version->dump(-1, ' ', false, Json::error_handler_t::replace)));
+    // A later Kavenor that changes the file counts its version up; the file
+    // is then sound, only not ours to read.
+    const bool newer = version->is_number_unsigned()
+        ? version->get<std::uint64_t>() > std::uint64_t(DRAFT_FILE_VERSION)
+        : version->is_number_integer() && version->get<std::int64_t>() > DRAFT_FILE_VERSION;
+    if (newer)
+        throw DraftError {{QStringLiteral("Чернетку створено новішою версією Kavenor, ця версія не "
+                                          "може її відкрити.\nВерсія чернетки: %1; ця версія "
+                                          "Kavenor читає версію %2.")
+                               .arg(shown)
+                               .arg(DRAFT_FILE_VERSION),
+            true}};
+    refuse(QStringLiteral("Невідома версія чернетки: «kavenor_draft» дорівнює %1, а має бути %2.")
+               .arg(shown)
+               .arg(DRAFT_FILE_VERSION));
 }
 
 void read_rows(const Json &root, RegimenDraft &draft)
@@ -105,7 +119,7 @@ void read_rows(const Json &root, RegimenDraft &draft)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QString where = at("rows", i);
         if (!rows[i].is_object())
-            refuse(quoted(where.chopped(1)) + QStringLiteral(" must be an object"));
+            refuse(quoted(where.chopped(1)) + QStringLiteral(" має бути об’єктом."));
         std::array<QString, ColumnCount> values;
         for (int column = 0; column < ColumnCount; ++column)
             values[column] = text_member(rows[i], COLUMN_IDS[column], where);
@@ -137,11 +151,11 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
         if (given[i]) {
             const QString problem = drug_key_problem(key);
             if (!problem.isEmpty())
-                refuse(QStringLiteral("%1 %2 %3").arg(where, quoted_value(key), problem));
+                refuse(QStringLiteral("%1: ключ %2 %3.").arg(where, quoted_value(key), problem));
         }
         const auto seen = first_row.constFind(key);
         if (seen != first_row.constEnd())
-            refuse(QStringLiteral("%1 %2 repeats the key of rows[%3]")
+            refuse(QStringLiteral("%1: ключ %2 повторює ключ rows[%3].")
                        .arg(where, quoted_value(key))
                        .arg(*seen));
         first_row.insert(key, i);
@@ -155,7 +169,7 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
                 continue;
             const auto owner = first_row.constFind(key.chopped(ending.size()));
             if (owner != first_row.constEnd())
-                refuse(QStringLiteral("%1 %2 is the %3 name of the key of rows[%4]")
+                refuse(QStringLiteral("%1: ключ %2 збігається з назвою %3 для ключа rows[%4].")
                            .arg(quoted(at("rows", i) + QStringLiteral("key")), quoted_value(key),
                                ending)
                            .arg(*owner));
@@ -170,7 +184,7 @@ std::optional<QString> base_member(const Json &object, const QString &where)
         return std::nullopt;
     if (!value->is_string())
         refuse(quoted(where + QStringLiteral("auto_solvent_base"))
-            + QStringLiteral(" must be a string or null"));
+            + QStringLiteral(" має бути текстом або null."));
     return qstr(value->get_ref<const std::string &>());
 }
 
@@ -182,14 +196,14 @@ void read_groups(const Json &root, RegimenDraft &draft)
         const QString where = at("combo_groups", g);
         const Json &object = groups[g];
         if (!object.is_object())
-            refuse(quoted(where.chopped(1)) + QStringLiteral(" must be an object"));
+            refuse(quoted(where.chopped(1)) + QStringLiteral(" має бути об’єктом."));
         ComboGroup group;
         const Json &items = array_member(object, "items", where);
         group.items.reserve(items.size());
         for (std::size_t k = 0; k < items.size(); ++k) {
             const Json &item = items[k];
             if (!item.is_number_integer())
-                refuse(QStringLiteral("\"%1items[%2]\" must be an integer").arg(where).arg(k));
+                refuse(QStringLiteral("«%1items[%2]» має бути цілим числом.").arg(where).arg(k));
             // A position outside the rows is a member whose row was removed:
             // it gets an identity that no row has or will ever have.
             const bool inside = item.is_number_unsigned()
@@ -211,7 +225,7 @@ void read_groups(const Json &root, RegimenDraft &draft)
 RegimenDraft read_draft(const Json &root, DraftKeys keys)
 {
     if (!root.is_object())
-        refuse(QStringLiteral("a draft must be a JSON object"));
+        refuse(QStringLiteral("Чернетка має бути об’єктом JSON."));
     read_version(root);
     RegimenDraft draft;
     draft.title = text_member(root, "title", QString());
@@ -331,34 +345,44 @@ QString drug_key_problem(const QString &key)
         identifier = letter || (digit && i > 0);
     }
     if (!identifier)
-        return QStringLiteral("is not an identifier of the form [A-Za-z_][A-Za-z0-9_]*");
+        return QStringLiteral("не є ідентифікатором вигляду [A-Za-z_][A-Za-z0-9_]*");
     if (is_python_keyword(key))
-        return QStringLiteral("is a Python keyword");
+        return QStringLiteral("є ключовим словом Python");
     if (module_own_names().contains(key))
-        return QStringLiteral("is a name of the regimen module itself");
+        return QStringLiteral("є назвою, яку вживає сам модуль протоколу");
     // The protocol skeleton numbers a day's lines by replacing "{num}", so a
     // placeholder {num} of a fixed drug would print the line number.
     if (key == u"num")
-        return QStringLiteral("is the line-number marker of the protocol skeleton");
+        return QStringLiteral("є міткою номера рядка в каркасі протоколу");
     return QString();
 }
 
-std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error, DraftKeys keys)
+std::optional<RegimenDraft> read_draft_json(
+    const QByteArray &data, DraftRefusal *refusal, DraftKeys keys)
 {
     QString reason;
     const std::optional<Json> root = parse_json(data, &reason);
     if (!root) {
-        if (error)
-            *error = QStringLiteral("not valid JSON: ") + reason;
+        if (refusal)
+            *refusal = {QStringLiteral("Вміст файлу не є коректним JSON.\n") + reason, false};
         return std::nullopt;
     }
     try {
         return read_draft(*root, keys);
     } catch (const DraftError &e) {
-        if (error)
-            *error = e.message;
+        if (refusal)
+            *refusal = e.refusal;
         return std::nullopt;
     }
+}
+
+std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error, DraftKeys keys)
+{
+    DraftRefusal refusal;
+    std::optional<RegimenDraft> draft = read_draft_json(data, &refusal, keys);
+    if (!draft && error)
+        *error = refusal.message;
+    return draft;
 }
 
 QByteArray draft_to_json(const RegimenDraft &draft)

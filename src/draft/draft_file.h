@@ -33,12 +33,26 @@ enum class DraftKeys {
     Keep, // kept as given, for the regimen check to report them
 };
 
+// Why the reader refused a draft file.
+struct DraftRefusal
+{
+    // In Ukrainian, shown as it stands: one line, or for a text that is not
+    // JSON a line and a second line of detail ("Рядок 2, позиція 5: …").
+    QString message;
+    // The file is a draft of a newer Kavenor, not a damaged one.
+    bool newer_version = false;
+};
+
 // Reads a draft file. Missing members take their empty/false defaults,
 // unknown members are ignored, rows with an empty key get one by the key
 // rule (in row order, avoiding every key of the file and those made before).
 // A file that is not valid JSON, has members of the wrong kind, another
 // version, or (unless keys is Keep) keys that could not name the drug's
-// variables gives nothing and a one-line reason in *error.
+// variables gives nothing and the reason in *refusal.
+std::optional<RegimenDraft> read_draft_json(
+    const QByteArray &data, DraftRefusal *refusal, DraftKeys keys = DraftKeys::Refuse);
+
+// The same, with only the refusal's message in *error.
 std::optional<RegimenDraft> read_draft_json(
     const QByteArray &data, QString *error = nullptr, DraftKeys keys = DraftKeys::Refuse);
 

@@ -204,7 +204,7 @@ RunOutcome runner_outcome(
         const auto [patient, function] = last_step(err);
         RunOutcome outcome = failed(QStringLiteral("Timeout"),
             QStringLiteral("модуль виконувався довше %1 с, його зупинено")
-                .arg(MODULE_RUN_TIMEOUT_MS / 1000),
+                .arg(module_run_timeout_ms() / 1000),
             function);
         outcome.failure.patient = patient;
         return outcome;
@@ -256,13 +256,13 @@ RunOutcome run_module(const RunRequest &request, QString python, QString host_fo
     process.start(python,
         {QStringLiteral("-I"), QStringLiteral("-B"),
             QDir(host_folder).filePath(QLatin1String(RUNNER_SCRIPT))});
-    if (!process.waitForStarted(MODULE_RUN_TIMEOUT_MS)) {
+    if (!process.waitForStarted(module_run_timeout_ms())) {
         unavailable.status = RunStatus::NoPython;
         return unavailable;
     }
     process.write(request_json(request));
     process.closeWriteChannel();
-    const bool finished = process.waitForFinished(MODULE_RUN_TIMEOUT_MS);
+    const bool finished = process.waitForFinished(module_run_timeout_ms());
     if (!finished) {
         process.kill();
         process.waitForFinished();

@@ -79,7 +79,7 @@ struct RunOutcome
 RunOutcome runner_outcome(
     bool finished, int exit_code, const QByteArray &out, const QByteArray &err, bool timed_out);
 
-// Runs the request and waits for it, at most MODULE_RUN_TIMEOUT_MS. python
+// Runs the request and waits for it, at most module_run_timeout_ms(). python
 // and host_folder default to find_python3() and find_host_folder().
 RunOutcome run_module(
     const RunRequest &request, QString python = QString(), QString host_folder = QString());

@@ -1,5 +1,7 @@
 #include "preview/patient.h"
 
+#include "text/json_reader.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -171,16 +173,16 @@ std::optional<Patient> read_patient_json(
             *error = QStringLiteral("файл пацієнта завеликий");
         return std::nullopt;
     }
-    const QByteArray text = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
-    Json object;
-    try {
-        object = Json::parse(text.constBegin(), text.constEnd());
-    } catch (const Json::exception &e) {
+    // The reader every file of ours goes through: its reasons are Ukrainian
+    // and a byte-order mark is skipped.
+    QString reason;
+    const std::optional<Json> object = parse_json(data, &reason);
+    if (!object) {
         if (error)
-            *error = QStringLiteral("файл пацієнта не є JSON: ") + QString::fromUtf8(e.what());
+            *error = QStringLiteral("файл пацієнта не є JSON: ") + reason;
         return std::nullopt;
     }
-    return patient_from_json(object, missing_from, error);
+    return patient_from_json(*object, missing_from, error);
 }
 
 Json patient_to_json(const Patient &patient)

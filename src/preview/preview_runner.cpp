@@ -11,7 +11,7 @@ PreviewRunner::PreviewRunner(QObject *parent)
     : QObject(parent)
 {
     timer_.setSingleShot(true);
-    timer_.setInterval(MODULE_RUN_TIMEOUT_MS);
+    timer_.setInterval(module_run_timeout_ms());
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (process_)
             report(process_, true);

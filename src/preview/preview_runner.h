@@ -1,6 +1,6 @@
 // Runs regimen modules for the app without ever waiting for them: a run
 // reports when it ends, a newer run stops and replaces an older one, and a
-// run that takes longer than MODULE_RUN_TIMEOUT_MS is stopped and reported.
+// run that takes longer than module_run_timeout_ms() is stopped and reported.
 #pragma once
 
 #include "preview/module_run.h"

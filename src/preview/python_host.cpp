@@ -11,6 +11,13 @@
 
 namespace kavenor {
 
+int module_run_timeout_ms()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue(RUN_TIMEOUT_VARIABLE, &ok);
+    return ok && seconds >= 1 && seconds <= 600 ? seconds * 1000 : MODULE_RUN_TIMEOUT_MS;
+}
+
 QString find_python3()
 {
     return QStandardPaths::findExecutable(QStringLiteral("python3"));

@@ -10,6 +10,16 @@ namespace kavenor {
 // A run of a module is stopped after this long and reported.
 inline constexpr int MODULE_RUN_TIMEOUT_MS = 5000;
 
+// The environment variable that sets that limit in whole seconds (1 to
+// 600), for machines much slower than a clinic's desktop: the test suite
+// sets it, so that only the test of the limit waits for a run to be
+// stopped.
+inline constexpr char RUN_TIMEOUT_VARIABLE[] = "KAVENOR_RUN_TIMEOUT_S";
+
+// The limit in force: MODULE_RUN_TIMEOUT_MS, or what KAVENOR_RUN_TIMEOUT_S
+// sets when it holds a whole number of seconds in range.
+int module_run_timeout_ms();
+
 // The environment variable that names the host folder before every other
 // place (for tests, or a stand-in kept elsewhere).
 inline constexpr char HOST_DIR_VARIABLE[] = "KAVENOR_HOST_DIR";

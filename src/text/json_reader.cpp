@@ -1,6 +1,8 @@
 #include "text/json_reader.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,6 +25,11 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
+    explicit JsonBuilder(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
+
     bool null() { return add(Json(nullptr)); }
     bool boolean(bool value) { return add(Json(value)); }
     bool number_integer(number_integer_t value) { return add(Json(value)); }
@@ -31,7 +38,7 @@ public:
     bool string(string_t &value) { return add(Json(std::move(value))); }
     bool binary(binary_t &)
     {
-        error = QStringLiteral("binary value");
+        error = QStringLiteral("Двійкове значення там, де чекали текст JSON.");
         return false;
     }
     bool start_object(std::size_t) { return open(Json::object()); }
@@ -44,9 +51,9 @@ public:
     bool start_array(std::size_t) { return open(Json::array()); }
     bool end_array() { return close(); }
     bool parse_error(
-        std::size_t, const std::string &last_token, const nlohmann::detail::exception &e)
+        std::size_t position, const std::string &last_token, const nlohmann::detail::exception &e)
     {
-        error = parser_message(e.what(), last_token);
+        error = parser_message(position, last_token, e);
         return false;
     }
 
@@ -63,38 +70,114 @@ private:
         std::unordered_map<std::string, size_t> index; // built once the object is big
     };
 
-    // nlohmann's text without its "[json.exception...]" tag, the token it
-    // quotes cut short: a 10 MB string must not come back whole in a message.
-    static QString parser_message(const std::string &what, const std::string &token)
+    // "Рядок 2, позиція 5" of the byte at offset: lines end at line feeds,
+    // positions count characters (the bytes that begin one in UTF-8), as an
+    // editor shows them.
+    QString place(std::size_t offset) const
     {
-        std::string text = what;
-        if (text.starts_with('[')) {
-            if (const size_t bracket = text.find(']'); bracket != std::string::npos)
-                text.erase(0, text.find_first_not_of(' ', bracket + 1));
+        offset = std::min(offset, bytes_.size());
+        qsizetype line = 1;
+        qsizetype column = 1;
+        // A byte-order mark is no character of the first line.
+        const std::size_t from = bytes_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        for (std::size_t i = from; i < offset; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes_[i]);
+            if (byte == '\n') {
+                ++line;
+                column = 1;
+            } else if ((byte & 0xC0) != 0x80) {
+                ++column;
+            }
         }
-        // The token stands between apostrophes ("last read: '…'").
-        size_t at = token.empty() ? std::string::npos : text.find('\'' + token + '\'');
-        if (at != std::string::npos)
-            ++at;
-        if (at == std::string::npos)
-            return excerpt_of_message(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        return QString::fromUtf8(text.data(), qsizetype(at))
-            + excerpt(QString::fromUtf8(token.data(), qsizetype(token.size())))
-            + excerpt_of_message(QString::fromUtf8(
-                text.data() + at + token.size(), qsizetype(text.size() - at - token.size())));
+        return QStringLiteral("Рядок %1, позиція %2").arg(line).arg(column);
     }
 
-    // What follows the token is nlohmann's own wording; it stays short, but
-    // nothing of a message is left unbounded.
-    static QString excerpt_of_message(const QString &text)
+    // What nlohmann names a token, in our words.
+    static QString token_words(std::string_view name)
     {
-        return text.size() <= 4 * MAX_QUOTED_CHARS ? text : excerpt(text);
+        if (name == "end of input")
+            return QStringLiteral("кінець тексту");
+        if (name == "string literal")
+            return QStringLiteral("текст у лапках");
+        if (name == "number literal")
+            return QStringLiteral("число");
+        if (name == "'[', '{', or a literal")
+            return QStringLiteral("значення");
+        for (const std::string_view literal : {"true", "false", "null"}) {
+            if (name.starts_with(literal) && name.substr(literal.size()) == " literal")
+                return QStringLiteral("«%1»").arg(QLatin1StringView(literal));
+        }
+        if (name.size() == 3 && name.front() == '\'' && name.back() == '\'')
+            return QStringLiteral("«%1»").arg(QLatin1Char(name[1]));
+        return QStringLiteral("незрозумілий знак");
+    }
+
+    // nlohmann's lexer errors, in our words.
+    static QString lexer_words(std::string_view text)
+    {
+        if (text.starts_with("invalid string: ill-formed UTF-8"))
+            return QStringLiteral("байт, якого не буває в тексті UTF-8");
+        if (text.starts_with("invalid string: control character"))
+            return QStringLiteral("керівний знак (розрив рядка, табуляція) у тексті в лапках: "
+                                  "його пишуть як \\n чи \\t");
+        if (text.starts_with("invalid string: missing closing quote"))
+            return QStringLiteral("текст у лапках не закрито");
+        if (text.starts_with("invalid string"))
+            return QStringLiteral("неправильна послідовність після «\\» у тексті в лапках");
+        if (text.starts_with("invalid literal"))
+            return QStringLiteral("невідоме слово: значенням може бути текст у лапках, число, "
+                                  "«true», «false» чи «null»");
+        if (text.starts_with("invalid number"))
+            return QStringLiteral("неправильно записане число");
+        return QStringLiteral("синтаксична помилка");
+    }
+
+    // The parser's complaint in Ukrainian words, after the place where it
+    // stopped. nlohmann writes "syntax error while parsing CONTEXT - WHAT",
+    // WHAT being a lexer error ("…; last read: '…'") or "unexpected TOKEN",
+    // either followed by "; expected TOKEN". What it read last is not quoted:
+    // it may be megabytes long.
+    QString parser_message(
+        std::size_t position, const std::string &token, const nlohmann::detail::exception &e) const
+    {
+        const std::string_view what(e.what());
+        if (dynamic_cast<const nlohmann::detail::out_of_range *>(&e)) {
+            // A number beyond a double: the token is the number.
+            const std::size_t start = position >= token.size() ? position - token.size() : 0;
+            return QStringLiteral("%1: число «%2» завелике, щоб його прочитати.")
+                .arg(place(start),
+                    excerpt(QString::fromUtf8(token.data(), qsizetype(token.size()))));
+        }
+        const std::size_t dash = what.find(" - ");
+        if (!dynamic_cast<const nlohmann::detail::parse_error *>(&e) || dash == std::string::npos)
+            return excerpt(QString::fromUtf8(what.data(), qsizetype(what.size())));
+        if (bytes_.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return QStringLiteral("Текст порожній.");
+        std::string_view detail = what.substr(dash + 3);
+        std::string_view expected;
+        // "invalid number; expected digit after '-'" is one lexer error.
+        if (const std::size_t at = detail.find("; expected ");
+            at != std::string_view::npos && !detail.starts_with("invalid number")) {
+            expected = detail.substr(at + 11);
+            detail = detail.substr(0, at);
+        }
+        QString words;
+        if (detail == "unexpected end of input")
+            words = QStringLiteral("текст обривається");
+        else if (detail.starts_with("unexpected "))
+            words = QStringLiteral("тут не може стояти %1").arg(token_words(detail.substr(11)));
+        else
+            words = lexer_words(detail);
+        if (!expected.empty())
+            words += QStringLiteral("; очікувалося: %1").arg(token_words(expected));
+        // The byte read last is where the parser stopped.
+        return place(position == 0 ? 0 : position - 1) + QStringLiteral(": ") + words + u'.';
     }
 
     bool open(Json container)
     {
         if (frames_.size() >= MAX_JSON_DEPTH) {
-            error = QStringLiteral("nesting deeper than %1 levels").arg(MAX_JSON_DEPTH);
+            error = QStringLiteral("Вкладеність глибша за %1 рівнів.").arg(MAX_JSON_DEPTH);
             return false;
         }
         frames_.push_back(Frame {std::move(container), {}, {}});
@@ -142,6 +225,7 @@ private:
         return true;
     }
 
+    std::string_view bytes_;
     std::vector<Frame> frames_;
 };
 
@@ -149,12 +233,12 @@ private:
 
 std::optional<Json> parse_json(QByteArrayView bytes, QString *error)
 {
-    JsonBuilder builder;
+    JsonBuilder builder(std::string_view(bytes.data(), std::size_t(bytes.size())));
     bool ok = false;
     try {
         ok = Json::sax_parse(bytes.begin(), bytes.end(), &builder);
     } catch (const std::bad_alloc &) {
-        builder.error = QStringLiteral("not enough memory");
+        builder.error = QStringLiteral("Забракло пам’яті.");
     } catch (const std::exception &e) {
         // The SAX parser reports through parse_error; anything else that
         // escapes it still must not end the program.
@@ -162,7 +246,7 @@ std::optional<Json> parse_json(QByteArrayView bytes, QString *error)
     }
     if (!ok) {
         if (error)
-            *error = builder.error.isEmpty() ? QStringLiteral("not valid JSON") : builder.error;
+            *error = builder.error.isEmpty() ? QStringLiteral("Текст не є JSON.") : builder.error;
         return std::nullopt;
     }
     return std::move(builder.result);

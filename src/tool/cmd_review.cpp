@@ -6,6 +6,7 @@
 #include "review/review_printer.h"
 #include "review/review_run.h"
 #include "review/review_sheet.h"
+#include "tool/tool_options.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,178 +22,96 @@ namespace kavenor::tool {
 namespace {
 
 const char *const REVIEW_HELP
-    = R"(usage: kavenor-tool review DRAFT --out FILE.pdf [--patient FILE.json]
+    = R"(Записує аркуш перевірки схеми з ЧЕРНЕТКИ як PDF на папері A4, щоб інша
+людина (фармацевт) перевірила й підписала його, перш ніж схема піде в роботу:
+назва, цикл, таблиця препаратів, комбіновані введення, календар циклу,
+стандартне дозування, дози зразкового пацієнта й еталонних пацієнтів
+самоперевірки (типовий дорослий, невеликий дорослий, 130 кг і 195 см з
+обмеженням площі тіла, чоловік 80 років з креатиніном 200), протокол,
+надрукований для зразкового пацієнта, знахідки перевірки, відбиток модуля
+(експорт і "kavenor-tool inspect ФАЙЛ.tarvo --fingerprint" дають той самий
+для файлу, експортованого з тієї самої чернетки), дата, версія програми й
+рядки для підписів. Друкує шлях до PDF.
 
-Writes the review sheet of the regimen in DRAFT as a PDF on A4 paper, for a
-second person to check and sign before the regimen goes live: the title, the
-cycle, the drug table, the combined infusions, the cycle calendar, the
-standard dosing text, the doses of the sample patient and of the reference
-patients of the self-check (a typical adult, a small adult, 130 kg and 195
-cm with BSA capping, a man of 80 with creatinine 200), the protocol printed
-for the sample patient, the findings of the regimen check, the module's
-fingerprint ("kavenor-tool inspect FILE.tarvo --fingerprint" and the export
-give the same for the file exported from the same draft), the date, the
-program's version and the lines to sign. Prints the path of the PDF.
+  --out ФАЙЛ.pdf       PDF, який записати; старіший файл замінюється лише
+                       тоді, коли новий готовий
+  --patient ФАЙЛ.json  зразковий пацієнт, як для "kavenor-tool preview"
+                       (його --help описує файл); усталено 70 кг, 170 см,
+                       початок сьогодні. Його початок датує календар.
 
-  --out FILE.pdf       the PDF to write; an older file is replaced only once
-                       the new one is complete
-  --patient FILE.json  the sample patient, as for "kavenor-tool preview"
-                       (its --help describes the file); by default 70 kg,
-                       170 cm, starting today. Its start dates the calendar.
+Дози пораховано виконанням модуля з python3 і замінником хоста від Kavenor;
+вони ПРИБЛИЗНІ (Tarvodesk може рахувати інакше), і аркуш це каже. Без python3
+аркуш однаково записано зі словами "Дози не пораховано: не знайдено
+python3". Коли модуль зазнав збою, аркуш записано зі збоєм на місці доз.
+ЧЕРНЕТКА - це файл чернетки або "-" для стандартного вводу ("kavenor-tool
+build --help" описує його).
 
-The doses come from running the module with python3 and Kavenor's stand-in
-of the host; they are APPROXIMATE (Tarvodesk may compute them differently),
-and the sheet says so. Without python3 the sheet is still written, saying
-"Дози не пораховано: не знайдено python3". When the module fails, the sheet
-is written with the failure in place of the doses.
-DRAFT is a draft file, or "-" for standard input ("kavenor-tool build --help"
-describes it).
-
-Exit status: 0 done, 1 input unreadable or refused, or the PDF not written,
-2 wrong arguments, 3 the module failed (sheet written), 4 python3 or the
-stand-in of the host not found (sheet written).
+Код виходу: 0 готово, 1 вхід не прочитано чи не прийнято, або PDF не
+записано, 2 хибні аргументи, 3 модуль зазнав збою (аркуш записано), 4 не
+знайдено python3 чи замінника хоста (аркуш записано).
 )";
-
-constexpr int EXIT_INPUT = 1;
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_MODULE = 3;
-constexpr int EXIT_NO_PYTHON = 4;
-
-void say(const QString &message)
-{
-    for (const QString &line : message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        std::fprintf(stderr, "kavenor-tool review: %s\n", line.toUtf8().constData());
-}
-
-int usage_error(const QString &message)
-{
-    say(message);
-    std::fputs("\"kavenor-tool review --help\" tells more\n", stderr);
-    return EXIT_USAGE;
-}
-
-std::optional<QByteArray> read_input(const QString &path, QString *error)
-{
-    QFile file;
-    const bool from_stdin = path == u"-";
-    const bool opened = from_stdin ? file.open(stdin, QIODevice::ReadOnly)
-                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    const QString shown = from_stdin ? QStringLiteral("стандартного вводу") : path;
-    QByteArray data;
-    if (opened)
-        data = file.readAll();
-    if (!opened || file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString());
-        return std::nullopt;
-    }
-    return data;
-}
 
 // Qt's own notes (fonts, runtime folders) are no business of the user's:
 // only what this command says goes to standard error.
 void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "kavenor-tool review: %s\n", message.toUtf8().constData());
+        say_line(QStringLiteral("review"), message);
 }
 
 int review(const QStringList &args)
 {
-    QStringList paths;
-    std::optional<QString> out_path;
-    std::optional<QString> patient_path;
-    bool options_done = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (options_done || arg == u"-" || !arg.startsWith(u'-')) {
-            paths.append(arg);
-        } else if (arg == u"--") {
-            options_done = true;
-        } else if (arg == u"--help" || arg == u"-h") {
-            std::fputs(REVIEW_HELP, stdout);
-            return 0;
-        } else if (arg == u"--out" || arg.startsWith(u"--out=")) {
-            QString value;
-            if (arg.startsWith(u"--out="))
-                value = arg.mid(6);
-            else if (i + 1 < args.size())
-                value = args[++i];
-            if (value.isEmpty())
-                return usage_error(QStringLiteral("--out needs a file"));
-            out_path = value;
-        } else if (arg == u"--patient" || arg.startsWith(u"--patient=")) {
-            QString value;
-            if (arg.startsWith(u"--patient="))
-                value = arg.mid(10);
-            else if (i + 1 < args.size())
-                value = args[++i];
-            if (value.isEmpty())
-                return usage_error(QStringLiteral("--patient needs a file"));
-            patient_path = value;
-        } else {
-            return usage_error(QStringLiteral("unknown option '%1'").arg(arg));
-        }
-    }
-    if (paths.size() != 1)
-        return usage_error(QStringLiteral("one draft file expected"));
-    if (!out_path)
-        return usage_error(QStringLiteral("--out is required"));
-    if (patient_path && *patient_path == u"-" && paths.front() == u"-")
-        return usage_error(QStringLiteral("the draft and the patient cannot both be \"-\""));
+    CommandLine line(QStringLiteral("review"),
+        QStringLiteral("ЧЕРНЕТКА --out ФАЙЛ.pdf [--patient ФАЙЛ.json]"),
+        QString::fromUtf8(REVIEW_HELP));
+    line.one_argument(QStringLiteral("файл чернетки"))
+        .value(QStringLiteral("out"), ValueRule::Required)
+        .value(QStringLiteral("patient"), ValueRule::NotEmpty);
+    if (const std::optional<int> status = line.parse(args))
+        return *status;
+    const QString out_path = line.value_of(QStringLiteral("out")).value_or(QString());
+    if (out_path.isEmpty())
+        return line.usage_error(QStringLiteral("параметр «--out» потребує значення"));
+    const std::optional<QString> patient_path = line.value_of(QStringLiteral("patient"));
+    if (patient_path && *patient_path == u"-" && line.argument() == u"-")
+        return line.usage_error(
+            QStringLiteral("чернетку й пацієнта не можна обох читати зі стандартного вводу"));
 
-    QString error;
-    const std::optional<QByteArray> data = read_input(paths.front(), &error);
-    if (!data) {
-        say(error);
-        return EXIT_INPUT;
-    }
-    const std::optional<RegimenDraft> draft = read_draft_json(*data, &error);
-    if (!draft) {
-        say((paths.front() == u"-" ? QStringLiteral("standard input") : paths.front())
-            + QStringLiteral(": ") + error);
-        return EXIT_INPUT;
-    }
+    const Result<RegimenDraft> draft = read_draft_input(line.argument());
+    if (!draft)
+        return line.fail(draft.error());
     std::optional<QByteArray> patient_data;
     if (patient_path) {
-        patient_data = read_input(*patient_path, &error);
-        if (!patient_data) {
-            say(error);
-            return EXIT_INPUT;
-        }
+        Result<QByteArray> data = read_input(*patient_path);
+        if (!data)
+            return line.fail(data.error());
+        patient_data = std::move(data).value();
     }
+    QString error;
     std::optional<ReviewRun> run = run_for_review(*draft, patient_data, &error);
-    if (!run) {
-        say((patient_path ? *patient_path + QStringLiteral(": ") : QString()) + error);
-        return EXIT_INPUT;
-    }
+    if (!run)
+        return line.fail(input_name(*patient_path) + QStringLiteral(": ") + error);
 
     const ReviewSheet sheet = review_sheet(*draft, std::move(run->doses), run->start);
-    if (const QString write_error = write_review_pdf(sheet, *out_path); !write_error.isEmpty()) {
-        say(QStringLiteral("Не вдалося записати %1: %2").arg(*out_path, write_error));
-        return EXIT_INPUT;
-    }
-    const QByteArray shown
-        = QDir::toNativeSeparators(QFileInfo(*out_path).absoluteFilePath()).toUtf8() + '\n';
-    const bool printed = std::fwrite(shown.constData(), 1, std::size_t(shown.size()), stdout)
-            == std::size_t(shown.size())
-        && std::fflush(stdout) == 0;
+    if (const QString write_error = write_review_pdf(sheet, out_path); !write_error.isEmpty())
+        return line.fail(QStringLiteral("Не вдалося записати %1: %2").arg(out_path, write_error));
+    const bool printed = write_stdout(
+        QDir::toNativeSeparators(QFileInfo(out_path).absoluteFilePath()).toUtf8() + '\n');
     switch (sheet.doses.status) {
     case ReviewDoses::Status::Done:
     case ReviewDoses::Status::NotRun:
         break;
     case ReviewDoses::Status::NoPython:
     case ReviewDoses::Status::NoHost:
-        say(review_text::doses_unavailable(sheet.doses));
+        line.note(review_text::doses_unavailable(sheet.doses));
         return EXIT_NO_PYTHON;
     case ReviewDoses::Status::ModuleFailed:
-        say(review_text::doses_unavailable(sheet.doses));
-        return EXIT_MODULE;
+        line.note(review_text::doses_unavailable(sheet.doses));
+        return EXIT_FOUND;
     }
-    if (!printed) {
-        say(QStringLiteral("Не вдалося записати у стандартний вивід."));
-        return EXIT_INPUT;
-    }
-    return 0;
+    if (!printed)
+        return line.fail(stdout_failed_text());
+    return EXIT_DONE;
 }
 
 } // namespace

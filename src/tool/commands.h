@@ -1,6 +1,5 @@
 // Subcommands of kavenor-tool. Each takes its arguments (after the command
-// name) and returns the exit status: 0 done, 1 bad input or failure, 2 usage,
-// 3 the check found an error.
+// name) and returns one of the exit statuses of tool_options.h.
 #pragma once
 
 #include "check/finding.h"

@@ -1,8 +1,8 @@
 // kavenor-tool: the command-line companion of Kavenor.
 #include "tool/commands.h"
+#include "tool/tool_options.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -10,35 +10,35 @@ using namespace kavenor::tool;
 
 namespace {
 
-const char *const USAGE = R"(usage: kavenor-tool <command> [arguments]
+const char *const USAGE = R"(Використання: kavenor-tool КОМАНДА [АРГУМЕНТИ]
 
-Commands:
-  build DRAFT       print the regimen module built from a draft file
-  skeleton DRAFT    print the day-by-day protocol literal of a draft
-  dosing DRAFT      print the standard dosing text of a draft
-  check DRAFT [--json]
-                    report what in a draft would print wrong or is probably
-                    not what was meant
-  export DRAFT --host-root DIR [--stub NAME] [--force]
-                    write DRAFT as a protocol file into DIR/data/custom_lib
-                    and add its line to the index
-  review DRAFT --out FILE.pdf [--patient FILE.json]
-                    write the review sheet of a draft as PDF, for a second
-                    person to check and sign
-  inspect FILE.tarvo [--module | --fingerprint]
-                    verify and decrypt a protocol file with the export key
-  keygen [--out FILE]
-                    write a fresh export key file (never overwrites)
-  preview DRAFT [--patient FILE.json] [--json]
-                    run the regimen module of a draft for a patient and
-                    print what it gives (approximate doses)
-  selfcheck DRAFT|MODULE.py
-                    run the self-check that every export runs
+Команди:
+  build ЧЕРНЕТКА    друкує модуль протоколу, побудований з чернетки
+  skeleton ЧЕРНЕТКА друкує подений каркас протоколу з чернетки
+  dosing ЧЕРНЕТКА   друкує текст стандартного дозування з чернетки
+  check ЧЕРНЕТКА [--json]
+                    каже, що в чернетці надрукується хибно або, певно,
+                    не так, як задумано
+  export ЧЕРНЕТКА --host-root ТЕКА [--stub НАЗВА] [--force]
+                    записує чернетку як файл протоколу в ТЕКА/data/custom_lib
+                    і додає його рядок до індексу
+  review ЧЕРНЕТКА --out ФАЙЛ.pdf [--patient ФАЙЛ.json]
+                    записує аркуш перевірки чернетки як PDF, щоб інша
+                    людина перевірила й підписала
+  inspect ФАЙЛ.tarvo [--module | --fingerprint]
+                    перевіряє й розшифровує файл протоколу ключем експорту
+  keygen [--out ФАЙЛ]
+                    записує новий файл ключа експорту (ніколи не замінює)
+  preview ЧЕРНЕТКА [--patient ФАЙЛ.json] [--json]
+                    виконує модуль протоколу з чернетки для пацієнта й
+                    друкує, що він дає (дози приблизні)
+  selfcheck ЧЕРНЕТКА|МОДУЛЬ.py
+                    виконує самоперевірку, яку виконує кожен експорт
 
-DRAFT is a path or "-" for standard input. export and inspect read the export
-key from the file named by KAVENOR_EXPORT_KEY_FILE, else from
-~/.config/kavenor/export.key. "kavenor-tool <command> --help" tells more about
-one command.
+ЧЕРНЕТКА - це шлях до файлу або "-" для стандартного вводу. export і inspect
+читають ключ експорту з файлу, названого в KAVENOR_EXPORT_KEY_FILE, інакше з
+~/.config/kavenor/export.key. "kavenor-tool КОМАНДА --help" розповідає більше
+про одну команду.
 )";
 
 } // namespace
@@ -53,13 +53,13 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fputs(USAGE, stderr);
-        return 2;
+        return EXIT_USAGE;
     }
     const QString command = args.takeFirst();
     if (command == QLatin1String("--help") || command == QLatin1String("-h")
         || command == QLatin1String("help")) {
         std::fputs(USAGE, stdout);
-        return 0;
+        return EXIT_DONE;
     }
     if (command == QLatin1String("build"))
         return cmd_build(args);
@@ -79,7 +79,8 @@ int main(int argc, char **argv)
         return cmd_preview(args);
     if (command == QLatin1String("selfcheck"))
         return cmd_selfcheck(args);
-    std::fprintf(stderr, "kavenor-tool: unknown command '%s'\n\n", qPrintable(command));
+    const QString unknown = QStringLiteral("kavenor-tool: невідома команда «%1»\n\n").arg(command);
+    std::fputs(unknown.toUtf8().constData(), stderr);
     std::fputs(USAGE, stderr);
-    return 2;
+    return EXIT_USAGE;
 }

@@ -154,117 +154,125 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("not JSON") << QByteArray("{\"kavenor_draft\": 1,") << "not valid JSON";
-        QTest::newRow("empty file") << QByteArray() << "not valid JSON";
+        QTest::newRow("not JSON") << QByteArray("{\"kavenor_draft\": 1,")
+                                  << "Вміст файлу не є коректним JSON.\nРядок 1, позиція 21: текст "
+                                     "обривається; очікувалося: текст у лапках.";
+        QTest::newRow("empty file")
+            << QByteArray() << "Вміст файлу не є коректним JSON.\nТекст порожній.";
         QTest::newRow("invalid UTF-8")
-            << QByteArray("{\"kavenor_draft\": 1, \"title\": \"\xff\"}") << "not valid JSON";
-        QTest::newRow("array") << QByteArray("[]") << "a draft must be a JSON object";
-        QTest::newRow("no version") << QByteArray("{\"title\": \"x\"}") << "not a Kavenor draft";
-        QTest::newRow("version 2")
-            << QByteArray("{\"kavenor_draft\": 2}") << "unsupported draft version 2";
+            << QByteArray("{\"kavenor_draft\": 1, \"title\": \"\xff\"}")
+            << "Вміст файлу не є коректним JSON.\nРядок 1, позиція 32: байт, якого не буває";
+        QTest::newRow("array") << QByteArray("[]") << "Чернетка має бути об’єктом JSON.";
+        QTest::newRow("no version") << QByteArray("{\"title\": \"x\"}")
+                                    << "Немає поля «kavenor_draft»: це не чернетка Kavenor.";
+        QTest::newRow("version 0") << QByteArray("{\"kavenor_draft\": 0}")
+                                   << "Невідома версія чернетки: «kavenor_draft» дорівнює 0";
         QTest::newRow("version as text")
-            << QByteArray("{\"kavenor_draft\": \"1\"}") << "unsupported draft version \"1\"";
-        QTest::newRow("version as float")
-            << QByteArray("{\"kavenor_draft\": 1.0}") << "unsupported draft version 1.0";
+            << QByteArray("{\"kavenor_draft\": \"1\"}")
+            << "Невідома версія чернетки: «kavenor_draft» дорівнює \"1\", а має бути 1.";
+        QTest::newRow("version as float") << QByteArray(
+            "{\"kavenor_draft\": 1.0}") << "Невідома версія чернетки: «kavenor_draft» дорівнює 1.0";
 
         // Hostile files: whatever the bytes, a one-line refusal that quotes
         // little of them.
         QTest::newRow("overflow in an ignored member")
             << QByteArray("{\"kavenor_draft\": 1, \"unknown\": [1e400]}")
-            << "not valid JSON: number overflow parsing '1e400'";
+            << "Вміст файлу не є коректним JSON.\nРядок 1, позиція 34: число «1e400» завелике";
         QTest::newRow("negative overflow in a row")
-            << with_rows("{\"name\": \"А\", \"x\": -1e400}") << "number overflow parsing '-1e400'";
+            << with_rows("{\"name\": \"А\", \"x\": -1e400}") << "число «-1e400» завелике";
         QTest::newRow("version nested 100000 levels")
             << QByteArray(
                    "{\"kavenor_draft\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
-            << "not valid JSON: nesting deeper than 256 levels";
+            << "Вміст файлу не є коректним JSON.\nВкладеність глибша за 256 рівнів.";
         QTest::newRow("version of 10 MB")
             << QByteArray("{\"kavenor_draft\": \"" + QByteArray(10'000'000, 'x') + "\"}")
-            << "unsupported draft version \"" + QString(79, u'x') + QChar(0x2026);
+            << "дорівнює \"" + QString(79, u'x') + QChar(0x2026) + ", а має бути 1.";
         QTest::newRow("key of 10 MB")
             << with_rows("{\"key\": \"-" + QByteArray(10'000'000, 'x') + "\"}")
-            << "\"rows[0].key\" \"-" + QString(79, u'x') + QChar(0x2026)
-                + "\" is not an identifier";
+            << "«rows[0].key»: ключ «-" + QString(79, u'x') + QChar(0x2026)
+                + "» не є ідентифікатором";
         QTest::newRow("repeated key of 10 MB") << with_rows("{\"key\": \""
             + QByteArray(10'000'000, 'x') + "\"}, {\"key\": \"" + QByteArray(10'000'000, 'x')
-            + "\"}") << "\" repeats the key of rows[0]";
-        QTest::newRow("text of 10 MB with a raw line break") << QByteArray(
-            "{\"kavenor_draft\": 1, \"title\": \"" + QByteArray(10'000'000, 'x') + "\n\"}")
-                                                             << "not valid JSON: ";
+            + "\"}") << "» повторює ключ rows[0].";
+        QTest::newRow("text of 10 MB with a raw line break")
+            << QByteArray(
+                   "{\"kavenor_draft\": 1, \"title\": \"" + QByteArray(10'000'000, 'x') + "\n\"}")
+            << "Вміст файлу не є коректним JSON.\nРядок 1, позиція 10000032: керівний знак";
         QTest::newRow("title number")
-            << QByteArray("{\"kavenor_draft\": 1, \"title\": 5}") << "\"title\" must be a string";
+            << QByteArray("{\"kavenor_draft\": 1, \"title\": 5}") << "«title» має бути текстом.";
         QTest::newRow("days_num number") << QByteArray("{\"kavenor_draft\": 1, \"days_num\": 14}")
-                                         << "\"days_num\" must be a string";
+                                         << "«days_num» має бути текстом.";
         QTest::newRow("null text") << QByteArray("{\"kavenor_draft\": 1, \"info_text\": null}")
-                                   << "\"info_text\" must be a string";
+                                   << "«info_text» має бути текстом.";
         QTest::newRow("add_day0 text") << QByteArray("{\"kavenor_draft\": 1, \"add_day0\": \"no\"}")
-                                       << "\"add_day0\" must be true or false";
+                                       << "«add_day0» має бути true або false.";
         QTest::newRow("rows object")
-            << QByteArray("{\"kavenor_draft\": 1, \"rows\": {}}") << "\"rows\" must be an array";
+            << QByteArray("{\"kavenor_draft\": 1, \"rows\": {}}") << "«rows» має бути масивом.";
         QTest::newRow("row not object")
-            << with_rows("{\"name\": \"А\"}, []") << "\"rows[1]\" must be an object";
+            << with_rows("{\"name\": \"А\"}, []") << "«rows[1]» має бути об’єктом.";
         QTest::newRow("row member number") << with_rows("{\"name\": \"А\", \"default\": 100}")
-                                           << "\"rows[0].default\" must be a string";
+                                           << "«rows[0].default» має бути текстом.";
         QTest::newRow("groups not array")
             << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": 1}")
-            << "\"combo_groups\" must be an array";
+            << "«combo_groups» має бути масивом.";
         QTest::newRow("group not object")
             << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [[0, 1]]}")
-            << "\"combo_groups[0]\" must be an object";
+            << "«combo_groups[0]» має бути об’єктом.";
         QTest::newRow("items not array")
             << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"items\": 0}]}")
-            << "\"combo_groups[0].items\" must be an array";
+            << "«combo_groups[0].items» має бути масивом.";
         QTest::newRow("item fraction")
             << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"items\": [0, 1.5]}]}")
-            << "\"combo_groups[0].items[1]\" must be an integer";
+            << "«combo_groups[0].items[1]» має бути цілим числом.";
         QTest::newRow("item text")
             << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"items\": [\"0\"]}]}")
-            << "\"combo_groups[0].items[0]\" must be an integer";
+            << "«combo_groups[0].items[0]» має бути цілим числом.";
         QTest::newRow("auto_solvent text")
             << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"auto_solvent\": 1}]}")
-            << "\"combo_groups[0].auto_solvent\" must be true or false";
+            << "«combo_groups[0].auto_solvent» має бути true або false.";
         QTest::newRow("base number")
             << QByteArray("{\"kavenor_draft\": 1, \"combo_groups\": [{\"auto_solvent_base\": 1}]}")
-            << "\"combo_groups[0].auto_solvent_base\" must be a string or null";
+            << "«combo_groups[0].auto_solvent_base» має бути текстом або null.";
 
-        const QString not_identifier = "is not an identifier of the form [A-Za-z_][A-Za-z0-9_]*";
+        const QString not_identifier = "не є ідентифікатором вигляду [A-Za-z_][A-Za-z0-9_]*.";
         QTest::newRow("key with digit first") << with_rows("{\"name\": \"А\", \"key\": \"5fu\"}")
-                                              << "\"rows[0].key\" \"5fu\" " + not_identifier;
+                                              << "«rows[0].key»: ключ «5fu» " + not_identifier;
         QTest::newRow("key with blank")
-            << with_rows("{\"key\": \"a b\"}") << "\"rows[0].key\" \"a b\" " + not_identifier;
+            << with_rows("{\"key\": \"a b\"}") << "«rows[0].key»: ключ «a b» " + not_identifier;
         QTest::newRow("key with hyphen") << with_rows("{\"key\": \"a-1\"}") << not_identifier;
         QTest::newRow("key with Cyrillic") << with_rows("{\"key\": \"ключ1\"}") << not_identifier;
         QTest::newRow("key with blank around") << with_rows("{\"key\": \" a1\"}") << not_identifier;
         QTest::newRow("keyword") << with_rows("{\"name\": \"А\"}, {\"key\": \"for\"}")
-                                 << "\"rows[1].key\" \"for\" is a Python keyword";
-        QTest::newRow("keyword None") << with_rows("{\"key\": \"None\"}") << "is a Python keyword";
+                                 << "«rows[1].key»: ключ «for» є ключовим словом Python.";
+        QTest::newRow("keyword None")
+            << with_rows("{\"key\": \"None\"}") << "є ключовим словом Python";
         QTest::newRow("module name date") << with_rows("{\"key\": \"date\"}")
-                                          << "\"rows[0].key\" \"date\" is a name of the regimen "
-                                             "module itself";
+                                          << "«rows[0].key»: ключ «date» є назвою, яку вживає сам "
+                                             "модуль протоколу.";
         QTest::newRow("module name BSA")
-            << with_rows("{\"key\": \"BSA\"}") << "is a name of the regimen module itself";
+            << with_rows("{\"key\": \"BSA\"}") << "є назвою, яку вживає сам модуль протоколу";
         QTest::newRow("module name d")
-            << with_rows("{\"key\": \"d\"}") << "is a name of the regimen module itself";
+            << with_rows("{\"key\": \"d\"}") << "є назвою, яку вживає сам модуль протоколу";
         QTest::newRow("module name items")
-            << with_rows("{\"key\": \"items\"}") << "is a name of the regimen module itself";
+            << with_rows("{\"key\": \"items\"}") << "є назвою, яку вживає сам модуль протоколу";
         QTest::newRow("line-number marker")
             << with_rows("{\"key\": \"num\"}")
-            << "\"rows[0].key\" \"num\" is the line-number marker of the protocol skeleton";
+            << "«rows[0].key»: ключ «num» є міткою номера рядка в каркасі протоколу.";
         QTest::newRow("repeated key")
             << with_rows("{\"key\": \"a1\"}, {\"key\": \"b1\"}, {\"key\": \"a1\"}")
-            << "\"rows[2].key\" \"a1\" repeats the key of rows[0]";
+            << "«rows[2].key»: ключ «a1» повторює ключ rows[0].";
         QTest::newRow("dose name of another key")
             << with_rows("{\"key\": \"a1_dose\"}, {\"key\": \"a1\"}")
-            << "\"rows[0].key\" \"a1_dose\" is the _dose name of the key of rows[1]";
+            << "«rows[0].key»: ключ «a1_dose» збігається з назвою _dose для ключа rows[1].";
         QTest::newRow("total name of another key")
             << with_rows("{\"key\": \"a1\"}, {\"key\": \"a1_total\"}")
-            << "\"rows[1].key\" \"a1_total\" is the _total name of the key of rows[0]";
+            << "«rows[1].key»: ключ «a1_total» збігається з назвою _total для ключа rows[0].";
         QTest::newRow("volume name of another key")
             << with_rows("{\"key\": \"a1\"}, {\"key\": \"a1_solvent_vol\"}")
-            << "is the _solvent_vol name of the key of rows[0]";
+            << "збігається з назвою _solvent_vol для ключа rows[0].";
         QTest::newRow("dose name of a made key")
             << with_rows("{\"name\": \"Етопозид\"}, {\"key\": \"etopozyd1_total\"}")
-            << "is the _total name of the key of rows[0]";
+            << "збігається з назвою _total для ключа rows[0].";
     }
 
     void refusals()
@@ -274,8 +282,43 @@ private slots:
         QString error;
         QVERIFY(!read(json, &error));
         QVERIFY2(error.contains(reason), qPrintable(error.left(400)));
-        QVERIFY(!error.contains(u'\n'));
+        // Only a text that is not JSON gets a second line: where the parser
+        // stopped and why.
+        const QString not_json = QStringLiteral("Вміст файлу не є коректним JSON.\n");
+        QCOMPARE(error.count(u'\n'), error.startsWith(not_json) ? 1 : 0);
         QVERIFY2(error.size() < 400, qPrintable(error.left(400)));
+        DraftRefusal refusal;
+        QVERIFY(!read_draft_json(json, &refusal));
+        QCOMPARE(refusal.message, error);
+        QVERIFY(!refusal.newer_version);
+    }
+
+    // A draft of a later Kavenor is sound, only not ours to read: the reader
+    // says so, and says it is not damaged.
+    void newer_versions_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("2") << QByteArray(R"({"kavenor_draft": 2})") << "2";
+        QTest::newRow("2 with members of this version's wrong kinds")
+            << QByteArray(R"({"kavenor_draft": 2, "rows": 5, "title": []})") << "2";
+        QTest::newRow("beyond a signed 64-bit number")
+            << QByteArray(R"({"kavenor_draft": 18446744073709551615})") << "18446744073709551615";
+    }
+
+    void newer_versions()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, version);
+        for (const DraftKeys keys : {DraftKeys::Refuse, DraftKeys::Keep}) {
+            DraftRefusal refusal;
+            QVERIFY(!read_draft_json(json, &refusal, keys));
+            QVERIFY(refusal.newer_version);
+            QCOMPARE(refusal.message,
+                "Чернетку створено новішою версією Kavenor, ця версія не може її відкрити.\n"
+                "Версія чернетки: "
+                    + version + "; ця версія Kavenor читає версію 1.");
+        }
     }
 
     // The deepest nesting still read is 256 levels, the draft object being
@@ -286,7 +329,7 @@ private slots:
         QString error;
         QVERIFY2(read("{\"kavenor_draft\": 1, \"x\": [" + inner + "]}", &error), qPrintable(error));
         QVERIFY(!read("{\"kavenor_draft\": 1, \"x\": [[" + inner + "]]}", &error));
-        QVERIFY2(error.contains("nesting deeper than 256 levels"), qPrintable(error));
+        QVERIFY2(error.contains("Вкладеність глибша за 256 рівнів."), qPrintable(error));
     }
 
     // A U+FEFF that begins a text is a character of it; the byte-order mark
@@ -322,10 +365,10 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, reason);
-        static const char *const KEY_REASONS[] = {"not an identifier", "Python keyword",
-            "module itself", "line-number marker", "repeats the key", "name of the key"};
+        static const char *const KEY_REASONS[] = {"не є ідентифікатором", "ключовим словом Python",
+            "сам модуль протоколу", "міткою номера рядка", "повторює ключ", "збігається з назвою"};
         const bool about_keys = std::any_of(std::begin(KEY_REASONS), std::end(KEY_REASONS),
-            [&](const char *key_reason) { return reason.contains(QLatin1String(key_reason)); });
+            [&](const char *key_reason) { return reason.contains(QString::fromUtf8(key_reason)); });
         QString error;
         const std::optional<RegimenDraft> draft = read_draft_json(json, &error, DraftKeys::Keep);
         if (!about_keys) {

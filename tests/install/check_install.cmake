@@ -54,7 +54,7 @@ if(at EQUAL -1)
 endif()
 # The tool's manual page carries the help of each of its commands.
 execute_process(COMMAND gzip -dc "${PREFIX}/share/man/man1/kavenor-tool.1.gz" OUTPUT_VARIABLE page)
-foreach(section ".SS build" ".SS dosing" ".SS keygen" "[\\-\\-out FILE]")
+foreach(section ".SS build" ".SS dosing" ".SS keygen" "[\\-\\-out ФАЙЛ]")
   string(FIND "${page}" "${section}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "kavenor-tool's manual page lacks ${section}")

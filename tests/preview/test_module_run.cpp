@@ -13,6 +13,7 @@
 #include "preview/self_check.h"
 #include "support/test_support.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -335,6 +336,10 @@ private slots:
 
     void run_stopped_after_five_seconds()
     {
+        const QByteArray limit = qgetenv(RUN_TIMEOUT_VARIABLE);
+        qunsetenv(RUN_TIMEOUT_VARIABLE);
+        const auto restore = qScopeGuard([&limit] { qputenv(RUN_TIMEOUT_VARIABLE, limit); });
+        QCOMPARE(module_run_timeout_ms(), 5000);
         RegimenDraft draft;
         draft.proto_text
             = QStringLiteral("protocol_source = [[str(sum(1 for _ in iter(int, 1)))]]");

@@ -65,7 +65,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not JSON") << QByteArray("{") << "не є JSON";
+        QTest::newRow("not JSON")
+            << QByteArray("{")
+            << "файл пацієнта не є JSON: Рядок 1, позиція 2: текст обривається; очікувалося: текст "
+               "у лапках.";
+        QTest::newRow("number beyond a double")
+            << QByteArray(R"({"patient_weight": 1e400})") << "число «1e400» завелике";
         QTest::newRow("not an object") << QByteArray("[]") << "об'єктом";
         QTest::newRow("name a number")
             << QByteArray(R"({"patient_name": 5})") << "«patient_name» має бути текстом";

@@ -24,24 +24,46 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("overflow") << QByteArray(R"({"x": 1e400})")
-                                  << "number overflow parsing '1e400'";
+        QTest::newRow("overflow") << QByteArray(
+            R"({"x": 1e400})") << "Рядок 1, позиція 7: число «1e400» завелике, щоб його прочитати.";
         QTest::newRow("negative overflow")
-            << QByteArray(R"({"a": [1, {"b": -1e400}]})") << "number overflow parsing '-1e400'";
+            << QByteArray(R"({"a": [1, {"b": -1e400}]})") << "число «-1e400» завелике";
         QTest::newRow("overflow of a long number")
-            << QByteArray("[1" + QByteArray(400, '0') + "]") << "number overflow parsing";
-        QTest::newRow("257 levels") << nested(257) << "nesting deeper than 256 levels";
+            << QByteArray("[1" + QByteArray(400, '0') + "]") << "завелике, щоб його прочитати";
+        QTest::newRow("257 levels") << nested(257) << "Вкладеність глибша за 256 рівнів.";
         QTest::newRow("257 levels of objects")
             << QByteArray(QByteArray("{\"a\":").repeated(257) + "1" + QByteArray(257, '}'))
-            << "nesting deeper than 256 levels";
-        QTest::newRow("100000 levels") << nested(100000) << "nesting deeper than 256 levels";
+            << "Вкладеність глибша за 256 рівнів.";
+        QTest::newRow("100000 levels") << nested(100000) << "Вкладеність глибша за 256 рівнів.";
         QTest::newRow("100000 open levels")
-            << QByteArray(100000, '[') << "nesting deeper than 256 levels";
-        QTest::newRow("syntax") << QByteArray("{\"a\": }") << "syntax error";
-        QTest::newRow("empty") << QByteArray() << "unexpected end of input";
-        QTest::newRow("trailing data") << QByteArray("{} {}") << "syntax error";
-        QTest::newRow("invalid UTF-8") << QByteArray("[\"\xff\"]") << "invalid string";
-        QTest::newRow("NaN") << QByteArray("[NaN]") << "syntax error";
+            << QByteArray(100000, '[') << "Вкладеність глибша за 256 рівнів.";
+        QTest::newRow("syntax") << QByteArray(
+            "{\"a\": }") << "Рядок 1, позиція 7: тут не може стояти «}»; очікувалося: значення.";
+        QTest::newRow("empty") << QByteArray() << "Текст порожній.";
+        QTest::newRow("blanks only") << QByteArray(" \r\n") << "Текст порожній.";
+        QTest::newRow("cut short") << QByteArray("{\"a\": [1,\n 2")
+                                   << "Рядок 2, позиція 3: текст обривається; очікувалося: «]».";
+        QTest::newRow("trailing data") << QByteArray(
+            "{} {}") << "Рядок 1, позиція 4: тут не може стояти «{»; очікувалося: кінець тексту.";
+        QTest::newRow("missing colon on line 2")
+            << QByteArray("{\"a\": 1,\n  \"b\" 2}")
+            << "Рядок 2, позиція 7: тут не може стояти число; очікувалося: «:».";
+        // Positions count characters, not bytes, and the byte-order mark is
+        // none of them.
+        QTest::newRow("Cyrillic before the fault")
+            << QByteArray("{\"ключ\": ж}") << "Рядок 1, позиція 10: невідоме слово";
+        QTest::newRow("after a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF{\"a\":]") << "Рядок 1, позиція 6: тут не може стояти «]»";
+        QTest::newRow("invalid UTF-8") << QByteArray(
+            "[\"\xff\"]") << "Рядок 1, позиція 3: байт, якого не буває в тексті UTF-8.";
+        QTest::newRow("raw line break in a string")
+            << QByteArray("[\"ab\ncd\"]") << "Рядок 1, позиція 5: керівний знак";
+        QTest::newRow("unclosed string") << QByteArray("[\"ab") << "текст у лапках не закрито";
+        QTest::newRow("bad escape")
+            << QByteArray("[\"\\x\"]") << "неправильна послідовність після «\\»";
+        QTest::newRow("bad number")
+            << QByteArray("[1.]") << "Рядок 1, позиція 4: неправильно записане число.";
+        QTest::newRow("NaN") << QByteArray("[NaN]") << "Рядок 1, позиція 2: невідоме слово";
     }
 
     void refusals()

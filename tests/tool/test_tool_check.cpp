@@ -188,11 +188,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing file") << QStringList {"check", "/nonexistent/d.json"}
                                       << QByteArray() << "Не вдалося прочитати /nonexistent/d.json";
-        QTest::newRow("not JSON") << QStringList {"check", "-"} << QByteArray("{")
-                                  << "standard input: not valid JSON";
+        QTest::newRow("not JSON")
+            << QStringList {"check", "-"} << QByteArray("{")
+            << "стандартний ввід: Вміст файлу не є коректним JSON. Рядок 1, позиція 2: текст "
+               "обривається; очікувалося: текст у лапках.";
         QTest::newRow("another version")
             << QStringList {"check", "-", "--json"} << QByteArray(R"({"kavenor_draft": 2})")
-            << "standard input: unsupported draft version 2";
+            << "стандартний ввід: Чернетку створено новішою версією Kavenor";
     }
 
     void unreadable_drafts()

@@ -135,24 +135,31 @@ private slots:
             return QString::fromUtf8(row).arg(first, second).toUtf8();
         };
         QTest::newRow("not an identifier")
-            << rows("5fu", "b1") << "\"rows[0].key\" \"5fu\" is not an identifier";
+            << rows("5fu", "b1")
+            << "«rows[0].key»: ключ «5fu» не є ідентифікатором вигляду [A-Za-z_][A-Za-z0-9_]*.";
         QTest::newRow("keyword") << rows("a1", "lambda")
-                                 << "\"rows[1].key\" \"lambda\" is a Python keyword";
+                                 << "«rows[1].key»: ключ «lambda» є ключовим словом Python.";
         QTest::newRow("module name") << rows("daysNum",
-            "b1") << "\"rows[0].key\" \"daysNum\" is a name of the regimen module itself";
+            "b1") << "«rows[0].key»: ключ «daysNum» є назвою, яку вживає сам модуль протоколу.";
         QTest::newRow("repeated") << rows("a1", "a1")
-                                  << "\"rows[1].key\" \"a1\" repeats the key of rows[0]";
+                                  << "«rows[1].key»: ключ «a1» повторює ключ rows[0].";
         QTest::newRow("suffix clash")
             << rows("a1", "a1_solvent_vol")
-            << "\"rows[1].key\" \"a1_solvent_vol\" is the _solvent_vol name of the key of rows[0]";
-        QTest::newRow("other version")
+            << "«rows[1].key»: ключ «a1_solvent_vol» збігається з назвою _solvent_vol для ключа "
+               "rows[0].";
+        // Both lines of the reader's message, on one line of standard error.
+        QTest::newRow("newer version")
             << QByteArray(R"({"kavenor_draft": 3})")
-            << "unsupported draft version 3 (this program reads version 1)";
-        QTest::newRow("not a draft")
-            << QByteArray(R"({"rows": []})") << "not a Kavenor draft (no \"kavenor_draft\" member)";
+            << "Чернетку створено новішою версією Kavenor, ця версія не може її відкрити. Версія "
+               "чернетки: 3; ця версія Kavenor читає версію 1.";
+        QTest::newRow("not a draft") << QByteArray(R"({"rows": []})")
+                                     << "Немає поля «kavenor_draft»: це не чернетка Kavenor.";
         QTest::newRow("wrong kind") << QByteArray(R"({"kavenor_draft": 1, "add_day0": 1})")
-                                    << "\"add_day0\" must be true or false";
-        QTest::newRow("invalid JSON") << QByteArray("{\"kavenor_draft\": 1") << "not valid JSON: ";
+                                    << "«add_day0» має бути true або false.";
+        QTest::newRow("invalid JSON")
+            << QByteArray("{\"kavenor_draft\": 1")
+            << "Вміст файлу не є коректним JSON. Рядок 1, позиція 20: текст обривається; "
+               "очікувалося: «}».";
     }
 
     void refused_drafts()
@@ -170,14 +177,12 @@ private slots:
             QCOMPARE(run.status, 1);
             QVERIFY(run.out.isEmpty());
             const QString err = QString::fromUtf8(run.err);
-            QVERIFY2(err.startsWith(QString("kavenor-tool %1: %2: ").arg(command, path)),
-                qPrintable(err));
-            QVERIFY2(err.contains(message), qPrintable(err));
-            QVERIFY(err.endsWith(u'\n') && err.count(u'\n') == 1);
+            QCOMPARE(err, QString("kavenor-tool %1: %2: %3\n").arg(command, path, message));
         }
         const Run piped = tool({"build", "-"}, json);
         QCOMPARE(piped.status, 1);
-        QVERIFY(piped.err.startsWith("kavenor-tool build: standard input: "));
+        QCOMPARE(QString::fromUtf8(piped.err),
+            QString("kavenor-tool build: стандартний ввід: %1\n").arg(message));
     }
 
     // Files a hostile user or a broken disk could hand over: each is refused
@@ -189,19 +194,23 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("overflow in an ignored member")
             << QByteArray(R"({"kavenor_draft": 1, "notes": {"x": 1e400}})") << qint64(0)
-            << "not valid JSON: number overflow parsing '1e400'";
+            << "Вміст файлу не є коректним JSON. Рядок 1, позиція 37: число «1e400» завелике, щоб "
+               "його прочитати.";
         QTest::newRow("negative overflow in a row")
             << QByteArray(R"({"kavenor_draft": 1, "rows": [{"name": "А", "n": -1e400}]})")
-            << qint64(0) << "number overflow parsing '-1e400'";
+            << qint64(0) << "число «-1e400» завелике";
         QTest::newRow("nested 100000 levels")
             << QByteArray(
                    "{\"kavenor_draft\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
-            << qint64(0) << "not valid JSON: nesting deeper than 256 levels";
+            << qint64(0) << "Вміст файлу не є коректним JSON. Вкладеність глибша за 256 рівнів.";
         QTest::newRow("wrong kind") << QByteArray(R"({"kavenor_draft": 1, "rows": [{"name": 5}]})")
-                                    << qint64(0) << "\"rows[0].name\" must be a string";
+                                    << qint64(0) << "«rows[0].name» має бути текстом.";
         QTest::newRow("10 MB value with a raw line break") << QByteArray(
             "{\"kavenor_draft\": 1, \"title\": \"" + QByteArray(10'000'000, 'x') + "\n\"}")
-                                                           << qint64(0) << "not valid JSON: ";
+                                                           << qint64(0)
+                                                           << "Вміст файлу не є коректним JSON. "
+                                                              "Рядок 1, позиція 10000032: керівний "
+                                                              "знак";
         QTest::newRow("over 64 MiB")
             << QByteArray() << qint64(64 * 1024 * 1024 + 1) << "Файл завеликий (понад 64 МБ)";
     }
@@ -252,7 +261,10 @@ private slots:
         QTemporaryDir dir;
         const Run missing = tool({"build", dir.filePath("nothing.json")});
         QCOMPARE(missing.status, 1);
-        QVERIFY(missing.err.startsWith("kavenor-tool build: cannot read "));
+        QVERIFY2(QString::fromUtf8(missing.err)
+                     .startsWith("kavenor-tool build: Не вдалося прочитати "
+                         + dir.filePath("nothing.json") + ": "),
+            missing.err.constData());
         const Run folder = tool({"dosing", dir.path()});
         QCOMPARE(folder.status, 1);
         QVERIFY(folder.out.isEmpty());
@@ -272,7 +284,7 @@ private slots:
         const Run run = tool(args);
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
-        QVERIFY(run.err.contains("usage: kavenor-tool " + args.front().toUtf8() + " DRAFT"));
+        QVERIFY(run.err.contains("\nВикористання: kavenor-tool " + args.front().toUtf8() + " "));
     }
 
     void help()
@@ -281,9 +293,10 @@ private slots:
             const Run run = tool({command, "--help"});
             QCOMPARE(run.status, 0);
             QVERIFY(run.err.isEmpty());
-            QVERIFY(run.out.startsWith("usage: kavenor-tool " + QByteArray(command) + " DRAFT\n"));
+            QVERIFY(run.out.startsWith(
+                "Використання: kavenor-tool " + QByteArray(command) + " ЧЕРНЕТКА\n"));
             QVERIFY(run.out.contains("\"kavenor_draft\": 1"));
-            QVERIFY(run.out.contains("Example:\n  kavenor-tool build regimen.json"));
+            QVERIFY(run.out.contains("Приклад:\n  kavenor-tool build regimen.json"));
         }
     }
 

@@ -186,7 +186,7 @@ private slots:
         const Run run = tool(args);
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QByteArray());
-        QVERIFY(run.err.contains("\"kavenor-tool review --help\" tells more"));
+        QVERIFY(run.err.contains("Докладніше: kavenor-tool review --help"));
         QVERIFY(!QFileInfo::exists("a.pdf"));
     }
 
@@ -246,10 +246,11 @@ private slots:
     {
         const Run run = tool({"review", "--help"});
         QCOMPARE(run.status, 0);
-        QVERIFY(run.out.startsWith("usage: kavenor-tool review DRAFT --out FILE.pdf"));
+        QVERIFY(run.out.startsWith(
+            "Використання: kavenor-tool review ЧЕРНЕТКА --out ФАЙЛ.pdf [--patient ФАЙЛ.json]"));
         QCOMPARE(run.err, QByteArray());
         const Run all = tool({"--help"});
-        QVERIFY(all.out.contains("  review DRAFT --out FILE.pdf [--patient FILE.json]"));
+        QVERIFY(all.out.contains("  review ЧЕРНЕТКА --out ФАЙЛ.pdf [--patient ФАЙЛ.json]"));
     }
 };
 

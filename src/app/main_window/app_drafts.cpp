@@ -8,8 +8,6 @@
 #include "draft/drug_table_model.h"
 #include "export/protocol_export.h"
 #include "text/file_io.h"
-#include "text/json.h"
-#include "text/json_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +20,14 @@ namespace {
 const QString DRAFT_FILTER = QStringLiteral("Чернетка Kavenor (*.kavenor.json)");
 const QString DRAFT_SUFFIX = QStringLiteral(".kavenor.json");
 
-// What to tell the user about a file that is not a draft we can read.
-QString refusal_text(const QByteArray &data, const QString &reason)
+// What to tell the user about a file that is not a draft we can read: the
+// reader's reason, after a first line for a damaged file. A newer draft is
+// not damaged.
+QString refusal_text(const DraftRefusal &refusal)
 {
-    const std::optional<Json> root = parse_json(data);
-    if (root && root->is_object()) {
-        const auto version = root->find("kavenor_draft");
-        if (version != root->end() && version->is_number_integer()
-            && version->get<std::int64_t>() > DRAFT_FILE_VERSION)
-            return QStringLiteral("Чернетку створено новішою версією Kavenor, ця версія не "
-                                  "може її відкрити.");
-    }
-    return QStringLiteral("Файл не є чернеткою Kavenor або пошкоджений.\n") + reason;
+    if (refusal.newer_version)
+        return refusal.message;
+    return QStringLiteral("Файл не є чернеткою Kavenor або пошкоджений.\n") + refusal.message;
 }
 
 } // namespace
@@ -84,10 +78,10 @@ void App::open_draft()
         return;
     }
     const QByteArray &data = read.data;
-    QString reason;
-    std::optional<RegimenDraft> draft = read_draft_json(data, &reason);
+    DraftRefusal refusal;
+    std::optional<RegimenDraft> draft = read_draft_json(data, &refusal);
     if (!draft) {
-        MessageBox::error(this, QStringLiteral("Помилка"), refusal_text(data, reason));
+        MessageBox::error(this, QStringLiteral("Помилка"), refusal_text(refusal));
         return;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();

@@ -177,19 +177,32 @@ private slots:
         QTest::newRow("not json") << QByteArray("{\"kavenor_draft\": 1, ") << damaged;
         QTest::newRow("other json") << QByteArray("{\"tarvo_path\": \"\"}") << damaged;
         QTest::newRow("binary") << QByteArray("\x80\x04\x95", 3) << damaged;
-        QTest::newRow("wrong kinds") << QByteArray(R"({"kavenor_draft": 1, "rows": 5})") << damaged;
+        QTest::newRow("wrong kinds") << QByteArray(R"({"kavenor_draft": 1, "rows": 5})")
+                                     << damaged + "«rows» має бути масивом.";
         QTest::newRow("bad key") << QByteArray(
             R"({"kavenor_draft": 1, "rows": [{"name": "x", "key": "1x"}]})")
-                                 << damaged;
+                                 << damaged + "«rows[0].key»: ключ «1x» не є ідентифікатором";
+        // A newer draft is not damaged: the reader's words alone.
         QTest::newRow("newer") << QByteArray(R"({"kavenor_draft": 2})")
-                               << QStringLiteral("Чернетку створено новішою версією Kavenor");
+                               << QStringLiteral("Чернетку створено новішою версією Kavenor, ця "
+                                                 "версія не може її відкрити.\nВерсія чернетки: 2");
+        QTest::newRow("newer, with members of this version's wrong kinds")
+            << QByteArray(R"({"kavenor_draft": 2, "rows": 5})")
+            << QStringLiteral("Чернетку створено новішою версією Kavenor");
+        // The parser's place and reason follow in Ukrainian words.
+        QTest::newRow("cut short on line 2") << QByteArray("{\"kavenor_draft\": 1,\n \"title\": ")
+                                             << damaged
+                + "Вміст файлу не є коректним JSON.\nРядок 2, позиція 11: текст обривається; "
+                  "очікувалося: значення.";
         QTest::newRow("number beyond a double in an ignored member")
             << QByteArray(R"({"kavenor_draft": 1, "notes": [1e400]})")
-            << damaged + "not valid JSON: number overflow parsing '1e400'";
+            << damaged
+                + "Вміст файлу не є коректним JSON.\nРядок 1, позиція 32: число «1e400» завелике, "
+                  "щоб його прочитати.";
         QTest::newRow("nested 100000 levels")
             << QByteArray(
                    "{\"kavenor_draft\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
-            << damaged + "not valid JSON: nesting deeper than 256 levels";
+            << damaged + "Вміст файлу не є коректним JSON.\nВкладеність глибша за 256 рівнів.";
         QTest::newRow("newer version, nested deep") << QByteArray("{\"kavenor_draft\": 2, \"x\": "
             + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
                                                     << damaged;
