@@ -201,23 +201,31 @@ def is_computed_name(name):
 def call_watching(name, function, *args):
     """Calls the function as call() does, and gives also the numbers its
     own frame held when it returned: the doses the module computed, which
-    create() keeps as locals."""
+    create() keeps as locals. Only that frame is traced, and not line by
+    line, so the run takes hardly longer."""
     watched = {}
     code = getattr(function, '__code__', None)
 
-    def watch(frame, event, _arg):
-        if event == 'return' and frame.f_code is code:
+    def on_return(frame, event, _arg):
+        if event == 'return':
             for key, value in frame.f_locals.items():
                 if (isinstance(key, str) and is_computed_name(key)
                         and isinstance(value, (int, float)) and not isinstance(value, bool)):
                     watched[key] = value
+        return on_return
 
-    previous = sys.getprofile()
-    sys.setprofile(watch)
+    def on_call(frame, _event, _arg):
+        if frame.f_code is not code:
+            return None
+        frame.f_trace_lines = False
+        return on_return
+
+    previous = sys.gettrace()
+    sys.settrace(on_call)
     try:
         result = call(name, function, *args)
     finally:
-        sys.setprofile(previous)
+        sys.settrace(previous)
     return result, watched
 
 
