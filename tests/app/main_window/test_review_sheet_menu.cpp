@@ -29,7 +29,8 @@ QString pdf_text(const QString &path)
 
 struct SheetFixture : AppFixture
 {
-    SheetFixture()
+    explicit SheetFixture(const QByteArray &settings_text = {})
+        : AppFixture(settings_text)
     {
         form->title_entry->setText(QStringLiteral("Етопозид + дексаметазон"));
         form->days_num_entry->setText(QStringLiteral("3"));
@@ -104,6 +105,23 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Зразковий пацієнт")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("1.82 м²")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("180 мг")), qPrintable(text));
+    }
+
+    // The sample patient of the settings ("sample_patient") is the one the
+    // sheet is made for; members it lacks take the defaults.
+    void sample_patient_from_the_settings()
+    {
+        SheetFixture x(R"({"sample_patient": {"patient_weight": 100, "patient_height": 180,
+            "date": "2025-03-03"}})");
+        const QString path = x.dir.filePath(QStringLiteral("patient.pdf"));
+        MessageBox::push_answer(path);
+        x.app->action(QStringLiteral("reviewSheetAction"))->trigger();
+        const QString text = pdf_text(path);
+        QVERIFY2(text.contains(QStringLiteral("1 2 3 03.03 04.03 05.03")), qPrintable(text));
+        if (!find_python3().isEmpty())
+            QVERIFY2(
+                text.contains(QStringLiteral("Зразковий пацієнт 100 кг, 180 см, креатинін 80")),
+                qPrintable(text));
     }
 
     void cancelled_chooser_writes_nothing()
