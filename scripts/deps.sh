@@ -11,10 +11,11 @@ build_packages=(
   libssl-dev nlohmann-json3-dev libicu-dev
 )
 # Running the app and the tests: platform plugins, Qt's translations, a font,
-# CPython for the generated modules, the benchmark library, the format check.
+# CPython for the generated modules, the benchmark library, the format check,
+# pdftotext to read the review sheet's PDF back.
 test_packages=(
   qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
-  libbenchmark-dev python3 python3-cryptography clang-format
+  libbenchmark-dev python3 python3-cryptography clang-format poppler-utils
 )
 if [ "${1:-}" = "--build-only" ]; then
   shift

@@ -23,6 +23,10 @@ object:
                     number)
   "check"           true: check that every function returns the shape the
                     host relies on, and print no results
+  "variables"       true: each result also gives "variables", the numbers
+                    create() computed for BSA and every «key»_dose,
+                    «key»_total and «key»_solvent_vol (for the review
+                    sheet)
 
 Each function text is executed on its own with the host's names bound, as
 the host runs a protocol file; then regimen_title(), input_data(),
@@ -115,6 +119,7 @@ class Request:
         self.line_map = data.get('line_map') or []
         self.patients = data.get('patients') or []
         self.check = bool(data.get('check', False))
+        self.variables = bool(data.get('variables', False))
 
     def failure(self, error, patient):
         """The error object of a failure."""
@@ -184,6 +189,44 @@ def call(name, function, *args):
     except MODULE_ERRORS as error:
         raise ModuleFailure(name, type(error).__name__, str(error),
                             innermost_line(error.__traceback__, name)) from None
+
+
+VARIABLE_ENDINGS = ('_dose', '_total', '_solvent_vol')
+
+
+def is_computed_name(name):
+    return name == 'BSA' or name.endswith(VARIABLE_ENDINGS)
+
+
+def call_watching(name, function, *args):
+    """Calls the function as call() does, and gives also the numbers its
+    own frame held when it returned: the doses the module computed, which
+    create() keeps as locals. Only that frame is traced, and not line by
+    line, so the run takes hardly longer."""
+    watched = {}
+    code = getattr(function, '__code__', None)
+
+    def on_return(frame, event, _arg):
+        if event == 'return':
+            for key, value in frame.f_locals.items():
+                if (isinstance(key, str) and is_computed_name(key)
+                        and isinstance(value, (int, float)) and not isinstance(value, bool)):
+                    watched[key] = value
+        return on_return
+
+    def on_call(frame, _event, _arg):
+        if frame.f_code is not code:
+            return None
+        frame.f_trace_lines = False
+        return on_return
+
+    previous = sys.gettrace()
+    sys.settrace(on_call)
+    try:
+        result = call(name, function, *args)
+    finally:
+        sys.settrace(previous)
+    return result, watched
 
 
 def is_text(value):
@@ -359,14 +402,17 @@ def run(request, codes, patient):
     check_inputs(fields)
     var_dict = var_dict_for(fields, patient, start)
     progress(label, 'create')
-    created = call('create', functions['create'], var_dict)
+    if request.variables:
+        created, variables = call_watching('create', functions['create'], var_dict)
+    else:
+        created, variables = call('create', functions['create'], var_dict), None
     check_created(created)
     progress(label, 'regimen_info')
     info = call('regimen_info', functions['regimen_info'])
     check_info(info)
 
     protocol, _, prescriptions, dates, comments, drugs = created
-    return {
+    result = {
         'title': plain(title[0]),
         'std_dosing': plain(title[1]),
         'inputs': [[plain(field[0]), plain(var_dict[field[0]])] for field in fields],
@@ -378,6 +424,9 @@ def run(request, codes, patient):
         'info': {'text': plain(info[0]), 'links': plain(info[1])},
         'notice': tarvo_tools.NOTICE,
     }
+    if variables is not None:
+        result['variables'] = {key: plain(value) for key, value in sorted(variables.items())}
+    return result
 
 
 def answer(request):

@@ -1,6 +1,7 @@
 #include "export/protocol_export.h"
 
 #include "export/function_map.h"
+#include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/rename_journal.h"
 #include "text/file_io.h"
@@ -109,11 +110,13 @@ StubProblem stub_problem(const QString &stub)
 }
 
 std::optional<QByteArray> protocol_file_bytes(
-    const QString &module_text, const Fernet &key, QString *error)
+    const QString &module_text, const Fernet &key, QString *error, QString *fingerprint)
 {
     const auto json = function_map_json(convert_to_func_dict_from_code(module_text), error);
     if (!json)
         return std::nullopt;
+    if (fingerprint)
+        *fingerprint = module_fingerprint(*json);
     const QByteArray token = key.encrypt(*json, error);
     if (token.isEmpty())
         return std::nullopt;
@@ -207,7 +210,8 @@ ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet
         return result;
     }
     QString error;
-    const auto bytes = protocol_file_bytes(request.module_text, key, &error);
+    QString fingerprint;
+    const auto bytes = protocol_file_bytes(request.module_text, key, &error, &fingerprint);
     if (!bytes) {
         result.error = export_text::failed(error);
         return result;
@@ -236,6 +240,7 @@ ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet
         return result;
     }
     result.path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    result.fingerprint = fingerprint;
     if (const QString index_error
         = append_index_line_locked(request.folder, request.title, request.stub);
         !index_error.isEmpty())
@@ -282,6 +287,11 @@ QString index_not_updated(const QString &error)
 QString saved(const QString &native_path)
 {
     return QStringLiteral(".tarvo-файл збережено:\n") + native_path;
+}
+
+QString fingerprint(const QString &fingerprint)
+{
+    return QStringLiteral("Відбиток модуля: ") + fingerprint;
 }
 
 } // namespace export_text

@@ -44,9 +44,10 @@ StubProblem stub_problem(const QString &stub);
 
 // The protocol file's bytes for a module text: the function map as JSON
 // (UTF-8), its Fernet token with the key, and the pickle of the token.
-// Nothing, with the reason in *error, when a layer cannot be made.
-std::optional<QByteArray> protocol_file_bytes(
-    const QString &module_text, const Fernet &key, QString *error = nullptr);
+// Nothing, with the reason in *error, when a layer cannot be made. The
+// module's fingerprint of that JSON goes to *fingerprint when asked for.
+std::optional<QByteArray> protocol_file_bytes(const QString &module_text, const Fernet &key,
+    QString *error = nullptr, QString *fingerprint = nullptr);
 
 // A regimen module must cut into exactly regimen_title, input_data, create
 // and regimen_info, in that order; a line of a user text that starts with
@@ -88,6 +89,7 @@ struct ProtocolExportResult
     QString path; // the protocol file, in the platform's notation; "" when not written
     QString error; // "Експорт .tarvo не вдався:\n{e}"; nothing was written
     QString index_warning; // ".tarvo збережено, але custom_index.index не оновлено:\n{e}"
+    QString fingerprint; // of the module written, "1a2b 3c4d 5e6f 7a8b"; "" when not written
     // An interrupted save of the index found and finished first (see
     // rename_journal.h): what to tell the user, or "".
     QString recovery_notice;
@@ -109,6 +111,7 @@ QString file_exists(
 QString failed(const QString &error); // "Експорт .tarvo не вдався:\n{e}"
 QString index_not_updated(const QString &error);
 QString saved(const QString &native_path); // ".tarvo-файл збережено:\n{fn}"
+QString fingerprint(const QString &fingerprint); // "Відбиток модуля: 1a2b 3c4d 5e6f 7a8b"
 } // namespace export_text
 
 } // namespace kavenor

@@ -160,6 +160,7 @@ ExportOutcome export_regimen(const ExportRequest &request)
     ExportOutcome outcome = with_findings(stopped(ExportProblem::None));
     outcome.path = written.path;
     outcome.index_warning = written.index_warning;
+    outcome.fingerprint = written.fingerprint;
     return outcome;
 }
 

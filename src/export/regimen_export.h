@@ -76,6 +76,9 @@ struct [[nodiscard]] ExportOutcome
     QString file_name; // FileExists: "<stub>.tarvo"
     std::vector<Finding> findings; // what the regimen check found, when it ran
     QString path; // written: the protocol file, full path in the platform's notation
+    // written: the module's fingerprint, "1a2b 3c4d 5e6f 7a8b", which the
+    // review sheet prints for the same module ("" only when it could not be made)
+    QString fingerprint;
     // Written, but the index line could not be appended:
     // ".tarvo збережено, але custom_index.index не оновлено:\n{e}".
     QString index_warning;

@@ -143,7 +143,7 @@ QByteArray request_json(const RunRequest &request)
         patients.push_back(std::move(object));
     }
     const Json json = {{"function_lines", starts}, {"line_boxes", boxes}, {"line_map", lines},
-        {"patients", patients}, {"check", request.check}};
+        {"patients", patients}, {"check", request.check}, {"variables", request.variables}};
     // The functions are written by the export's own writer of the function
     // map, which a long module needs; a text it cannot write (a lone
     // surrogate) is written with replacement characters instead.

@@ -24,6 +24,9 @@ struct RunRequest
     ModuleLineMap lines; // where each module line came from; may be empty
     QList<ReferencePatient> patients;
     bool check = false; // the self-check: shapes checked, no results returned
+    // Each result also gives "variables": the numbers create() computed
+    // (BSA, «key»_dose, «key»_total, «key»_solvent_vol), for the review sheet.
+    bool variables = false;
 };
 
 // A request for a module text: cut into its function map, with the line

@@ -6,6 +6,7 @@
 #include "export/export_key.h"
 #include "export/fernet.h"
 #include "export/function_map.h"
+#include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
 #include "export/regimen_export.h"
@@ -50,6 +51,10 @@ selfcheck --help" розповідає більше); якщо вона не п�
 build --help" описує його). Знахідки перевірки ("kavenor-tool check --help")
 сказано на стандартний потік помилок, по рядку на кожну; експорт вони не
 зупиняють.
+Після запису "Відбиток модуля: XXXX XXXX XXXX XXXX" на стандартному потоці
+помилок дає відбиток модуля, який аркуш перевірки ("kavenor-tool review
+--help") і "kavenor-tool inspect --fingerprint" показують для того самого
+модуля.
 Код виходу: 0 готово, 1 відмовлено чи не вдалося (нічого не записано, або -
 і про це сказано на стандартний потік помилок - файл протоколу записано, а
 індекс не оновлено чи шлях не надруковано), 2 хибні аргументи, 3 самоперевірку
@@ -64,8 +69,11 @@ build --help" описує його). Знахідки перевірки ("kave
 
 const char *const INSPECT_HELP
     = R"(Перевіряє й розшифровує файл протоколу ключем експорту і друкує його карту
-функцій як JSON, а з --module - функції, зібрані в модуль. ФАЙЛ.tarvo може
-бути "-" для стандартного вводу.
+функцій як JSON, а з --module - функції, зібрані в модуль. З --fingerprint
+друкує лише відбиток модуля, один рядок з 19 знаків ("1a2b 3c4d 5e6f 7a8b":
+перші 16 шістнадцяткових цифр SHA-256 JSON карти функцій, як його тримає
+файл), щоб звірити файл з підписаним для нього аркушем перевірки.
+ФАЙЛ.tarvo може бути "-" для стандартного вводу.
 Код виходу: 0 готово, 1 не файл протоколу, інший ключ, або файл змінено чи
 обрізано, 2 хибні аргументи.
 )";
@@ -158,6 +166,8 @@ int cmd_export(const QStringList &args)
         return line.fail(outcome.message);
     }
     const bool printed = write_stdout(outcome.path.toUtf8() + '\n');
+    if (!outcome.fingerprint.isEmpty())
+        line.note(export_text::fingerprint(outcome.fingerprint));
     if (!outcome.index_warning.isEmpty())
         return line.fail(outcome.index_warning);
     // The file is written, but whoever runs us did not learn where.
@@ -168,12 +178,17 @@ int cmd_export(const QStringList &args)
 
 int cmd_inspect(const QStringList &args)
 {
-    CommandLine line(QStringLiteral("inspect"), QStringLiteral("ФАЙЛ.tarvo [--module]"),
-        with_key_help(INSPECT_HELP));
-    line.one_argument(QStringLiteral("файл протоколу")).flag(QStringLiteral("module"));
+    CommandLine line(QStringLiteral("inspect"),
+        QStringLiteral("ФАЙЛ.tarvo [--module | --fingerprint]"), with_key_help(INSPECT_HELP));
+    line.one_argument(QStringLiteral("файл протоколу"))
+        .flag(QStringLiteral("module"))
+        .flag(QStringLiteral("fingerprint"));
     if (const std::optional<int> status = line.parse(args))
         return *status;
     const bool as_module = line.is_set(QStringLiteral("module"));
+    const bool fingerprint = line.is_set(QStringLiteral("fingerprint"));
+    if (as_module && fingerprint)
+        return line.usage_error(QStringLiteral("--module і --fingerprint не можна разом"));
     // Messages name standard input in words, not as "-".
     const QString path = line.argument();
     const QString shown = input_name(path);
@@ -205,7 +220,15 @@ int cmd_inspect(const QStringList &args)
     if (!map)
         return line.fail(
             QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(shown, error));
-    const QByteArray out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
+    QByteArray out;
+    if (fingerprint) {
+        const QString text = module_fingerprint(*json);
+        if (text.isEmpty())
+            return line.fail(QStringLiteral("Не вдалося обчислити відбиток модуля."));
+        out = text.toUtf8() + '\n';
+    } else {
+        out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
+    }
     if (!write_stdout(out))
         return line.fail(stdout_failed_text());
     return EXIT_DONE;

@@ -22,7 +22,10 @@ const char *const USAGE = R"(Використання: kavenor-tool КОМАНД
   export ЧЕРНЕТКА --host-root ТЕКА [--stub НАЗВА] [--force]
                     записує чернетку як файл протоколу в ТЕКА/data/custom_lib
                     і додає його рядок до індексу
-  inspect ФАЙЛ.tarvo [--module]
+  review ЧЕРНЕТКА --out ФАЙЛ.pdf [--patient ФАЙЛ.json]
+                    записує аркуш перевірки чернетки як PDF, щоб інша
+                    людина перевірила й підписала
+  inspect ФАЙЛ.tarvo [--module | --fingerprint]
                     перевіряє й розшифровує файл протоколу ключем експорту
   keygen [--out ФАЙЛ]
                     записує новий файл ключа експорту (ніколи не замінює)
@@ -42,6 +45,10 @@ const char *const USAGE = R"(Використання: kavenor-tool КОМАНД
 
 int main(int argc, char **argv)
 {
+    // Only the review sheet needs Qt Gui (offscreen); every other command
+    // runs on Qt Core alone.
+    if (is_review_command(argc, argv))
+        return review_main(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {

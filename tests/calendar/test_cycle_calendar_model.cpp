@@ -2,6 +2,7 @@
 // skeleton lays them out (day 0, combined groups, days beyond the cycle),
 // dimmed days, dates in the header, and the model's own consistency.
 #include "calendar/cycle_calendar_model.h"
+#include "calendar/day_block.h"
 #include "generate/draft_fixtures.h"
 #include "generate/protocol_skeleton.h"
 #include "text/day_notation.h"
@@ -268,6 +269,50 @@ private slots:
         model.set_draft(draft);
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);
+    }
+
+    // A cell leads to its day's block in the protocol box: the first
+    // "День n." that stands alone, on the skeleton and on text typed by hand.
+    void day_block_places_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        const QString skeleton = *generate_protocol_skeleton(worked_draft());
+        const QStringList lines = skeleton.split(u'\n');
+        const auto line_of = [&lines](const QString &text) {
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (lines[i].contains(text))
+                    return int(i) + 1;
+            }
+            return 0;
+        };
+        QTest::newRow("skeleton, day 1")
+            << skeleton << 1 << line_of(QStringLiteral("День 1.")) << 16;
+        QTest::newRow("skeleton, day 3")
+            << skeleton << 3 << line_of(QStringLiteral("День 3.")) << 16;
+        QTest::newRow("day 1 is not day 10") << QStringLiteral("День 10.\nДень 1.") << 1 << 2 << 1;
+        QTest::newRow("a word ending in the name is not it")
+            << QStringLiteral("Наступний день 2.\nxДень 2.\n  День 2. ") << 2 << 3 << 3;
+        QTest::newRow("CR LF lines") << QStringLiteral("a\r\nb\r\nДень 0.") << 0 << 3 << 1;
+        QTest::newRow("no such day") << QStringLiteral("День 1.") << 2 << 0 << 0;
+        QTest::newRow("no dot, no block") << QStringLiteral("День 5 ") << 5 << 0 << 0;
+    }
+    void day_block_places()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(int, day);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        const auto place = day_block_place(protocol, day);
+        if (line == 0) {
+            QVERIFY(!place);
+            return;
+        }
+        QVERIFY(place);
+        QCOMPARE(place->line, line);
+        QCOMPARE(place->column, column);
     }
 };
 

@@ -3,6 +3,7 @@
 // line into the custom library.
 #include "export/fernet.h"
 #include "export/function_map.h"
+#include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
 #include "text/json.h"
@@ -442,6 +443,46 @@ private slots:
                        "FOLFOX: 4:folfox\n"));
         const auto json = test_key().decrypt(*unpickle_bytes(read_file(first.path)));
         QCOMPARE(json, function_map_json(convert_to_func_dict_from_code(request.module_text)));
+        // The fingerprint told is that of the bytes inside the file.
+        QCOMPARE(first.fingerprint, module_fingerprint(*json));
+        QCOMPARE(first.fingerprint, *module_text_fingerprint(request.module_text));
+    }
+
+    // The first 16 hex digits of SHA-256 (FIPS 180-2 vectors), in fours.
+    void fingerprint_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("fingerprint");
+        QTest::newRow("empty") << QByteArray() << "e3b0 c442 98fc 1c14";
+        QTest::newRow("abc") << QByteArray("abc") << "ba78 16bf 8f01 cfea";
+        QTest::newRow("two blocks")
+            << QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")
+            << "248d 6a61 d206 38b8";
+        QTest::newRow("a million a") << QByteArray(1000000, 'a') << "cdc7 6e5c 9914 fb92";
+    }
+
+    void fingerprint()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, fingerprint);
+        QCOMPARE(module_fingerprint(bytes), fingerprint);
+        QCOMPARE(fingerprint.size(), FINGERPRINT_LENGTH);
+    }
+
+    // Only what the export encrypts counts: the notice and imports before the
+    // first function are cut away, a changed function body is not.
+    void fingerprint_of_module_text()
+    {
+        const QString module = sample_module(10);
+        QString other_head = module;
+        other_head.replace(QLatin1String("import math"), QLatin1String("import os"));
+        QString other_body = module;
+        other_body.replace(QLatin1String("return []"), QLatin1String("return ()"));
+        QCOMPARE(*module_text_fingerprint(other_head), *module_text_fingerprint(module));
+        QVERIFY(*module_text_fingerprint(other_body) != *module_text_fingerprint(module));
+        QString error;
+        QVERIFY(!module_text_fingerprint(module + QChar(0xD800), &error));
+        QVERIFY(!error.isEmpty());
     }
 
     void export_refuses_module_cut_by_a_user_line()
@@ -549,6 +590,8 @@ private slots:
             QStringLiteral("Файл a.tarvo вже існує в custom_lib.\nПерезаписати?"));
         QCOMPARE(export_text::saved(QStringLiteral("/x/a.tarvo")),
             QStringLiteral(".tarvo-файл збережено:\n/x/a.tarvo"));
+        QCOMPARE(export_text::fingerprint(QStringLiteral("1a2b 3c4d 5e6f 7a8b")),
+            QStringLiteral("Відбиток модуля: 1a2b 3c4d 5e6f 7a8b"));
         QCOMPARE(export_text::bad_stub(),
             QStringLiteral("Назва файлу може містити ТІЛЬКИ:\n• латинські літери (A–Z, "
                            "a–z)\n• цифри (0–9)\n• підкреслення (_)\n\nБудь ласка, виправте "

@@ -3,10 +3,13 @@
 // library (the index editor, an export, kavenor-tool) finishes the save.
 // Afterwards every title opens its own protocol and no file is hidden under
 // a temporary name.
+#include "draft/draft_file.h"
 #include "export/custom_index.h"
 #include "export/fernet.h"
+#include "export/module_fingerprint.h"
 #include "export/protocol_export.h"
 #include "export/rename_journal.h"
+#include "generate/module_builder.h"
 
 #include "export_test_helpers.h"
 #include "support/test_support.h"
@@ -170,6 +173,7 @@ private slots:
             QVERIFY(QFileInfo::exists(rename_journal_path(library.folder())));
             QString notice;
             if (by_tool) {
+                const QByteArray draft = R"({"kavenor_draft": 1, "title": "Added"})";
                 QTemporaryDir work;
                 const QString key = work.filePath(QStringLiteral("export.key"));
                 QVERIFY(write_file(key, Fernet::generate_key_text()));
@@ -177,13 +181,15 @@ private slots:
                 const int status = test::run_program(QStringLiteral(KAVENOR_TOOL_PATH),
                     {QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--host-root"),
                         library.root(), QStringLiteral("--stub"), QStringLiteral("added")},
-                    R"({"kavenor_draft": 1, "title": "Added"})", &out, &err, 60000,
-                    {QStringLiteral("KAVENOR_EXPORT_KEY_FILE=") + key});
+                    draft, &out, &err, 60000, {QStringLiteral("KAVENOR_EXPORT_KEY_FILE=") + key});
                 QVERIFY2(status == 0, err.constData());
                 notice = test::without_check_findings(err);
+                // Then the fingerprint of the module written, as after every export.
                 QCOMPARE(notice,
                     QStringLiteral("kavenor-tool export: Відновлено незавершене перейменування "
-                                   "протоколів (5 файлів).\n"));
+                                   "протоколів (5 файлів).\n"
+                                   "kavenor-tool export: Відбиток модуля: %1\n")
+                        .arg(*module_text_fingerprint(build_module_text(*read_draft_json(draft)))));
             } else {
                 const RenameRecovery recovery = recover_interrupted_rename(library.folder());
                 QVERIFY(recovery.found);

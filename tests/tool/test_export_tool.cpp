@@ -3,6 +3,7 @@
 #include "export/export_key.h"
 #include "export/fernet.h"
 #include "export/function_map.h"
+#include "export/module_fingerprint.h"
 #include "export/pickle_bytes.h"
 #include "export/protocol_export.h"
 #include "generate/module_builder.h"
@@ -140,18 +141,27 @@ private slots:
         const QString folder = custom_lib_folder(host.path());
         const QString path = protocol_file_path(folder, QStringLiteral("etopozyd__deksametazon"));
         QCOMPARE(run.out, path.toUtf8() + '\n');
-        // The findings of the check are told and do not stop the export.
+        const QString module = build_module_text(*read_draft_json(DRAFT));
+        const FunctionMap map = convert_to_func_dict_from_code(module);
+        const QString fingerprint = module_fingerprint(*function_map_json(map));
+        // The findings of the check are told and do not stop the export; the
+        // fingerprint of the module written follows.
         QCOMPARE(QString::fromUtf8(run.err),
             QString("kavenor-tool export: error protocol-empty protocol:1:1: Поле протоколу "
-                    "порожнє: пацієнт отримає порожній протокол.\n"));
+                    "порожнє: пацієнт отримає порожній протокол.\n"
+                    "kavenor-tool export: Відбиток модуля: %1\n")
+                .arg(fingerprint));
         QCOMPARE(read_file(custom_index_path(folder)),
             QByteArray("Етопозид + дексаметазон:etopozyd__deksametazon\n"));
 
-        const QString module = build_module_text(*read_draft_json(DRAFT));
-        const FunctionMap map = convert_to_func_dict_from_code(module);
         const Run json = tool({QStringLiteral("inspect"), path});
         QCOMPARE(json.status, 0);
         QCOMPARE(json.out, *function_map_json(map) + '\n');
+        const Run printed
+            = tool({QStringLiteral("inspect"), path, QStringLiteral("--fingerprint")});
+        QCOMPARE(printed.status, 0);
+        QCOMPARE(printed.out, fingerprint.toUtf8() + '\n');
+        QCOMPARE(printed.err, QByteArray());
         const Run as_module = tool({QStringLiteral("inspect"), path, QStringLiteral("--module")});
         QCOMPARE(as_module.status, 0);
         QCOMPARE(QString::fromUtf8(as_module.out), module.mid(module.indexOf(u"def ")));
@@ -373,6 +383,8 @@ private slots:
             << QStringList {"export", "a", "--host-root", "/x", "--fast"};
         QTest::newRow("inspect without file") << QStringList {"inspect"};
         QTest::newRow("inspect unknown option") << QStringList {"inspect", "a.tarvo", "--json"};
+        QTest::newRow("inspect --module --fingerprint")
+            << QStringList {"inspect", "a.tarvo", "--module", "--fingerprint"};
         QTest::newRow("keygen stray argument") << QStringList {"keygen", "file"};
         QTest::newRow("keygen --out without file") << QStringList {"keygen", "--out"};
     }
@@ -444,15 +456,18 @@ private slots:
             bytes = pickle_bytes(key.encrypt(inner));
         if (damage != QLatin1String("missing") && damage != QLatin1String("endless"))
             QVERIFY(write_file(path, bytes));
-        const Run run
-            = tool({QStringLiteral("inspect"),
-                       damage == QLatin1String("endless") ? QStringLiteral("/dev/zero") : path},
-                {}, key_path);
-        QCOMPARE(run.status, 1);
-        QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.contains(message.toUtf8()), run.err.left(600).constData());
-        QCOMPARE(run.err.count('\n'), 1);
-        QVERIFY(run.err.size() < 600);
+        // Nothing to match a sheet against either.
+        const QString target
+            = damage == QLatin1String("endless") ? QStringLiteral("/dev/zero") : path;
+        for (const QStringList &extra : {QStringList(), QStringList {"--fingerprint"}}) {
+            const Run run
+                = tool(QStringList {QStringLiteral("inspect"), target} + extra, {}, key_path);
+            QCOMPARE(run.status, 1);
+            QCOMPARE(run.out, QByteArray());
+            QVERIFY2(run.err.contains(message.toUtf8()), run.err.left(600).constData());
+            QCOMPARE(run.err.count('\n'), 1);
+            QVERIFY(run.err.size() < 600);
+        }
     }
 
     void inspect_reads_python_files()
@@ -471,6 +486,21 @@ private slots:
         const Run run = tool({QStringLiteral("inspect"), path, QStringLiteral("--module")});
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("def a():\n    return 'ї'\n"));
+
+        // The fingerprint is Python's SHA-256 of the bytes it encrypted.
+        QByteArray digest;
+        QCOMPARE(test::run_python(QStringLiteral("import hashlib, sys\n"
+                                                 "d = hashlib.sha256('{\"a\": \"def a():\\\\n    "
+                                                 "return \\'ї\\'\"}'.encode()).hexdigest()[:16]\n"
+                                                 "print(' '.join(d[i:i + 4] for i in range(0, "
+                                                 "16, 4)))\n"),
+                     {}, {}, &digest),
+            0);
+        const Run fingerprint
+            = tool({QStringLiteral("inspect"), path, QStringLiteral("--fingerprint")});
+        QCOMPARE(fingerprint.status, 0);
+        QCOMPARE(fingerprint.out, digest);
+        QCOMPARE(fingerprint.out.size(), FINGERPRINT_LENGTH + 1);
     }
 };
 

@@ -1,6 +1,9 @@
 // The arguments of every kavenor-tool command, as the user types them: the
 // forms an option may take, "-" and "--", and each way of getting them
 // wrong, with the exit status and what the tool says.
+#include "draft/draft_file.h"
+#include "export/module_fingerprint.h"
+#include "generate/module_builder.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -109,6 +112,20 @@ private slots:
             "параметр «--patient» потребує значення");
         row("preview: draft and patient both on standard input", {"preview", "-", "--patient", "-"},
             "чернетку й пацієнта не можна обох читати зі стандартного вводу");
+        row("inspect: --module and --fingerprint",
+            {"inspect", "a.tarvo", "--module", "--fingerprint"},
+            "--module і --fingerprint не можна разом");
+        row("review: no --out", {"review", "a.json"}, "параметр «--out» обов’язковий");
+        row("review: --out= empty", {"review", "a.json", "--out="},
+            "параметр «--out» потребує значення");
+        row("review: --patient without a value",
+            {"review", "a.json", "--out", "a.pdf", "--patient"},
+            "параметр «--patient» потребує значення");
+        row("review: draft and patient both on standard input",
+            {"review", "-", "--out", "a.pdf", "--patient", "-"},
+            "чернетку й пацієнта не можна обох читати зі стандартного вводу");
+        row("review: extra argument", {"review", "a.json", "b.json", "--out", "a.pdf"},
+            "зайвий аргумент «b.json»");
         row("selfcheck: extra argument", {"selfcheck", "a.json", "b.py"}, "зайвий аргумент «b.py»");
         row("selfcheck: unknown option", {"selfcheck", "--fast=3", "a.json"},
             "невідомий параметр «--fast»");
@@ -140,6 +157,12 @@ private slots:
         QTest::addColumn<QString>("out_starts");
         QTest::addColumn<QString>("err");
         const QString dosing = QStringLiteral("- Етопозид: 100 мг/кв.м. в/в 1р/д д1\n");
+        // A written export tells the module's fingerprint last.
+        const QString fingerprint = QStringLiteral("kavenor-tool export: Відбиток модуля: ")
+            + kavenor::module_text_fingerprint(
+                kavenor::build_module_text(*kavenor::read_draft_json(DRAFT)))
+                  .value_or("?")
+            + u'\n';
         QTest::newRow("dosing - reads standard input")
             << QStringList {"dosing", "-"} << DRAFT << 0 << dosing << QString();
         QTest::newRow("dosing -- then a file named like an option") << QStringList {"dosing", "--",
@@ -151,11 +174,11 @@ private slots:
             << "{\n  \"findings\": [" << QString();
         QTest::newRow("export --host-root DIR --stub=NAME")
             << QStringList {"export", "-", "--host-root", "{dir}/h1", "--stub=a", "--no-self-check"}
-            << DRAFT << 0 << here("{dir}/h1/data/custom_lib/a.tarvo\n") << QString();
+            << DRAFT << 0 << here("{dir}/h1/data/custom_lib/a.tarvo\n") << fingerprint;
         QTest::newRow("export --host-root=DIR --stub NAME")
             << QStringList {"export", "--no-self-check", "--host-root={dir}/h2", "--stub", "b",
                    "{dir}/d.json"}
-            << QByteArray() << 0 << here("{dir}/h2/data/custom_lib/b.tarvo\n") << QString();
+            << QByteArray() << 0 << here("{dir}/h2/data/custom_lib/b.tarvo\n") << fingerprint;
         QTest::newRow("export --host-root= empty is the export's to refuse")
             << QStringList {"export", "-", "--host-root=", "--no-self-check"} << DRAFT << 1
             << QString()

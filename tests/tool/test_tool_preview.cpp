@@ -217,8 +217,13 @@ private slots:
                        QStringLiteral("--host-root"), host},
             no_python_);
         QCOMPARE(run.status, 0);
-        QCOMPARE(test::without_check_findings(run.err),
-            QStringLiteral("kavenor-tool export: Самоперевірку пропущено: не знайдено python3\n"));
+        // Then the fingerprint, as after every export.
+        const QString told = test::without_check_findings(run.err);
+        QVERIFY2(told.startsWith(QStringLiteral(
+                     "kavenor-tool export: Самоперевірку пропущено: не знайдено python3\n"
+                     "kavenor-tool export: Відбиток модуля: ")),
+            qPrintable(told));
+        QCOMPARE(told.count(u'\n'), 2);
         QVERIFY(QFileInfo::exists(
             host + QStringLiteral("/data/custom_lib/etopozyd__deksametazon.tarvo")));
     }

@@ -131,6 +131,7 @@ App::App(Settings &settings, QWidget *parent)
     saved_draft_ = current_draft();
     update_title();
     new AppPanes(this, form_, settings_);
+    make_calendar_pane();
 }
 
 App::~App()
@@ -181,6 +182,10 @@ void App::make_menu()
     save_py->setEnabled(false);
     add(file, QStringLiteral("Зберегти .&tarvo"), "saveTarvoAction", &App::export_tarvo)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    file->addSeparator();
+    add(file, QStringLiteral("&Аркуш перевірки…"), "reviewSheetAction", &App::save_review_sheet);
+    add(file, QStringLiteral("&Друк…"), "printAction", &App::print_review_sheet)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
     add(file, QStringLiteral("Вказати &шлях до Tarvodesk…"), "pickTarvoPathAction",
         &App::pick_tarvo_path);

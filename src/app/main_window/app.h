@@ -23,8 +23,11 @@ class QTimer;
 
 namespace kavenor {
 
+class CycleCalendarModel;
 class DrugTableModel;
 class MainForm;
+struct Patient;
+struct ReviewSheet;
 class Settings;
 enum class SettingsKey;
 
@@ -102,6 +105,9 @@ public slots:
     bool save_draft();
     void export_py();
     void export_tarvo();
+    // "Аркуш перевірки…": the review sheet saved as PDF; "Друк…": printed.
+    void save_review_sheet();
+    void print_review_sheet();
     void pick_tarvo_path();
     void exit_app();
 
@@ -174,6 +180,16 @@ private:
     // Keeps a tool window (not owned by the main window) so that it closes
     // with the application, and shows it.
     void open_tool_window(QWidget *window);
+    // The sample patient the review sheet and the calendar are made for.
+    Patient review_patient() const;
+    // The review sheet of the draft as it stands: the module is run for the
+    // sample and reference patients first (bounded in time).
+    ReviewSheet compose_review_sheet() const;
+    // The pane "Календар циклу".
+    void make_calendar_pane();
+    void refresh_calendar();
+    // Puts the cursor on the day's block ("День n.") in the protocol box.
+    void go_to_day_block(int day);
 
     Settings &settings_;
     DrugTableModel *table_ = nullptr;
@@ -181,6 +197,8 @@ private:
     QScrollArea *canvas_ = nullptr;
     QMenu *view_menu_ = nullptr;
     QDockWidget *last_pane_ = nullptr;
+    CycleCalendarModel *calendar_ = nullptr;
+    QTimer *calendar_refresh_ = nullptr;
     SolventChoices solvent_choices_;
     std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> about_buttons_;
     QList<QPointer<QWidget>> tool_windows_;

@@ -136,16 +136,20 @@ void App::export_tarvo()
 
     const ExportOutcome outcome = export_regimen(request);
     switch (outcome.problem) {
-    case ExportProblem::None:
+    case ExportProblem::None: {
         if (!outcome.index_warning.isEmpty())
             MessageBox::warning(this, QStringLiteral("Попередження"), outcome.index_warning);
-        // A skipped self-check is told with the success, not as one more
-        // box to click away.
-        MessageBox::information(this, QStringLiteral("OK"),
-            export_text::saved(outcome.path)
-                + (self_check_note.isEmpty() ? QString()
-                                             : QStringLiteral("\n\n") + self_check_note));
+        // The fingerprint lets the reviewer match this file to the sheet they
+        // sign; a skipped self-check is told with the success, not as one
+        // more box to click away.
+        QString text = export_text::saved(outcome.path);
+        if (!outcome.fingerprint.isEmpty())
+            text += u'\n' + export_text::fingerprint(outcome.fingerprint);
+        if (!self_check_note.isEmpty())
+            text += QStringLiteral("\n\n") + self_check_note;
+        MessageBox::information(this, QStringLiteral("OK"), text);
         return;
+    }
     case ExportProblem::NoHostRoot:
     case ExportProblem::EmptyStub:
         MessageBox::warning(this, WARNING_TITLE, outcome.message);

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace kavenor {
 
@@ -168,6 +170,24 @@ QString MessageBox::get_open_file_name(QWidget *parent, const QString &title, co
         return answer && answer->isValid() ? answer->toString() : QString();
     }
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+bool MessageBox::print_dialog(QWidget *parent, const QString &title, QPrinter *printer)
+{
+    if (record(Kind::Print, title, QString())) {
+        const auto answer = take_answer();
+        if (!answer || !answer->isValid())
+            return false;
+        if (answer->typeId() == QMetaType::QString) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(answer->toString());
+            return true;
+        }
+        return answer->toBool();
+    }
+    QPrintDialog dialog(printer, parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace kavenor

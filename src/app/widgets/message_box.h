@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace kavenor {
@@ -24,7 +25,8 @@ public:
         TextInput,
         OpenFile,
         SaveFile,
-        Folder
+        Folder,
+        Print
     };
 
     struct Record
@@ -53,12 +55,17 @@ public:
     static QString get_save_file_name(QWidget *parent, const QString &title,
         const QString &suggested, const QString &filter, const QString &default_suffix);
     static QString get_open_file_name(QWidget *parent, const QString &title, const QString &filter);
+    // The print dialog for the printer; true when the user chose to print.
+    // In test mode the answer is a bool, or a QString: a PDF file the printer
+    // then prints to, so a test reads what went to paper.
+    static bool print_dialog(QWidget *parent, const QString &title, QPrinter *printer);
 
     // Test mode: nothing is shown; every call is recorded and takes the next
     // queued answer (a bool for questions, a QString for prompts and
-    // choosers; an invalid QVariant means "cancel"). An empty queue answers
-    // "no" / cancel; a three-way question takes true for "Так", false for
-    // "Ні", and cancels on an invalid answer or an empty queue.
+    // choosers; an invalid QVariant means "cancel"; see print_dialog). An
+    // empty queue answers "no" / cancel; a three-way question takes true for
+    // "Так", false for "Ні", and cancels on an invalid answer or an empty
+    // queue.
     static void set_test_mode(bool on);
     static bool test_mode();
     static void push_answer(const QVariant &answer);

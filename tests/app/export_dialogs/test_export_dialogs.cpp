@@ -10,6 +10,8 @@
 #include "export/export_key.h"
 #include "export/export_test_helpers.h"
 #include "export/fernet.h"
+#include "export/module_fingerprint.h"
+#include "export/protocol_export.h"
 #include "export/rename_journal.h"
 #include "generate/module_builder.h"
 #include "text/unicode_text.h"
@@ -55,6 +57,8 @@ const char *kind_name(Kind kind)
         return "save file";
     case Kind::Folder:
         return "folder";
+    case Kind::Print:
+        return "print";
     }
     return "?";
 }
@@ -163,6 +167,19 @@ assert raw == pickle.dumps(token, protocol=4), 'not pickle protocol 4 bytes'
 functions = json.loads(Fernet(key).decrypt(token).decode('utf-8'))
 sys.stdout.write(json.dumps(list(functions), ensure_ascii=False) + '\n')
 sys.stdout.write('\n'.join(functions.values()))
+)PY";
+
+// The fingerprint of a protocol file, taken independently of the program:
+// SHA-256 of the decrypted function map, first 16 hex digits in fours.
+const char FINGERPRINT_SCRIPT[] = R"PY(
+import hashlib, pickle, sys
+from cryptography.fernet import Fernet
+with open(sys.argv[1], 'rb') as fh:
+    key = fh.read().strip()
+with open(sys.argv[2], 'rb') as fh:
+    token = pickle.loads(fh.read())
+digits = hashlib.sha256(Fernet(key).decrypt(token)).hexdigest()[:16]
+sys.stdout.write(' '.join(digits[i:i + 4] for i in range(0, 16, 4)))
 )PY";
 
 // Drives the custom index editor while it is open.
@@ -404,13 +421,16 @@ private slots:
         QFETCH(QByteArray, line);
         ExportFixture x;
         x.f.form->title_entry->setText(title);
+        const std::optional<QString> fingerprint
+            = module_text_fingerprint(build_module_text(x.f.app->current_draft()));
+        QVERIFY(fingerprint);
         x.export_with({answer});
         QCOMPARE(kinds_shown(),
             (QStringList {QStringLiteral("text input"), QStringLiteral("information")}));
         QCOMPARE(last_box().title, QStringLiteral("OK"));
         QCOMPARE(last_box().text,
-            QStringLiteral(".tarvo-файл збережено:\n")
-                + QDir::toNativeSeparators(x.protocol(stub)));
+            QStringLiteral(".tarvo-файл збережено:\n") + QDir::toNativeSeparators(x.protocol(stub))
+                + QStringLiteral("\nВідбиток модуля: ") + *fingerprint);
         QCOMPARE(read_file(x.index()), line);
         QStringList files {QStringLiteral("custom_index.index"), stub + QStringLiteral(".tarvo")};
         files.sort();
@@ -437,9 +457,20 @@ private slots:
         const QString module = build_module_text(x.f.app->current_draft());
 
         x.export_with({QStringLiteral("doc_weekly")});
-        QCOMPARE(last_box().text,
-            QStringLiteral(".tarvo-файл збережено:\n")
-                + QDir::toNativeSeparators(x.protocol(QStringLiteral("doc_weekly"))));
+        QVERIFY(last_box().text.startsWith(QStringLiteral(".tarvo-файл збережено:\n")
+            + QDir::toNativeSeparators(x.protocol(QStringLiteral("doc_weekly")))
+            + QStringLiteral("\nВідбиток модуля: ")));
+        // The fingerprint told is that of the file written, as anyone can
+        // take it from the file and the key.
+        QByteArray digest, digest_err;
+        QCOMPARE(
+            run_python(QString::fromLatin1(FINGERPRINT_SCRIPT),
+                {x.key_path(), x.protocol(QStringLiteral("doc_weekly"))}, {}, &digest, &digest_err),
+            0);
+        QVERIFY2(digest_err.isEmpty(), digest_err.constData());
+        QCOMPARE(digest.size(), 19);
+        QVERIFY(last_box().text.endsWith(
+            u'\n' + export_text::fingerprint(QString::fromLatin1(digest))));
 
         QByteArray out, err;
         QCOMPARE(run_python(QString::fromLatin1(DECRYPT_SCRIPT),

@@ -98,6 +98,7 @@ private slots:
                 QStringLiteral("Останні чернетки"), QStringLiteral("Зберегти чернетку…"),
                 QStringLiteral("—"), QStringLiteral("Зберегти .py"),
                 QStringLiteral("Зберегти .tarvo"), QStringLiteral("—"),
+                QStringLiteral("Аркуш перевірки…"), QStringLiteral("Друк…"), QStringLiteral("—"),
                 QStringLiteral("Вказати шлях до Tarvodesk…"), QStringLiteral("—"),
                 QStringLiteral("Вихід")}));
         QCOMPARE(menu_texts(menus[1]->menu()),
@@ -115,7 +116,7 @@ private slots:
         // The panes beside the form follow the scale, each shown again from here.
         QCOMPARE(menu_texts(menus[3]->menu()),
             QStringList({QStringLiteral("Масштаб інтерфейсу…"), QStringLiteral("Перевірка"),
-                QStringLiteral("Перегляд")}));
+                QStringLiteral("Перегляд"), QStringLiteral("Календар циклу")}));
         QCOMPARE(menu_texts(menus[4]->menu()), QStringList({QStringLiteral("Про програму…")}));
         QVERIFY(!f.app->action(QStringLiteral("savePyAction"))->isEnabled());
         for (QAction *action : menus[0]->menu()->actions())

@@ -328,9 +328,11 @@ private slots:
         QCOMPARE(asked.text, QStringLiteral("Модуль містить помилки (1). Експортувати все одно?"));
         if (yes) {
             QCOMPARE(MessageBox::shown().size(), 3);
-            QCOMPARE(MessageBox::shown().last().text,
-                QStringLiteral(".tarvo-файл збережено:\n")
-                    + QDir::toNativeSeparators(x.lib() + QStringLiteral("/etoposide.tarvo")));
+            const QStringList lines = MessageBox::shown().last().text.split(u'\n');
+            QCOMPARE(lines.mid(0, 2),
+                QStringList({QStringLiteral(".tarvo-файл збережено:"),
+                    QDir::toNativeSeparators(x.lib() + QStringLiteral("/etoposide.tarvo"))}));
+            QVERIFY(lines.value(2).startsWith(QStringLiteral("Відбиток модуля: ")));
             QVERIFY(QFileInfo::exists(x.lib() + QStringLiteral("/etoposide.tarvo")));
         } else {
             QCOMPARE(MessageBox::shown().size(), 1);
@@ -376,10 +378,16 @@ private slots:
         QCOMPARE(MessageBox::pending_answers(), 0);
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().last().kind, MessageBox::Kind::Information);
-        QCOMPARE(MessageBox::shown().last().text,
-            QStringLiteral(".tarvo-файл збережено:\n")
-                + QDir::toNativeSeparators(x.lib() + QStringLiteral("/etoposide.tarvo"))
-                + QStringLiteral("\n\nСамоперевірку пропущено: не знайдено python3"));
+        // Saved, the fingerprint, then the self-check's absence told.
+        const QStringList lines = MessageBox::shown().last().text.split(u'\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.mid(0, 2),
+            QStringList({QStringLiteral(".tarvo-файл збережено:"),
+                QDir::toNativeSeparators(x.lib() + QStringLiteral("/etoposide.tarvo"))}));
+        QVERIFY(lines[2].startsWith(QStringLiteral("Відбиток модуля: ")));
+        QCOMPARE(lines.mid(3),
+            QStringList(
+                {QString(), QStringLiteral("Самоперевірку пропущено: не знайдено python3")}));
     }
 
     // ----------------------------------------------------------- preview

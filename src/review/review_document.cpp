@@ -1,0 +1,605 @@
+#include "review/review_document.h"
+
+#include "calendar/cycle_calendar_model.h"
+#include "generate/dose_calc.h"
+#include "generate/host_interface.h"
+#include "generate/whole_number.h"
+#include "text/unicode_text.h"
+
+#include <QColor>
+#include <QFont>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace kavenor {
+
+namespace {
+
+const QColor HEADER_BACKGROUND(0xe4, 0xe4, 0xe4);
+const QColor DIMMED_BACKGROUND(0xf0, 0xf0, 0xf0);
+const QColor GROUP_BACKGROUND(0xd6, 0xe4, 0xf5);
+const QColor MUTED_TEXT(0x60, 0x60, 0x60);
+const QColor ERROR_TEXT(0xa0, 0x10, 0x10);
+
+constexpr qreal BODY_POINTS = 9;
+constexpr qreal TABLE_POINTS = 7.5;
+constexpr qreal CALENDAR_POINTS = 6.5;
+
+// A line the user typed, on one printed line however it was broken.
+QString one_line(const QString &text)
+{
+    return printable_text(split_lines(text).join(QLatin1Char(' ')));
+}
+
+// A text of several lines kept as lines of one paragraph.
+QString lines_kept(const QString &text)
+{
+    return printable_text(split_lines(text).join(QChar(QChar::LineSeparator)));
+}
+
+QTextCharFormat char_format(qreal points, bool bold = false, const QColor &colour = QColor())
+{
+    QTextCharFormat format;
+    format.setFontPointSize(points);
+    if (bold)
+        format.setFontWeight(QFont::Bold);
+    if (colour.isValid())
+        format.setForeground(colour);
+    return format;
+}
+
+// Writes the document from top to bottom.
+class Writer
+{
+public:
+    explicit Writer(QTextDocument *document)
+        : cursor_(document)
+    {
+    }
+
+    void paragraph(const QString &text, const QTextCharFormat &format = char_format(BODY_POINTS),
+        qreal space_before = 0, Qt::Alignment alignment = Qt::AlignLeft)
+    {
+        QTextBlockFormat block;
+        block.setTopMargin(space_before);
+        block.setBottomMargin(2);
+        block.setAlignment(alignment);
+        if (first_) {
+            cursor_.setBlockFormat(block);
+            cursor_.setBlockCharFormat(format);
+            first_ = false;
+        } else {
+            cursor_.insertBlock(block, format);
+        }
+        cursor_.insertText(text, format);
+    }
+
+    void heading(const QString &text)
+    {
+        QTextBlockFormat block;
+        block.setTopMargin(10);
+        block.setBottomMargin(4);
+        const QTextCharFormat format = char_format(11, true);
+        cursor_.insertBlock(block, format);
+        cursor_.insertText(text, format);
+    }
+
+    // A table of texts, the first row its header, repeated on every page.
+    QTextTable *table(const std::vector<QStringList> &rows, const QList<qreal> &percent_widths,
+        qreal points = TABLE_POINTS)
+    {
+        QTextTable *table = empty_table(int(rows.size()), int(percent_widths.size()), 1);
+        QList<QTextLength> widths;
+        for (const qreal width : percent_widths)
+            widths.append(QTextLength(QTextLength::PercentageLength, width));
+        QTextTableFormat format = table->format();
+        format.setColumnWidthConstraints(widths);
+        table->setFormat(format);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            for (int c = 0; c < int(percent_widths.size()) && c < rows[std::size_t(r)].size(); ++c)
+                set_cell(table, r, c, rows[std::size_t(r)][c], char_format(points, r == 0),
+                    r == 0 ? HEADER_BACKGROUND : QColor());
+        }
+        return table;
+    }
+
+    QTextTable *empty_table(int rows, int columns, int header_rows)
+    {
+        QTextTableFormat format;
+        format.setHeaderRowCount(header_rows);
+        format.setCellPadding(2);
+        format.setCellSpacing(0);
+        format.setBorder(0.5);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(QColor(0x80, 0x80, 0x80));
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setTopMargin(2);
+        format.setBottomMargin(4);
+        if (first_) {
+            // The table must not be the first thing: the paragraph before it
+            // carries the document's first block format.
+            paragraph(QString());
+        }
+        QTextTable *table = cursor_.insertTable(rows, columns, format);
+        cursor_.movePosition(QTextCursor::End);
+        return table;
+    }
+
+    static void set_cell(QTextTable *table, int row, int column, const QString &text,
+        const QTextCharFormat &format, const QColor &background = QColor())
+    {
+        QTextTableCell cell = table->cellAt(row, column);
+        if (background.isValid()) {
+            QTextTableCellFormat cell_format = cell.format().toTableCellFormat();
+            cell_format.setBackground(background);
+            cell.setFormat(cell_format);
+        }
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.insertText(text, format);
+    }
+
+private:
+    QTextCursor cursor_;
+    bool first_ = true;
+};
+
+// How the module computes a calculated row's dose, for the reviewer.
+QString rule_text(const TableRow &row)
+{
+    switch (dose_rule(row)) {
+    case DoseRule::Filgrastim:
+        return QStringLiteral("філграстим: за вагою");
+    case DoseRule::Vincristine:
+        return QStringLiteral("вінкристин: на ППТ, не більше 2 мг");
+    case DoseRule::Auc:
+        return QStringLiteral("AUC: за Калвертом");
+    case DoseRule::BodySurface:
+        return QStringLiteral("на ППТ");
+    case DoseRule::BodyWeight:
+        return QStringLiteral("на кг ваги");
+    case DoseRule::Flat:
+        break;
+    }
+    return QStringLiteral("як введено");
+}
+
+// The rounding step the module uses, where its rule rounds.
+QString rounding_text(const TableRow &row)
+{
+    if (!is_calculated_row(row))
+        return QString();
+    const DoseRule rule = dose_rule(row);
+    if (rule != DoseRule::BodySurface && rule != DoseRule::BodyWeight)
+        return QStringLiteral("—");
+    const QString function = rounding_function(row[ColRound]);
+    if (function == host::R_DOSE_10)
+        return QStringLiteral("10");
+    if (function == host::R_DOSE_100)
+        return QStringLiteral("100");
+    if (function == host::R_DOSE_01)
+        return QStringLiteral("0.1");
+    if (function == host::R_DOSE_001)
+        return QStringLiteral("0.01");
+    return QStringLiteral("1");
+}
+
+QString flags_text(const TableRow &row)
+{
+    if (row[ColSupport] == u"yes")
+        return QStringLiteral("супровідний (без дози в модулі)");
+    if (row[ColSupport] == u"fix")
+        return QStringLiteral("фіксована доза");
+    return rule_text(row);
+}
+
+QString concentrations_text(const TableRow &row)
+{
+    const QString initial = one_line(strip_ws(row[ColCInit]));
+    const QString final_ = one_line(strip_ws(row[ColCFinal]));
+    if (initial.isEmpty() && final_.isEmpty())
+        return QString();
+    return QStringLiteral("%1 → %2").arg(initial.isEmpty() ? QStringLiteral("—") : initial,
+        final_.isEmpty() ? QStringLiteral("—") : final_);
+}
+
+QString row_name(const TableRow &row)
+{
+    return QStringLiteral("%1 (%2)").arg(one_line(row[ColName]), one_line(row_key(row)));
+}
+
+void write_head(Writer &out, const ReviewSheet &sheet)
+{
+    const RegimenDraft &draft = sheet.draft;
+    out.paragraph(review_text::sheet_title(), char_format(10, true, MUTED_TEXT));
+    const QString title = strip_ws(draft.title);
+    out.paragraph(
+        title.isEmpty() ? QStringLiteral("test") : one_line(title), char_format(16, true), 2);
+    const std::optional<qint64> cycle = parse_whole_number(draft.days_num);
+    QString cycle_text = cycle && *cycle >= 1 && *cycle <= MAX_CYCLE_DAYS
+        ? QStringLiteral("%1 дн").arg(*cycle)
+        : QStringLiteral("«%1» — не число днів від 1 до %2")
+              .arg(one_line(draft.days_num))
+              .arg(MAX_CYCLE_DAYS);
+    out.paragraph(
+        QStringLiteral("Довжина циклу: %1. День 0: %2.")
+            .arg(cycle_text, draft.add_day0 ? QStringLiteral("так") : QStringLiteral("ні")),
+        char_format(BODY_POINTS), 4);
+}
+
+void write_drug_table(Writer &out, const RegimenDraft &draft)
+{
+    out.heading(QStringLiteral("Препарати"));
+    if (draft.rows.empty()) {
+        out.paragraph(QStringLiteral("У таблиці немає препаратів."));
+        return;
+    }
+    std::vector<QStringList> rows {{QStringLiteral("№"), QStringLiteral("Препарат (ключ)"),
+        QStringLiteral("Доза на од."), QStringLiteral("Одиниці"), QStringLiteral("Шлях"),
+        QStringLiteral("Дні"), QStringLiteral("Частота"), QStringLiteral("Розчинник"),
+        QStringLiteral("Конц. поч. → кінц."), QStringLiteral("Округл."),
+        QStringLiteral("Позначки")}};
+    int number = 0;
+    for (const TableRow &row : draft.rows) {
+        rows.push_back({QString::number(++number), row_name(row), one_line(row[ColDefault]),
+            one_line(row[ColUnits]), one_line(row[ColRoute]), one_line(row[ColDays]),
+            one_line(row[ColFreq]), one_line(strip_ws(row[ColSolvent])), concentrations_text(row),
+            rounding_text(row), flags_text(row)});
+    }
+    out.table(rows, {3, 14, 6, 8, 6, 7, 8, 14, 12, 8, 14});
+}
+
+void write_groups(Writer &out, const RegimenDraft &draft)
+{
+    out.heading(QStringLiteral("Комбіновані введення"));
+    if (draft.combo_groups.empty()) {
+        out.paragraph(QStringLiteral("Немає."));
+        return;
+    }
+    std::vector<QStringList> rows {{QStringLiteral("Група"), QStringLiteral("Препарати"),
+        QStringLiteral("Шлях"), QStringLiteral("Дні"), QStringLiteral("Частота"),
+        QStringLiteral("Розчинник"), QStringLiteral("Об’єм розчинника")}};
+    int number = 0;
+    for (const ComboGroup &group : draft.combo_groups) {
+        QStringList names;
+        for (const RowId iid : group.items) {
+            const TableRow *row = draft.find_row(iid);
+            names.append(row ? one_line((*row)[ColName]) : QStringLiteral("(вилучений рядок)"));
+        }
+        QString volume = QStringLiteral("як у розчиннику");
+        if (group.auto_solvent) {
+            volume = group.auto_solvent_base
+                ? QStringLiteral("розраховується за %1").arg(one_line(*group.auto_solvent_base))
+                : QStringLiteral("розраховується");
+        }
+        rows.push_back({QStringLiteral("К%1").arg(++number), names.join(QStringLiteral(" + ")),
+            one_line(group.route), one_line(group.days), one_line(group.freq),
+            one_line(strip_ws(group.solvent)), volume});
+    }
+    out.table(rows, {7, 30, 8, 10, 9, 20, 16});
+}
+
+// One calendar table for the columns [first, last] of the model.
+void write_calendar_table(Writer &out, const CycleCalendarModel &model, int first, int last)
+{
+    const int rows = model.rowCount();
+    const int columns = last - first + 1;
+    QTextTable *table = out.empty_table(rows + 1, columns + 1, 1);
+    // Every day as wide in every table, but day 0 may make the first one day
+    // wider than the rest.
+    QList<QTextLength> widths {QTextLength(QTextLength::PercentageLength, 20)};
+    const qreal day_width = 80.0 / std::max(columns, CALENDAR_DAYS_PER_TABLE + 1);
+    for (int c = 0; c < columns; ++c)
+        widths.append(QTextLength(QTextLength::PercentageLength, day_width));
+    QTextTableFormat format = table->format();
+    format.setColumnWidthConstraints(widths);
+    format.setCellPadding(1);
+    table->setFormat(format);
+
+    const QTextCharFormat header = char_format(CALENDAR_POINTS, true);
+    Writer::set_cell(table, 0, 0, QStringLiteral("Препарат / день"), header, HEADER_BACKGROUND);
+    for (int c = 0; c < columns; ++c) {
+        const int column = first + c;
+        const QDate date
+            = model.headerData(column, Qt::Horizontal, CycleCalendarModel::DateRole).toDate();
+        QString text = QString::number(model.day_of_column(column));
+        if (date.isValid())
+            text += QChar(QChar::LineSeparator) + date.toString(QStringLiteral("dd.MM"));
+        const bool dimmed
+            = model.headerData(column, Qt::Horizontal, CycleCalendarModel::DimmedRole).toBool();
+        Writer::set_cell(
+            table, 0, c + 1, text, header, dimmed ? DIMMED_BACKGROUND : HEADER_BACKGROUND);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const bool support
+            = model.headerData(r, Qt::Vertical, CycleCalendarModel::SupportRole).toBool();
+        QTextCharFormat name = char_format(CALENDAR_POINTS, false, support ? MUTED_TEXT : QColor());
+        name.setFontItalic(support);
+        const QString label = printable_text(model.headerData(r, Qt::Vertical).toString());
+        Writer::set_cell(
+            table, r + 1, 0, support ? label + QStringLiteral(" (супровід)") : label, name);
+    }
+    const QTextCharFormat mark = char_format(CALENDAR_POINTS);
+    for (int c = 0; c < columns; ++c) {
+        const int column = first + c;
+        const bool dimmed
+            = model.headerData(column, Qt::Horizontal, CycleCalendarModel::DimmedRole).toBool();
+        for (int r = 0; r < rows;) {
+            const QModelIndex index = model.index(r, column);
+            const bool given = model.data(index, CycleCalendarModel::GivenRole).toBool();
+            const int group = model.data(index, CycleCalendarModel::GroupRole).toInt();
+            int span = 1;
+            // A combined group is one mark over the rows it joins.
+            while (group > 0 && r + span < rows
+                && model.data(model.index(r + span - 1, column), CycleCalendarModel::JoinsNextRole)
+                       .toBool())
+                ++span;
+            if (span > 1)
+                table->mergeCells(r + 1, c + 1, span, 1);
+            QColor background = dimmed ? DIMMED_BACKGROUND : QColor();
+            if (given) {
+                const qint64 count
+                    = model.data(index, CycleCalendarModel::DailyCountRole).toLongLong();
+                QString text = count > 1 ? QStringLiteral("%1×").arg(count) : QStringLiteral("●");
+                if (group > 0) {
+                    text += QChar(QChar::LineSeparator) + QStringLiteral("К%1").arg(group);
+                    background = GROUP_BACKGROUND;
+                }
+                Writer::set_cell(table, r + 1, c + 1, text, mark, background);
+            } else if (background.isValid()) {
+                Writer::set_cell(table, r + 1, c + 1, QString(), mark, background);
+            }
+            r += span;
+        }
+    }
+}
+
+void write_calendar(Writer &out, const ReviewSheet &sheet)
+{
+    out.heading(QStringLiteral("Календар циклу"));
+    CycleCalendarModel model;
+    model.set_draft(sheet.draft, sheet.findings);
+    model.set_start_date(sheet.start);
+    const int columns = model.columnCount();
+    if (columns == 0 || model.rowCount() == 0) {
+        out.paragraph(model.rowCount() == 0
+                ? QStringLiteral("Календар порожній: у таблиці немає препаратів.")
+                : QStringLiteral("Календар не побудовано: довжина циклу не є числом днів від 1 "
+                                 "до %1.")
+                      .arg(MAX_CYCLE_DAYS));
+        return;
+    }
+    if (sheet.start.isValid())
+        out.paragraph(QStringLiteral("Дати — для зразкового пацієнта, день 1 = %1.")
+                          .arg(sheet.start.toString(QStringLiteral("dd.MM.yyyy"))),
+            char_format(TABLE_POINTS, false, MUTED_TEXT));
+    // Day 0 rides with the first two weeks; days without any drug over a
+    // whole table are told in one line instead of an empty grid.
+    const int first_width
+        = model.day_of_column(0) == 0 ? CALENDAR_DAYS_PER_TABLE + 1 : CALENDAR_DAYS_PER_TABLE;
+    int empty_from = -1;
+    const auto flush_empty = [&](int until) {
+        if (empty_from < 0)
+            return;
+        out.paragraph(QStringLiteral("Дні %1–%2: без препаратів.")
+                          .arg(model.day_of_column(empty_from))
+                          .arg(model.day_of_column(until)),
+            char_format(TABLE_POINTS, false, MUTED_TEXT));
+        empty_from = -1;
+    };
+    for (int first = 0; first < columns;) {
+        const int last
+            = std::min(columns, first + (first == 0 ? first_width : CALENDAR_DAYS_PER_TABLE)) - 1;
+        bool empty = true;
+        for (int c = first; c <= last && empty; ++c)
+            empty = model.headerData(c, Qt::Horizontal, CycleCalendarModel::DimmedRole).toBool();
+        if (empty) {
+            if (empty_from < 0)
+                empty_from = first;
+        } else {
+            flush_empty(first - 1);
+            write_calendar_table(out, model, first, last);
+        }
+        first = last + 1;
+    }
+    flush_empty(columns - 1);
+    out.paragraph(QStringLiteral("● — введення; 2× — кількість введень за день; К1 — комбіноване "
+                                 "введення 1 (одна позначка на всі його препарати); сірі дні — "
+                                 "без препаратів."),
+        char_format(TABLE_POINTS, false, MUTED_TEXT));
+}
+
+void write_std_dosing(Writer &out, const RegimenDraft &draft)
+{
+    out.heading(QStringLiteral("Стандартне дозування"));
+    QStringList lines;
+    for (const QString &line : split_lines(draft.std_text)) {
+        if (const QString trimmed = strip_ws(line); !trimmed.isEmpty())
+            lines.append(printable_text(trimmed));
+    }
+    if (lines.isEmpty())
+        out.paragraph(QStringLiteral("(порожньо)"), char_format(BODY_POINTS, false, MUTED_TEXT));
+    for (const QString &line : std::as_const(lines))
+        out.paragraph(line);
+}
+
+void write_doses(Writer &out, const ReviewSheet &sheet)
+{
+    out.heading(QStringLiteral("Дози"));
+    out.paragraph(review_text::doses_notice(), char_format(BODY_POINTS, true));
+    const ReviewDoses &doses = sheet.doses;
+    if (doses.status != ReviewDoses::Status::Done) {
+        out.paragraph(lines_kept(review_text::doses_unavailable(doses)),
+            char_format(BODY_POINTS, true, ERROR_TEXT), 4);
+        return;
+    }
+    for (const PatientDoses &patient : doses.patients) {
+        out.paragraph(printable_text(patient.label), char_format(BODY_POINTS + 0.5, true), 8);
+        QString measures = printable_text(patient.measures);
+        const QString bsa = QStringLiteral("ППТ: %1").arg(
+            patient.bsa.isEmpty() ? QStringLiteral("—") : printable_text(patient.bsa));
+        out.paragraph(measures.isEmpty() ? bsa : measures + QStringLiteral("; ") + bsa,
+            char_format(TABLE_POINTS));
+        if (patient.drugs.empty()) {
+            out.paragraph(QStringLiteral("Немає препаратів із дозою."),
+                char_format(TABLE_POINTS, false, MUTED_TEXT));
+            continue;
+        }
+        std::vector<QStringList> rows {{QStringLiteral("Препарат"), QStringLiteral("Введено"),
+            QStringLiteral("Доза на введення"), QStringLiteral("Разом за цикл"),
+            QStringLiteral("Об’єм розчинника")}};
+        const auto or_dash
+            = [](const QString &text) { return text.isEmpty() ? QStringLiteral("—") : text; };
+        for (const DrugDose &drug : patient.drugs) {
+            rows.push_back({one_line(drug.name), or_dash(printable_text(drug.entered)),
+                drug.fixed ? or_dash(printable_text(drug.dose)) + QStringLiteral(" (фіксована)")
+                           : or_dash(printable_text(drug.dose)),
+                or_dash(printable_text(drug.total)), or_dash(printable_text(drug.solvent))});
+        }
+        out.table(rows, {28, 18, 20, 17, 17});
+    }
+}
+
+void write_preview(Writer &out, const ReviewSheet &sheet)
+{
+    out.heading(QStringLiteral("Надрукований протокол для зразкового пацієнта"));
+    const ReviewDoses &doses = sheet.doses;
+    if (doses.status != ReviewDoses::Status::Done) {
+        out.paragraph(
+            review_text::preview_unavailable(doses), char_format(BODY_POINTS, true, ERROR_TEXT));
+        return;
+    }
+    out.paragraph(lines_kept(doses.preview), char_format(TABLE_POINTS + 0.5));
+}
+
+void write_findings(Writer &out, const ReviewSheet &sheet)
+{
+    out.heading(QStringLiteral("Зауваження перевірки"));
+    if (sheet.findings.empty()) {
+        out.paragraph(review_text::no_findings());
+        return;
+    }
+    out.paragraph(QStringLiteral("Помилок: %1, попереджень: %2.")
+                      .arg(error_count(sheet.findings))
+                      .arg(warning_count(sheet.findings)));
+    std::vector<QStringList> rows {{QStringLiteral("Вага"), QStringLiteral("Код"),
+        QStringLiteral("Місце"), QStringLiteral("Зауваження")}};
+    for (const Finding &finding : sheet.findings) {
+        QString message = printable_text(finding.message);
+        if (!finding.suggestion.isEmpty())
+            message += QChar(QChar::LineSeparator) + QStringLiteral("Порада: ")
+                + printable_text(finding.suggestion);
+        rows.push_back({finding.severity == Severity::Error ? QStringLiteral("помилка")
+                                                            : QStringLiteral("попередження"),
+            finding.code, printable_text(place_text(finding.place)), message});
+    }
+    out.table(rows, {15, 17, 13, 55});
+}
+
+void write_fingerprint(Writer &out, const ReviewSheet &sheet)
+{
+    out.heading(QStringLiteral("Відбиток модуля"));
+    if (sheet.fingerprint.isEmpty()) {
+        out.paragraph(QStringLiteral("Відбиток не обчислено: %1")
+                          .arg(printable_text(sheet.fingerprint_problem)),
+            char_format(BODY_POINTS, true, ERROR_TEXT));
+    } else {
+        QTextCharFormat format = char_format(13, true);
+        format.setFontFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+        out.paragraph(review_text::fingerprint_line(sheet.fingerprint), format);
+        out.paragraph(QStringLiteral("Той самий рядок дає «kavenor-tool inspect ФАЙЛ.tarvo "
+                                     "--fingerprint» для файлу в бібліотеці Tarvodesk і "
+                                     "повідомлення про експорт."),
+            char_format(TABLE_POINTS, false, MUTED_TEXT));
+    }
+    out.paragraph(QStringLiteral("Дата: %1. Програма: %2.")
+                      .arg(sheet.made.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                          printable_text(sheet.version)),
+        char_format(BODY_POINTS), 6);
+}
+
+void write_signatures(Writer &out)
+{
+    out.heading(QStringLiteral("Підписи"));
+    const QString blank = QString(28, QLatin1Char('_'));
+    const QString short_blank = QString(16, QLatin1Char('_'));
+    std::vector<QStringList> rows {
+        {QString(), QStringLiteral("ПІБ"), QStringLiteral("Підпис"), QStringLiteral("Дата")}};
+    for (const QString &who : {QStringLiteral("Склав:"), QStringLiteral("Перевірив:")})
+        rows.push_back({who, blank, short_blank, short_blank});
+    QTextTable *table = out.table(rows, {16, 40, 24, 20}, BODY_POINTS);
+    QTextTableFormat format = table->format();
+    format.setBorder(0);
+    format.setCellPadding(8);
+    table->setFormat(format);
+}
+
+} // namespace
+
+QString printable_text(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool control
+            = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7f && u < 0xa0);
+        out += control || c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+    }
+    return out;
+}
+
+std::unique_ptr<QTextDocument> review_document(const ReviewSheet &sheet)
+{
+    auto document = std::make_unique<QTextDocument>();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    // Without ligatures: "fi" stays two letters when the text is copied or
+    // searched (Cyrillic and Latin need no shaping).
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setPointSizeF(BODY_POINTS);
+    document->setDefaultFont(font);
+    document->setDocumentMargin(0);
+    document->setMetaInformation(QTextDocument::DocumentTitle, review_document_title(sheet));
+
+    Writer out(document.get());
+    write_head(out, sheet);
+    write_drug_table(out, sheet.draft);
+    write_groups(out, sheet.draft);
+    write_calendar(out, sheet);
+    write_std_dosing(out, sheet.draft);
+    write_doses(out, sheet);
+    write_preview(out, sheet);
+    write_findings(out, sheet);
+    write_fingerprint(out, sheet);
+    write_signatures(out);
+    return document;
+}
+
+QString review_document_title(const ReviewSheet &sheet)
+{
+    const QString title = strip_ws(sheet.draft.title);
+    return review_text::sheet_title() + QStringLiteral(": ")
+        + (title.isEmpty() ? QStringLiteral("test") : one_line(title));
+}
+
+QString review_footer(const ReviewSheet &sheet, int page, int pages)
+{
+    const QString title = strip_ws(sheet.draft.title);
+    const QString fingerprint = sheet.fingerprint.isEmpty()
+        ? QStringLiteral("відбиток не обчислено")
+        : review_text::fingerprint_line(sheet.fingerprint);
+    return QStringLiteral("%1 · %2 · сторінка %3 з %4")
+        .arg(title.isEmpty() ? QStringLiteral("test") : one_line(title), fingerprint,
+            QString::number(page), QString::number(pages));
+}
+
+} // namespace kavenor

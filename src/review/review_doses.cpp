@@ -1,0 +1,101 @@
+#include "review/review_doses.h"
+
+#include "generate/dose_calc.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace kavenor {
+
+namespace {
+
+QString with_unit(const QString &number, const QString &unit)
+{
+    if (number.isEmpty() || unit.isEmpty())
+        return number;
+    return number + QLatin1Char(' ') + unit;
+}
+
+const Json *member(const Json &object, const std::string &name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+// The value create() was given for an input field.
+const Json *input_value(const Json &result, const QString &key)
+{
+    const Json *inputs = member(result, "inputs");
+    if (!inputs || !inputs->is_array())
+        return nullptr;
+    const std::string wanted = ustr(key);
+    for (const Json &pair : *inputs) {
+        if (pair.is_array() && pair.size() == 2 && pair[0].is_string()
+            && pair[0].get_ref<const std::string &>() == wanted)
+            return &pair[1];
+    }
+    return nullptr;
+}
+
+QString variable(const Json &result, const QString &name)
+{
+    const Json *variables = member(result, "variables");
+    const Json *value = variables ? member(*variables, ustr(name)) : nullptr;
+    return value ? printed_number(*value) : QString();
+}
+
+} // namespace
+
+QString printed_number(const Json &value)
+{
+    if (value.is_string())
+        return qstr(value.get<std::string>());
+    if (value.is_boolean())
+        return QString();
+    if (value.is_number_integer())
+        return QString::number(value.get<std::int64_t>());
+    if (value.is_number_unsigned())
+        return QString::number(value.get<std::uint64_t>());
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number))
+            return QString();
+        return QLocale::c().toString(number, 'f', QLocale::FloatingPointShortest);
+    }
+    return QString();
+}
+
+PatientDoses patient_doses(
+    const RegimenDraft &draft, const QString &label, const QString &measures, const Json &result)
+{
+    PatientDoses doses;
+    doses.label = label;
+    doses.measures = measures;
+    doses.bsa = with_unit(variable(result, QStringLiteral("BSA")), QStringLiteral("м²"));
+    for (const TableRow &row : draft.rows) {
+        if (!is_non_support_row(row))
+            continue;
+        const QString key = row_key(row);
+        const QString unit = dose_unit(row);
+        DrugDose drug;
+        drug.name = row[ColName];
+        const Json *entered = input_value(result, key);
+        drug.entered = with_unit(entered ? printed_number(*entered) : QString(), row[ColUnits]);
+        drug.fixed = !is_calculated_row(row);
+        if (drug.fixed) {
+            drug.dose = drug.entered;
+        } else {
+            drug.dose = with_unit(variable(result, key + QStringLiteral("_dose")), unit);
+            drug.total = with_unit(variable(result, key + QStringLiteral("_total")), unit);
+            drug.solvent = with_unit(
+                variable(result, key + QStringLiteral("_solvent_vol")), QStringLiteral("мл"));
+        }
+        doses.drugs.push_back(std::move(drug));
+    }
+    return doses;
+}
+
+} // namespace kavenor

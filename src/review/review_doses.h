@@ -1,0 +1,62 @@
+// What running the regimen module gave for the review sheet: the doses of
+// each patient it ran for, and the printed protocol of the sample patient.
+// The sheet only prints these; whoever runs the module fills them in.
+#pragma once
+
+#include "draft/regimen_draft.h"
+#include "text/json.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kavenor {
+
+// One drug of a patient's dose table, as texts ready to print.
+struct DrugDose
+{
+    QString name; // the drug's name in the table
+    QString entered; // the value the module was given, with the row's units: "85 мг/м²"
+    QString dose; // per administration, with its unit: "155 мг"; "" when none was computed
+    QString total; // over the cycle: "310 мг"; "" when none was computed
+    QString solvent; // the computed solvent volume: "387.5 мл"; "" when there is none
+    bool fixed = false; // a fixed dose: the module takes the value as entered
+};
+
+struct PatientDoses
+{
+    QString label; // "Зразковий пацієнт", "Типовий дорослий", ...
+    QString measures; // the patient's measures on one line
+    QString bsa; // "1.82 м²"; "" when the module gave none
+    std::vector<DrugDose> drugs; // the drugs with an input field, in table order
+};
+
+struct ReviewDoses
+{
+    enum class Status {
+        NotRun, // nobody ran the module
+        Done,
+        NoPython, // python3 is not on the PATH
+        NoHost, // the stand-in of the host is not installed
+        ModuleFailed, // failure says how
+    };
+    Status status = Status::NotRun;
+    QString failure; // for ModuleFailed: the function, the error, the line
+    std::vector<PatientDoses> patients; // the sample patient first
+    QString preview; // the printed protocol for the sample patient
+};
+
+// A number as the sheet prints it: the shortest decimal that reads back as
+// the same value, with a point ("155", "1.82", "441.6"); a text as it is;
+// "" for null or anything else.
+QString printed_number(const Json &value);
+
+// The doses of one run of the module for a patient. `result` is what the
+// runner gives for that patient: "inputs" ([key, value] pairs, the values
+// create() was given) and "variables" (names create() defined: "BSA",
+// "«key»_dose", "«key»_total", "«key»_solvent_vol"). Each non-support row
+// of the draft gives a line; a value the run did not give stays "".
+PatientDoses patient_doses(
+    const RegimenDraft &draft, const QString &label, const QString &measures, const Json &result);
+
+} // namespace kavenor

@@ -1,0 +1,113 @@
+#include "review/review_printer.h"
+
+#include "review/review_document.h"
+#include "text/file_io.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+namespace kavenor {
+
+namespace {
+
+constexpr qreal FOOTER_POINTS = 7;
+constexpr int PDF_RESOLUTION = 300;
+
+} // namespace
+
+QString paint_document_pages(
+    QTextDocument *document, QPagedPaintDevice *device, const PageFooter &footer)
+{
+    const QRect paint = device->pageLayout().paintRectPixels(device->logicalDpiY());
+    QFont footer_font = document->defaultFont();
+    footer_font.setPointSizeF(FOOTER_POINTS);
+    const QFontMetricsF metrics(footer_font, device);
+    const qreal footer_height = metrics.height() * 2;
+    const QSizeF body(paint.width(), paint.height() - footer_height);
+    if (body.width() <= 0 || body.height() <= 0)
+        return QStringLiteral("сторінка замала для аркуша");
+
+    // Laid out in the device's own units, so fonts, borders and page breaks
+    // are those of the paper and not of a screen.
+    document->documentLayout()->setPaintDevice(device);
+    document->setPageSize(body);
+    const int pages = document->pageCount();
+
+    QPainter painter;
+    if (!painter.begin(device))
+        return QStringLiteral("не вдалося почати друк сторінки");
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !device->newPage()) {
+            painter.end();
+            return QStringLiteral("не вдалося почати сторінку %1").arg(page + 1);
+        }
+        const QRectF view(0, page * body.height(), body.width(), body.height());
+        painter.save();
+        painter.translate(0, -view.top());
+        document->drawContents(&painter, view);
+        painter.restore();
+
+        painter.setFont(footer_font);
+        painter.setPen(QColor(0x60, 0x60, 0x60));
+        const QString text
+            = metrics.elidedText(footer(page + 1, pages), Qt::ElideMiddle, body.width());
+        painter.drawText(
+            QRectF(0, body.height() + footer_height / 2, body.width(), footer_height / 2),
+            Qt::AlignRight | Qt::AlignBottom, text);
+    }
+    if (!painter.end())
+        return QStringLiteral("не вдалося завершити друк");
+    return QString();
+}
+
+QPageLayout review_page_layout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 10),
+        QPageLayout::Millimeter);
+}
+
+QString paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device)
+{
+    const std::unique_ptr<QTextDocument> document = review_document(sheet);
+    return paint_document_pages(document.get(), device,
+        [&sheet](int page, int pages) { return review_footer(sheet, page, pages); });
+}
+
+std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString problem;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(PDF_RESOLUTION);
+        writer.setPageLayout(review_page_layout());
+        writer.setTitle(review_document_title(sheet));
+        writer.setCreator(sheet.version);
+        problem = paint_review(sheet, &writer);
+    }
+    if (problem.isEmpty() && !buffer.data().startsWith("%PDF"))
+        problem = QStringLiteral("не вдалося записати PDF");
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return std::nullopt;
+    }
+    return buffer.data();
+}
+
+QString write_review_pdf(const ReviewSheet &sheet, const QString &path)
+{
+    QString error;
+    const std::optional<QByteArray> pdf = review_pdf(sheet, &error);
+    if (!pdf)
+        return error;
+    return save_to_file(path, *pdf);
+}
+
+} // namespace kavenor

@@ -1,0 +1,107 @@
+#include "review/review_run.h"
+
+#include "generate/module_builder.h"
+#include "preview/preview_texts.h"
+#include "review/review_sheet.h"
+#include "settings/settings.h"
+
+#include <QLocale>
+
+namespace kavenor {
+
+namespace {
+
+QString number(double value)
+{
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+RunRequest review_request(const RegimenDraft &draft, const Patient &sample)
+{
+    const BuiltModule module = build_module(draft);
+    RunRequest request = run_request(module.text, module.lines);
+    request.variables = true;
+    request.patients.append({review_text::sample_patient(), sample});
+    request.patients.append(reference_patients());
+    return request;
+}
+
+ReviewDoses review_doses(
+    const RegimenDraft &draft, const RunRequest &request, const RunOutcome &outcome)
+{
+    ReviewDoses doses;
+    switch (outcome.status) {
+    case RunStatus::NoPython:
+        doses.status = ReviewDoses::Status::NoPython;
+        return doses;
+    case RunStatus::NoHost:
+        doses.status = ReviewDoses::Status::NoHost;
+        return doses;
+    case RunStatus::ModuleFailed:
+        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.failure = outcome.failure.describe();
+        return doses;
+    case RunStatus::Done:
+        break;
+    }
+    // A runner that answered with fewer results than patients did not run
+    // the module for all of them: that is a failure, never a shorter sheet.
+    if (!outcome.results.is_array()
+        || outcome.results.size() != std::size_t(request.patients.size())) {
+        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.failure = QStringLiteral("виконавець модуля не дав результату для кожного пацієнта");
+        return doses;
+    }
+    doses.status = ReviewDoses::Status::Done;
+    for (qsizetype i = 0; i < request.patients.size(); ++i) {
+        const ReferencePatient &patient = request.patients[i];
+        doses.patients.push_back(patient_doses(draft, patient.label,
+            patient_measures(patient.patient), outcome.results[std::size_t(i)]));
+    }
+    doses.preview = preview_text::printed(outcome.results[0]);
+    return doses;
+}
+
+QString patient_measures(const Patient &patient)
+{
+    QStringList parts {number(patient.weight) + QStringLiteral(" кг"),
+        number(patient.height) + QStringLiteral(" см"),
+        QStringLiteral("креатинін ") + number(patient.creatinine) + QStringLiteral(" мкмоль/л"),
+        patient.gender, QStringLiteral("нар. ") + patient.birth_date,
+        QStringLiteral("початок ") + patient.start.toString(QStringLiteral("dd.MM.yyyy"))};
+    if (patient.bsa_capping)
+        parts.append(QStringLiteral("обмеження ППТ"));
+    return parts.join(QStringLiteral(", "));
+}
+
+ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
+{
+    const RunRequest request = review_request(draft, sample);
+    ReviewRun run;
+    run.start = sample.start;
+    run.doses = review_doses(draft, request, run_module(request));
+    return run;
+}
+
+std::optional<ReviewRun> run_for_review(
+    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file, QString *error)
+{
+    Patient sample = sample_patient();
+    if (patient_file) {
+        std::optional<Patient> read = read_patient_json(*patient_file, sample, error);
+        if (!read)
+            return std::nullopt;
+        sample = *read;
+    }
+    return run_for_review(draft, sample);
+}
+
+Patient settings_sample_patient(const Settings &settings)
+{
+    // The same patient the preview pane shows and edits.
+    return stored_sample_patient(settings.sample_patient());
+}
+
+} // namespace kavenor

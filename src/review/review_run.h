@@ -1,0 +1,59 @@
+// Runs the regimen module for the review sheet: for the sample patient and
+// each reference patient of the self-check, with the values create()
+// computed (BSA, doses, totals, solvent volumes), and the printed protocol
+// of the sample patient.
+#pragma once
+
+#include "draft/regimen_draft.h"
+#include "preview/module_run.h"
+#include "preview/patient.h"
+#include "review/review_doses.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace kavenor {
+
+class Settings;
+
+struct ReviewRun
+{
+    QDate start; // the sample patient's day 1, which dates the calendar
+    ReviewDoses doses;
+};
+
+// The run the sheet needs: the draft's module for the sample patient first,
+// then each reference patient of the self-check, with the computed values.
+RunRequest review_request(const RegimenDraft &draft, const Patient &sample);
+
+// What a run of that request gives the sheet: the doses of every patient
+// (the sample patient first) and the sample patient's printed protocol, or
+// why there are none.
+ReviewDoses review_doses(
+    const RegimenDraft &draft, const RunRequest &request, const RunOutcome &outcome);
+
+// The patient's measures on one line, as the sheet prints them above the
+// doses: "70 кг, 170 см, креатинін 80 мкмоль/л, жіноча, нар. 01-01-1970,
+// початок 03.03.2025".
+QString patient_measures(const Patient &patient);
+
+// Runs the module for the sheet and waits for it (at most
+// MODULE_RUN_TIMEOUT_MS).
+ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample);
+
+// The same with the sample patient from the bytes of a patient file when
+// given (members it lacks take the preview's sample patient's values), else
+// the preview's sample patient. Nothing, with the reason in *error, when the
+// patient file is refused.
+std::optional<ReviewRun> run_for_review(
+    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file, QString *error);
+
+// The sample patient of the settings: the member "sample_patient" when it is
+// a usable patient object (members it lacks take the defaults), else the
+// preview's sample patient. The one place the app reads it from.
+Patient settings_sample_patient(const Settings &settings);
+
+} // namespace kavenor
