@@ -288,7 +288,11 @@ QDockWidget *App::add_pane(QWidget *pane, const QString &title, const char *obje
     addDockWidget(Qt::RightDockWidgetArea, dock);
     if (last_pane_)
         tabifyDockWidget(last_pane_, dock);
+    else
+        first_pane_ = dock;
     last_pane_ = dock;
+    // The first pane (the check) stays in front; the others are a tab away.
+    first_pane_->raise();
     view_menu_->addAction(dock->toggleViewAction());
     return dock;
 }

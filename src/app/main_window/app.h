@@ -196,6 +196,7 @@ private:
     MainForm *form_ = nullptr;
     QScrollArea *canvas_ = nullptr;
     QMenu *view_menu_ = nullptr;
+    QDockWidget *first_pane_ = nullptr;
     QDockWidget *last_pane_ = nullptr;
     CycleCalendarModel *calendar_ = nullptr;
     QTimer *calendar_refresh_ = nullptr;

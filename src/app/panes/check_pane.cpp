@@ -66,6 +66,9 @@ CheckPane::CheckPane(QWidget *parent)
     list_->setColumnWidth(ColCode, 150);
     list_->setColumnWidth(ColPlace, 110);
     list_->setColumnWidth(ColMessage, 400);
+    // The message is what the doctor reads first in a narrow pane: it comes
+    // right after the severity, the code last.
+    list_->header()->moveSection(list_->header()->visualIndex(ColMessage), 1);
     list_->setMinimumSize(120, 80);
     connect(list_, &QTreeWidget::itemActivated, this, &CheckPane::activate);
     connect(list_, &QTreeWidget::currentItemChanged, this, &CheckPane::show_details);

@@ -21,7 +21,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTextCursor>
+
+#include <algorithm>
 
 using namespace kavenor;
 using namespace kavenor::test;
@@ -236,6 +239,12 @@ private slots:
 
         f.app->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        // The panes share one place beside the form, the check in front.
+        const QList<QTabBar *> tab_bars = f.app->findChildren<QTabBar *>();
+        QVERIFY(std::any_of(tab_bars.begin(), tab_bars.end(), [](const QTabBar *bar) {
+            return bar->isVisible() && bar->count() >= 3
+                && bar->tabText(bar->currentIndex()) == QStringLiteral("Перевірка");
+        }));
         auto *form = f.app->findChild<MainForm *>();
         form->go_to_place(Box::Protocol, 2, 3);
         QCOMPARE(f.form->proto_text->textCursor().blockNumber(), 1);
@@ -818,6 +827,12 @@ private slots:
         f.app->resize(limit);
         f.app->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        // The panes share one place beside the form, the check in front.
+        const QList<QTabBar *> tab_bars = f.app->findChildren<QTabBar *>();
+        QVERIFY(std::any_of(tab_bars.begin(), tab_bars.end(), [](const QTabBar *bar) {
+            return bar->isVisible() && bar->count() >= 3
+                && bar->tabText(bar->currentIndex()) == QStringLiteral("Перевірка");
+        }));
         auto *form = f.app->findChild<MainForm *>();
         auto *canvas = f.app->findChild<QScrollArea *>(QStringLiteral("canvas"));
         QVERIFY(form->width() <= canvas->viewport()->width());
