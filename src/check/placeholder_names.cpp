@@ -3,6 +3,7 @@
 #include "check/text_position.h"
 #include "generate/dose_calc.h"
 #include "generate/module_builder.h"
+#include "text/py_literal.h"
 #include "text/text_helpers.h"
 #include "text/unicode_text.h"
 
@@ -38,22 +39,6 @@ int bounded_distance(QStringView a, QStringView b)
         std::swap(previous, current);
     }
     return std::min(previous.back(), MAX_EDITS + 1);
-}
-
-// The end (one past the closing brace) of the single-brace placeholder that
-// starts at text[i], or -1; the same matches as the sanitizer's pattern.
-qsizetype placeholder_end(QStringView text, qsizetype i)
-{
-    if (text[i] != u'{' || (i > 0 && text[i - 1] == u'{'))
-        return -1;
-    qsizetype j = i + 1;
-    while (j < text.size() && text[j] != u'{' && text[j] != u'}')
-        ++j;
-    if (j == i + 1 || j == text.size() || text[j] != u'}')
-        return -1;
-    if (j + 1 < text.size() && text[j + 1] == u'}')
-        return -1;
-    return j + 1;
 }
 
 enum class DayIndex { None, Ascii, OtherDigits };
@@ -267,7 +252,7 @@ Finding PlaceholderNames::finding_for(
 template <typename Visit> void PlaceholderNames::visit(QStringView text, Visit visit) const
 {
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype end = text[i] == u'{' ? placeholder_end(text, i) : -1;
+        const qsizetype end = text[i] == u'{' ? placeholder_match_end(text, i) : -1;
         if (end < 0) {
             ++i;
             continue;
