@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenuBar>
@@ -33,6 +34,40 @@
 namespace kavenor {
 
 namespace {
+
+// Line edits and text boxes claim Ctrl+E for themselves ("to the end of the
+// line", as in Emacs), so the export's shortcut would never fire while the
+// doctor types. This filter keeps the window's own shortcuts for the window:
+// the text widgets inside it never get the chance to take them over.
+class WindowShortcuts : public QObject
+{
+public:
+    WindowShortcuts(QWidget *window, QList<QKeySequence> keys)
+        : QObject(window)
+        , window_(window)
+        , keys_(std::move(keys))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != window_)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        // Left unaccepted, the event lets the shortcut through.
+        return keys_.contains(pressed);
+    }
+
+private:
+    QWidget *window_;
+    QList<QKeySequence> keys_;
+};
 
 const QString ERROR_TITLE = QStringLiteral("Помилка");
 const QString CONFIRM_TITLE = QStringLiteral("Підтвердження");
@@ -182,6 +217,7 @@ void App::make_menu()
     save_py->setEnabled(false);
     add(file, QStringLiteral("Зберегти .&tarvo"), "saveTarvoAction", &App::export_tarvo)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    new WindowShortcuts(this, {QKeySequence(Qt::CTRL | Qt::Key_E)});
     file->addSeparator();
     add(file, QStringLiteral("&Аркуш перевірки…"), "reviewSheetAction", &App::save_review_sheet);
     add(file, QStringLiteral("&Друк…"), "printAction", &App::print_review_sheet)

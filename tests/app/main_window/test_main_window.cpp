@@ -265,6 +265,22 @@ private slots:
         QCOMPARE(scroll->value(), 0);
     }
 
+    // Ctrl+E exports while the doctor types: the text widgets' own Ctrl+E
+    // (to the end of the line) does not swallow it.
+    void export_shortcut_works_from_the_text_boxes()
+    {
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        QSignalSpy exported(f.app->action(QStringLiteral("saveTarvoAction")), &QAction::triggered);
+        for (QWidget *box : {static_cast<QWidget *>(f.form->title_entry),
+                 static_cast<QWidget *>(f.form->proto_text)}) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_E, Qt::ControlModifier);
+        }
+        QCOMPARE(exported.count(), 2);
+    }
+
     void clearing_the_form()
     {
         AppFixture f;
