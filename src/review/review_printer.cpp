@@ -103,11 +103,13 @@ std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error)
 
 QString write_review_pdf(const ReviewSheet &sheet, const QString &path)
 {
+    if (QString refusal = output_refusal(path); !refusal.isEmpty())
+        return refusal;
     QString error;
     const std::optional<QByteArray> pdf = review_pdf(sheet, &error);
     if (!pdf)
         return error;
-    return save_to_file(path, *pdf);
+    return save_to_output_file(path, *pdf);
 }
 
 } // namespace kavenor

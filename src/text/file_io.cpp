@@ -1,5 +1,6 @@
 #include "text/file_io.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
@@ -78,6 +79,48 @@ BoundedRead read_bounded(QIODevice *device, qint64 max_size)
         if (got == 0)
             return result;
     }
+}
+
+QString output_refusal(const QString &path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status
+        = std::filesystem::symlink_status(std::filesystem::path(path.toStdU16String()), ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found
+        || status.type() == std::filesystem::file_type::regular)
+        return {};
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QString what;
+    switch (status.type()) {
+    case std::filesystem::file_type::symlink:
+        what = QStringLiteral("символьне посилання");
+        break;
+    case std::filesystem::file_type::directory:
+        what = QStringLiteral("тека");
+        break;
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        what = QStringLiteral("пристрій");
+        break;
+    case std::filesystem::file_type::fifo:
+        what = QStringLiteral("канал (FIFO)");
+        break;
+    case std::filesystem::file_type::socket:
+        what = QStringLiteral("сокет");
+        break;
+    default:
+        what = QStringLiteral("не звичайний файл");
+        break;
+    }
+    return QStringLiteral("%1 — %2, а не звичайний файл; Kavenor записує лише у звичайні файли.")
+        .arg(shown, what);
+}
+
+QString save_to_output_file(const QString &path, const QByteArray &data)
+{
+    if (QString refusal = output_refusal(path); !refusal.isEmpty())
+        return refusal;
+    return save_to_file(path, data);
 }
 
 QString save_to_file(const QString &path, const QByteArray &data)

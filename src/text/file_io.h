@@ -13,6 +13,16 @@ namespace kavenor {
 // description of the error.
 QString save_to_file(const QString &path, const QByteArray &data);
 
+// Why a file the user named cannot be written there: something other than a
+// regular file stands at the path (a device, a FIFO, a socket, a folder, a
+// symbolic link), which a write would replace or write through. "" when the
+// path is free or a regular file.
+QString output_refusal(const QString &path);
+
+// save_to_file for a file the user named (a draft, a sheet, a module):
+// refused as output_refusal says.
+QString save_to_output_file(const QString &path, const QByteArray &data);
+
 // Writes all of data to an open device; returns "" or the error description.
 QString write_all(QIODevice *device, const QByteArray &data);
 

@@ -6,6 +6,7 @@
 #include "review/review_printer.h"
 #include "review/review_run.h"
 #include "review/review_sheet.h"
+#include "text/file_io.h"
 #include "tool/tool_options.h"
 
 #include <QDir>
@@ -77,6 +78,9 @@ int review(const QStringList &args)
         return line.usage_error(
             QStringLiteral("чернетку й пацієнта не можна обох читати зі стандартного вводу"));
 
+    // Before the module runs: the sheet goes to a regular file or nowhere.
+    if (const QString refusal = output_refusal(out_path); !refusal.isEmpty())
+        return line.fail(refusal);
     const Result<RegimenDraft> draft = read_draft_input(line.argument());
     if (!draft)
         return line.fail(draft.error());

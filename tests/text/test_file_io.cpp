@@ -3,6 +3,7 @@
 
 #include "support/test_support.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,34 @@ private slots:
         QFile full(QStringLiteral("/dev/full"));
         QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         QVERIFY(!write_all(&full, QByteArray(64, 'x')).isEmpty());
+    }
+
+    // Only regular files are written where the user names a file.
+    void outputs_only_to_regular_files()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("sheet.pdf"));
+        QCOMPARE(output_refusal(file), QString()); // not there yet
+        QCOMPARE(save_to_output_file(file, "one"), QString());
+        QCOMPARE(output_refusal(file), QString());
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(file, link));
+        const QString dangling = dir.filePath(QStringLiteral("dangling"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("none")), dangling));
+        const QList<std::pair<QString, QString>> refused {{fifo, QStringLiteral("канал (FIFO)")},
+            {link, QStringLiteral("символьне посилання")},
+            {dangling, QStringLiteral("символьне посилання")},
+            {QStringLiteral("/dev/null"), QStringLiteral("пристрій")},
+            {dir.path(), QStringLiteral("тека")}};
+        for (const auto &[path, kind] : refused) {
+            QVERIFY2(output_refusal(path).contains(kind), qPrintable(path));
+            QVERIFY(save_to_output_file(path, "two").contains(kind));
+        }
+        QCOMPARE(read_file(file), QByteArray("one"));
+        QVERIFY(!QFileInfo(fifo).isFile());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
     }
 
     void folder_over_a_file_fails()

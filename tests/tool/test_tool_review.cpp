@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace kavenor;
 using namespace kavenor::test;
@@ -240,6 +242,49 @@ private slots:
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY(!QFileInfo(path(out)).isFile());
         QCOMPARE(read_all(path("clean.json")), before);
+    }
+
+    // The sheet goes to a regular file only: a device, a FIFO or a symbolic
+    // link at --out is refused before anything runs, and stays as it was.
+    void out_must_be_a_regular_file_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("device") << "/dev/null"
+                                << "пристрій";
+        QTest::newRow("fifo") << "fifo.pdf"
+                              << "канал (FIFO)";
+        QTest::newRow("symbolic link") << "link.pdf"
+                                       << "символьне посилання";
+        QTest::newRow("folder") << "folder.pdf"
+                                << "тека";
+    }
+
+    void out_must_be_a_regular_file()
+    {
+        QFETCH(QString, out);
+        QFETCH(QString, kind);
+        const QString target = out.startsWith(u'/') ? out : path(out);
+        if (out == u"fifo.pdf" && !QFileInfo::exists(target))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        if (out == u"link.pdf" && !QFileInfo(target).isSymLink()) {
+            QVERIFY(write_all(path("linked.pdf"), "kept"));
+            QVERIFY(QFile::link(path("linked.pdf"), target));
+        }
+        if (out == u"folder.pdf")
+            QVERIFY(QDir().mkpath(target));
+        const Run run = tool({"review", path("clean.json"), "--out", target});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(
+            QString::fromUtf8(run.err).contains(kind + QStringLiteral(", а не звичайний файл")),
+            run.err.constData());
+        if (out == u"fifo.pdf")
+            QCOMPARE(QFileInfo(target).isFile(), false);
+        if (out == u"link.pdf")
+            QCOMPARE(read_all(path("linked.pdf")), QByteArray("kept"));
+        if (out == u"/dev/null")
+            QVERIFY(!QFileInfo(target).isFile());
     }
 
     void help()

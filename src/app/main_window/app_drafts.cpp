@@ -52,7 +52,7 @@ bool App::save_draft()
         return false;
     if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
         path += DRAFT_SUFFIX;
-    const QString error = save_to_file(path, draft_to_json(current_draft()));
+    const QString error = save_to_output_file(path, draft_to_json(current_draft()));
     if (!error.isEmpty()) {
         MessageBox::error(this, QStringLiteral("Помилка"),
             QStringLiteral("Не вдалося зберегти чернетку:\n") + error);
