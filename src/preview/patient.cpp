@@ -43,8 +43,13 @@ QString text_member(const Json &object, const char *name, const QString &missing
     return qstr(value->get<std::string>());
 }
 
-// A measure: a JSON number above zero.
-double measure_member(const Json &object, const char *name, double missing)
+QString number_text(double value)
+{
+    return QLocale::c().toString(value, 'g', 15);
+}
+
+// A measure: a JSON number from MIN_PATIENT_MEASURE to highest.
+double measure_member(const Json &object, const char *name, double missing, double highest)
 {
     const Json *value = member(object, name);
     if (!value)
@@ -52,9 +57,23 @@ double measure_member(const Json &object, const char *name, double missing)
     if (!value->is_number())
         throw Refusal(quoted(name) + QStringLiteral(" має бути числом"));
     const double number = value->get<double>();
-    if (!std::isfinite(number) || number <= 0)
-        throw Refusal(quoted(name) + QStringLiteral(" має бути додатним числом"));
+    if (!std::isfinite(number) || number < MIN_PATIENT_MEASURE || number > highest)
+        throw Refusal(quoted(name)
+            + QStringLiteral(" має бути числом від %1 до %2")
+                  .arg(number_text(MIN_PATIENT_MEASURE), number_text(highest)));
     return number;
+}
+
+bool in_patient_years(const QDate &date)
+{
+    return date.year() >= FIRST_PATIENT_YEAR && date.year() <= LAST_PATIENT_YEAR;
+}
+
+QString years_text()
+{
+    return QStringLiteral(" має бути датою від 01.01.%1 до 31.12.%2")
+        .arg(FIRST_PATIENT_YEAR)
+        .arg(LAST_PATIENT_YEAR);
 }
 
 QString birth_date_member(const Json &object, const QString &missing)
@@ -64,6 +83,8 @@ QString birth_date_member(const Json &object, const QString &missing)
     if (!date.isValid() || text.size() != 10)
         throw Refusal(quoted("patient_dob")
             + QStringLiteral(" має бути датою у вигляді «дд-мм-рррр», наприклад «01-01-1970»"));
+    if (!in_patient_years(date))
+        throw Refusal(quoted("patient_dob") + years_text());
     return text;
 }
 
@@ -88,6 +109,8 @@ QDate start_member(const Json &object, const QDate &missing)
     if (!date.isValid() || text.size() != 10)
         throw Refusal(quoted("date")
             + QStringLiteral(" має бути датою у вигляді «рррр-мм-дд», наприклад «2025-03-03»"));
+    if (!in_patient_years(date))
+        throw Refusal(quoted("date") + years_text());
     return date;
 }
 
@@ -114,6 +137,9 @@ QList<std::pair<QString, double>> doses_member(
     for (const auto &[key, dose] : value->items()) {
         if (!dose.is_number() || !std::isfinite(dose.get<double>()))
             throw Refusal(QStringLiteral("«doses» → «%1» має бути числом").arg(qstr(key)));
+        if (dose.get<double>() < 0 || dose.get<double>() > MAX_PATIENT_DOSE)
+            throw Refusal(QStringLiteral("«doses» → «%1» має бути числом від 0 до %2")
+                              .arg(qstr(key), number_text(MAX_PATIENT_DOSE)));
         doses.append({qstr(key), dose.get<double>()});
     }
     return doses;
@@ -151,9 +177,12 @@ std::optional<Patient> patient_from_json(
             throw Refusal(QStringLiteral("пацієнт має бути об'єктом JSON"));
         Patient patient;
         patient.name = text_member(object, "patient_name", missing_from.name);
-        patient.weight = measure_member(object, "patient_weight", missing_from.weight);
-        patient.height = measure_member(object, "patient_height", missing_from.height);
-        patient.creatinine = measure_member(object, "patient_creat", missing_from.creatinine);
+        patient.weight
+            = measure_member(object, "patient_weight", missing_from.weight, MAX_PATIENT_WEIGHT);
+        patient.height
+            = measure_member(object, "patient_height", missing_from.height, MAX_PATIENT_HEIGHT);
+        patient.creatinine = measure_member(
+            object, "patient_creat", missing_from.creatinine, MAX_PATIENT_CREATININE);
         patient.birth_date = birth_date_member(object, missing_from.birth_date);
         patient.gender = gender_member(object, missing_from.gender);
         patient.start = start_member(object, missing_from.start);

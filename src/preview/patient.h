@@ -40,6 +40,16 @@ struct Patient
     friend bool operator==(const Patient &, const Patient &) = default;
 };
 
+// What a patient's values may be: what the stand-in of the host can compute
+// with, and the sample patient form offers.
+inline constexpr double MIN_PATIENT_MEASURE = 0.1; // kg, cm, µmol/l
+inline constexpr double MAX_PATIENT_WEIGHT = 500; // kg
+inline constexpr double MAX_PATIENT_HEIGHT = 300; // cm
+inline constexpr double MAX_PATIENT_CREATININE = 5000; // µmol/l
+inline constexpr double MAX_PATIENT_DOSE = 1e9; // a value entered for a drug
+inline constexpr int FIRST_PATIENT_YEAR = 1900; // dates from 01.01.1900
+inline constexpr int LAST_PATIENT_YEAR = 2200; // to 31.12.2200
+
 // The sample patient of the preview: 70 kg, 170 cm (1.82 m²), born
 // 01-01-1970, creatinine 80, a woman, starting today, no BSA capping, every
 // drug at its default.
@@ -47,8 +57,9 @@ Patient sample_patient();
 
 // The patient of a JSON object: each member missing takes the value of
 // `missing_from`; unknown members are ignored. Nothing, with the reason in
-// *error, when a member has the wrong type or an impossible value (a measure
-// that is not a positive number, a date that does not exist).
+// *error, when a member has the wrong type or a value the host's run cannot
+// take (a measure outside the bounds above, a date that does not exist or
+// lies outside 1900–2200, a dose that is negative or not finite).
 std::optional<Patient> patient_from_json(
     const Json &object, const Patient &missing_from, QString *error = nullptr);
 

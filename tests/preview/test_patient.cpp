@@ -79,9 +79,9 @@ private slots:
         QTest::newRow("height true")
             << QByteArray(R"({"patient_height": true})") << "«patient_height» має бути числом";
         QTest::newRow("weight zero") << QByteArray(R"({"patient_weight": 0})")
-                                     << "«patient_weight» має бути додатним числом";
+                                     << "«patient_weight» має бути числом від 0.1 до 500";
         QTest::newRow("creatinine negative") << QByteArray(R"({"patient_creat": -80})")
-                                             << "«patient_creat» має бути додатним числом";
+                                             << "«patient_creat» має бути числом від 0.1 до 5000";
         QTest::newRow("birth date a number")
             << QByteArray(R"({"patient_dob": 1970})") << "«patient_dob» має бути текстом";
         QTest::newRow("birth date the wrong way")
@@ -99,6 +99,21 @@ private slots:
         QTest::newRow("doses a list") << QByteArray(R"({"doses": [1]})") << "«doses» має бути";
         QTest::newRow("dose a text")
             << QByteArray(R"({"doses": {"a": "1"}})") << "«doses» → «a» має бути числом";
+        // Values a doctor can type that the host's run cannot take.
+        QTest::newRow("start far ahead") << QByteArray(R"({"date": "9999-12-31"})")
+                                         << "«date» має бути датою від 01.01.1900 до 31.12.2200";
+        QTest::newRow("born before 1900") << QByteArray(R"({"patient_dob": "31-12-1899"})")
+                                          << "«patient_dob» має бути датою від 01.01.1900";
+        QTest::newRow("height huge") << QByteArray(R"({"patient_height": 1e308})")
+                                     << "«patient_height» має бути числом від 0.1 до 300";
+        QTest::newRow("weight past 500") << QByteArray(R"({"patient_weight": 500.5})")
+                                         << "«patient_weight» має бути числом від 0.1 до 500";
+        QTest::newRow("height not finite")
+            << QByteArray(R"({"patient_height": 1e400})") << "не є JSON";
+        QTest::newRow("dose huge") << QByteArray(R"({"doses": {"a1": 1e300}})")
+                                   << "«doses» → «a1» має бути числом від 0 до 1000000000";
+        QTest::newRow("dose negative")
+            << QByteArray(R"({"doses": {"a1": -5}})") << "«doses» → «a1» має бути числом від 0";
         QTest::newRow("far too large") << QByteArray(2 << 20, ' ') << "завеликий";
     }
 

@@ -19,7 +19,7 @@ QDoubleSpinBox *measure(QWidget *parent, const char *name, double top, const QSt
     auto *box = new QDoubleSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setDecimals(1);
-    box->setRange(0.1, top);
+    box->setRange(MIN_PATIENT_MEASURE, top);
     box->setSuffix(suffix);
     box->setMinimumWidth(60);
     return box;
@@ -31,7 +31,7 @@ QDateEdit *date_edit(QWidget *parent, const char *name)
     edit->setObjectName(QLatin1String(name));
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
-    edit->setDateRange(QDate(1900, 1, 1), QDate(2200, 12, 31));
+    edit->setDateRange(QDate(FIRST_PATIENT_YEAR, 1, 1), QDate(LAST_PATIENT_YEAR, 12, 31));
     return edit;
 }
 
@@ -54,10 +54,11 @@ SamplePatientForm::SamplePatientForm(QWidget *parent)
 
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("patientName"));
-    weight_ = measure(this, "patientWeight", 500, QStringLiteral(" кг"));
-    height_ = measure(this, "patientHeight", 300, QStringLiteral(" см"));
+    weight_ = measure(this, "patientWeight", MAX_PATIENT_WEIGHT, QStringLiteral(" кг"));
+    height_ = measure(this, "patientHeight", MAX_PATIENT_HEIGHT, QStringLiteral(" см"));
     birth_date_ = date_edit(this, "patientBirthDate");
-    creatinine_ = measure(this, "patientCreatinine", 5000, QStringLiteral(" мкмоль/л"));
+    creatinine_
+        = measure(this, "patientCreatinine", MAX_PATIENT_CREATININE, QStringLiteral(" мкмоль/л"));
     gender_ = new QComboBox(this);
     gender_->setObjectName(QStringLiteral("patientGender"));
     gender_->addItems({GENDER_FEMALE, GENDER_MALE});
