@@ -3,7 +3,7 @@
 // when editing), so a calendar cell can lead there.
 #pragma once
 
-#include "check/text_position.h"
+#include "text/text_position.h"
 
 #include <QStringView>
 

@@ -1,10 +1,10 @@
 #include "check/placeholder_names.h"
 
-#include "check/text_position.h"
 #include "generate/dose_calc.h"
 #include "generate/module_builder.h"
 #include "text/py_literal.h"
 #include "text/text_helpers.h"
+#include "text/text_position.h"
 #include "text/unicode_text.h"
 
 #include <algorithm>

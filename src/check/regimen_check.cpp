@@ -2,12 +2,13 @@
 
 #include "check/day_tokens.h"
 #include "check/placeholder_names.h"
-#include "check/text_position.h"
 #include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "generate/dose_calc.h"
 #include "generate/module_builder.h"
 #include "text/day_notation.h"
+#include "text/protocol_document.h"
+#include "text/text_position.h"
 #include "text/unicode_text.h"
 #include "text/whole_number.h"
 
@@ -101,6 +102,34 @@ QString day_count(int n)
     if (last >= 2 && last <= 4 && (last_two < 12 || last_two > 14))
         return QStringLiteral("%1 дні").arg(n);
     return QStringLiteral("%1 днів").arg(n);
+}
+
+// The box is no protocol of data alone: nothing of it is run or written.
+Finding protocol_error_finding(const ProtocolError &error)
+{
+    Finding finding;
+    finding.severity = Severity::Error;
+    finding.place.box = Box::Protocol;
+    finding.place.line = error.line;
+    finding.place.column = error.column;
+    finding.place.offset = error.offset;
+    finding.place.length = error.length;
+    const QString where = QStringLiteral("рядок %1, позиція %2").arg(error.line).arg(error.column);
+    if (error.problem == ProtocolProblem::Code) {
+        finding.code = QStringLiteral("protocol-code");
+        finding.message = QStringLiteral("Поле протоколу містить код, а не лише текст (%1: %2). "
+                                         "Такий протокол не виконується й не експортується.")
+                              .arg(where, error.reason);
+        finding.suggestion
+            = QStringLiteral("Приберіть код або натисніть «Згенерувати каркас по днях».");
+    } else {
+        finding.code = QStringLiteral("protocol-syntax");
+        finding.message
+            = QStringLiteral("Поле протоколу не прочитати (%1): %2. Модуль із ним не виконати.")
+                  .arg(where, error.reason);
+        finding.suggestion = QStringLiteral("Виправте текст у цьому місці.");
+    }
+    return finding;
 }
 
 class Checker
@@ -206,6 +235,9 @@ private:
         protocol_empty_ = trimmed.isEmpty();
         protocol_literal_ = trimmed.startsWith(u"protocol_source");
         if (!protocol_literal_)
+            return;
+        protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Verdict);
+        if (!protocol_reading_.ok())
             return;
         protocol_findings_ = names_.findings(draft_.proto_text, Box::Protocol, &protocol_names_);
     }
@@ -561,8 +593,17 @@ private:
                 QStringLiteral("Натисніть «Згенерувати каркас по днях»."));
             return;
         }
+        if (protocol_reading_.error) {
+            add_protocol_error(*protocol_reading_.error);
+            return;
+        }
         for (Finding &finding : protocol_findings_)
             findings_.push_back(std::move(finding));
+    }
+
+    void add_protocol_error(const ProtocolError &error)
+    {
+        findings_.push_back(protocol_error_finding(error));
     }
 
     void add_marks(const QString &text, Box box)
@@ -577,6 +618,7 @@ private:
     int first_day_ = 1;
     bool protocol_empty_ = true;
     bool protocol_literal_ = false;
+    ProtocolReading protocol_reading_;
     std::vector<Finding> protocol_findings_;
     QSet<QString> protocol_names_; // names of the draft's drugs the protocol uses
     QHash<RowId, QSet<int>> covered_;
@@ -588,6 +630,14 @@ private:
 std::vector<Finding> check_regimen(const RegimenDraft &draft)
 {
     return Checker(draft).run();
+}
+
+std::optional<Finding> protocol_refusal(const RegimenDraft &draft)
+{
+    const ProtocolReading reading = read_protocol(draft.proto_text, ProtocolDetail::Verdict);
+    if (!reading.error || reading.error->problem == ProtocolProblem::NotLiteral)
+        return std::nullopt;
+    return protocol_error_finding(*reading.error);
 }
 
 } // namespace kavenor

@@ -7,6 +7,7 @@
 #include "check/finding.h"
 #include "draft/regimen_draft.h"
 
+#include <optional>
 #include <vector>
 
 namespace kavenor {
@@ -15,5 +16,11 @@ namespace kavenor {
 // cycle length, the rows in table order, the combined groups in creation
 // order, then the protocol and the comments by place.
 std::vector<Finding> check_regimen(const RegimenDraft &draft);
+
+// Why the draft's module may not be run, written or exported: its protocol
+// box holds code (protocol-code) or cannot be read (protocol-syntax), as the
+// check reports it. Nothing for a box of data alone, and for one that is no
+// protocol literal at all (the module then prints an empty protocol).
+std::optional<Finding> protocol_refusal(const RegimenDraft &draft);
 
 } // namespace kavenor

@@ -1,5 +1,6 @@
 #include "export/regimen_export.h"
 
+#include "check/regimen_check.h"
 #include "export/export_key.h"
 #include "export/protocol_export.h"
 #include "export/rename_journal.h"
@@ -88,6 +89,13 @@ ExportOutcome export_regimen(const ExportRequest &request)
     if (!key) {
         ExportOutcome outcome = stopped(ExportProblem::KeyUnusable, key_error);
         outcome.key_path = export_key_path();
+        return outcome;
+    }
+
+    // A box of code is never built into a module, whatever is answered.
+    if (const std::optional<Finding> refusal = protocol_refusal(request.draft)) {
+        ExportOutcome outcome = stopped(ExportProblem::ProtocolRefused, refusal->message);
+        outcome.findings = {*refusal};
         return outcome;
     }
 

@@ -3,7 +3,8 @@
 // questions (the file name, an overwrite) and turn its outcome into their
 // messages or exit codes.
 //
-// Order: the host root is set; the export key is usable; the regimen check
+// Order: the host root is set; the export key is usable; the protocol box
+// holds data alone; the regimen check
 // and the self-check (each run only when the front end plugs one in); then
 // the custom library folder (with an interrupted save of the index finished
 // first), the file name, the overwrite, the protocol file and its index line.
@@ -57,6 +58,10 @@ enum class ExportProblem {
     None,
     NoHostRoot, // message: "Спершу вкажіть шлях до Tarvodesk (Меню → Файл)."
     KeyUnusable, // message: why (names key_path, never the key)
+    // The protocol box holds code or cannot be read: findings hold the one
+    // finding (protocol-code, protocol-syntax), message its text. Nothing
+    // asked can let it through.
+    ProtocolRefused,
     CheckErrors, // findings hold them (stopped, or the export was declined for them)
     SelfCheckFailed, // message: what the self-check said
     FolderNotCreated, // message: "Не вдалося створити папку custom_lib:\n{e}"

@@ -4,6 +4,7 @@
 #include "generate/host_interface.h"
 #include "generate/module_guards.h"
 #include "generate/module_line_map.h"
+#include "text/protocol_document.h"
 #include "text/py_literal.h"
 #include "text/unicode_text.h"
 #include "text/whole_number.h"
@@ -228,34 +229,35 @@ qint64 cycle_length(const RegimenDraft &draft)
 constexpr QStringView EMPTY_PROTOCOL = u"protocol_source = [[str('\\n')]]";
 
 // The protocol text with only the allowed placeholders and the days of the
-// cycle live, without white space around it, or an empty protocol when the
-// text is no protocol literal. The module holds no line break but LF, and no
-// later line of the literal starts a module line with "def ".
+// cycle live, without white space around it. The module holds no line break
+// but LF, and no later line of the literal starts a module line with "def ".
 QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
 {
     const QString text = strip_ws(guard_placeholders(
         sanitize_placeholders(draft.proto_text, allowed, true), allowed, last_day, false));
-    if (!text.startsWith(u"protocol_source"))
-        return EMPTY_PROTOCOL.toString();
     return indent_def_lines(guard_line_breaks(text, CarriageReturn::BySource));
 }
 
 // Appends protocol_literal(): a text of plain lines (the common case, and
-// the long one) is written straight into the module, in one pass. False when
-// the text is no protocol literal and the empty protocol stands for it.
+// the long one) is written straight into the module, in one pass. Only a box
+// that holds nothing but data is written, and what is written is read again:
+// for any other box (no protocol literal, a fault, code) the empty protocol
+// stands, and false is returned.
 bool append_protocol_literal(
     QString &out, const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
 {
-    // White space around the text and the test for "protocol_source" are
-    // the same before the placeholders are guarded as after: neither a
-    // placeholder nor its replacement begins or ends with white space.
-    const QStringView text = stripped_view(draft.proto_text);
-    if (!text.startsWith(u"protocol_source")) {
+    if (!is_protocol_data(draft.proto_text)) {
         out.append(EMPTY_PROTOCOL);
         return false;
     }
-    if (!append_plain_protocol(out, text, allowed, last_day))
+    const qsizetype start = out.size();
+    if (!append_plain_protocol(out, stripped_view(draft.proto_text), allowed, last_day))
         out.append(protocol_literal(draft, allowed, last_day));
+    if (!is_protocol_data(QStringView(out).mid(start))) {
+        out.truncate(start);
+        out.append(EMPTY_PROTOCOL);
+        return false;
+    }
     return true;
 }
 

@@ -17,8 +17,9 @@ QString module_notice();
 
 // The module text of the draft; lines end in "\n", the last one too. The
 // draft is only read. The protocol and comments texts pass the placeholder
-// sanitizer with the draft's allowed set; a protocol text that does not
-// start with "protocol_source" is replaced by an empty protocol.
+// sanitizer with the draft's allowed set; a protocol text that is not a
+// protocol literal of data alone (read_protocol) is replaced by an empty
+// protocol: the box is never written as code.
 QString build_module_text(const RegimenDraft &draft);
 
 // The default an input field gets from a dose text as typed: a Python number,

@@ -1,5 +1,6 @@
 #include "preview/self_check.h"
 
+#include "check/regimen_check.h"
 #include "export/protocol_export.h"
 #include "generate/module_builder.h"
 #include "preview/preview_texts.h"
@@ -49,6 +50,12 @@ SelfCheckResult run_self_check(const QString &module_text, const ModuleLineMap &
 
 SelfCheckResult run_self_check(const RegimenDraft &draft)
 {
+    if (const std::optional<Finding> refusal = protocol_refusal(draft)) {
+        SelfCheckResult result;
+        result.status = SelfCheckResult::Status::Failed;
+        result.text = refusal->message;
+        return result;
+    }
     const BuiltModule module = build_module(draft);
     return run_self_check(module.text, module.lines);
 }

@@ -1,5 +1,6 @@
 #include "review/review_run.h"
 
+#include "check/regimen_check.h"
 #include "generate/module_builder.h"
 #include "preview/preview_texts.h"
 #include "review/review_sheet.h"
@@ -78,9 +79,15 @@ QString patient_measures(const Patient &patient)
 
 ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
 {
-    const RunRequest request = review_request(draft, sample);
     ReviewRun run;
     run.start = sample.start;
+    // A protocol box that holds code is never run: the sheet says why.
+    if (const std::optional<Finding> refusal = protocol_refusal(draft)) {
+        run.doses.status = ReviewDoses::Status::ModuleFailed;
+        run.doses.failure = refusal->message;
+        return run;
+    }
+    const RunRequest request = review_request(draft, sample);
     run.doses = review_doses(draft, request, run_module(request));
     return run;
 }

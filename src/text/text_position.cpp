@@ -1,4 +1,4 @@
-#include "check/text_position.h"
+#include "text/text_position.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 // build, skeleton and dosing: generators on a draft file.
 #include "tool/commands.h"
 
+#include "check/regimen_check.h"
 #include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "generate/module_builder.h"
@@ -70,8 +71,11 @@ bool write_output(const QString &text)
 
 // Reads the arguments and the draft, then writes what make_text gives.
 // make_text returns the output, or the message why there is none.
+// With writes_protocol, a draft whose protocol box holds code or cannot be
+// read is refused (exit status 3) and nothing is written.
 int run(const Command &command, const QStringList &args,
-    const std::function<Result<QString>(const RegimenDraft &)> &make_text)
+    const std::function<Result<QString>(const RegimenDraft &)> &make_text,
+    bool writes_protocol = false)
 {
     CommandLine line(QString::fromLatin1(command.name), QStringLiteral("ЧЕРНЕТКА"),
         QString::fromUtf8(command.summary) + QLatin1Char('\n') + QString::fromUtf8(DRAFT_HELP));
@@ -83,6 +87,12 @@ int run(const Command &command, const QStringList &args,
     if (!draft)
         return line.fail(draft.error());
     warn_overlapping_groups(line.command(), *draft);
+    if (writes_protocol) {
+        if (const std::optional<Finding> refusal = protocol_refusal(*draft)) {
+            print_findings(line.command(), {*refusal});
+            return EXIT_FOUND;
+        }
+    }
     const Result<QString> text = make_text(*draft);
     if (!text)
         return line.fail(text.error());
@@ -104,16 +114,20 @@ int cmd_build(const QStringList &args)
 {
     static const Command command {"build",
         "Друкує модуль протоколу (код Python), побудований з чернетки:\n"
-        "regimen_title, input_data, create і regimen_info."};
-    return run(command, args,
-        [](const RegimenDraft &draft) -> Result<QString> { return build_module_text(draft); });
+        "regimen_title, input_data, create і regimen_info. Чернетку, поле протоколу\n"
+        "якої містить код, а не лише текст, або не читається, не прийнято: код\n"
+        "виходу 3, на стандартний потік помилок - що знайдено."};
+    return run(
+        command, args,
+        [](const RegimenDraft &draft) -> Result<QString> { return build_module_text(draft); },
+        true);
 }
 
 int cmd_skeleton(const QStringList &args)
 {
     static const Command command {
         "skeleton",
-        "Друкує подений каркас протоколу \"protocol_source = [...]\", складений з\n"
+        "Друкує поденний каркас протоколу \"protocol_source = [...]\", складений з\n"
         "таблиці препаратів, комбінованих груп, тривалості циклу й дня 0 (proto_text\n"
         "чернетки не читається). Тривалість циклу, що не є цілим числом від 1 до\n"
         "1000, не прийнято.",

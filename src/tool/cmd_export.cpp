@@ -158,6 +158,7 @@ int cmd_export(const QStringList &args)
     case ExportProblem::None:
         break;
     case ExportProblem::CheckErrors:
+    case ExportProblem::ProtocolRefused:
         return EXIT_FOUND;
     case ExportProblem::SelfCheckFailed:
         line.say(outcome.message);

@@ -2,6 +2,7 @@
 // host before it is exported.
 #include "tool/commands.h"
 
+#include "check/regimen_check.h"
 #include "draft/draft_file.h"
 #include "generate/module_builder.h"
 #include "preview/module_run.h"
@@ -25,8 +26,9 @@ const char *const RUN_HELP = R"(
 ПРИБЛИЗНІ: Tarvodesk може рахувати інакше.
 
 Код виходу: 0 готово, 1 вхід не прочитано чи не прийнято, 2 хибні
-аргументи, 3 модуль зазнав збою, 4 не знайдено python3 (чи замінника
-хоста).
+аргументи, 3 модуль зазнав збою (або поле протоколу чернетки містить код, а
+не лише текст, чи не читається: тоді модуль не виконується), 4 не знайдено
+python3 (чи замінника хоста).
 )";
 
 const char *const PREVIEW_HELP
@@ -123,6 +125,18 @@ int cmd_preview(const QStringList &args)
         patient = *read;
     }
 
+    // A protocol box that holds code is never run.
+    if (const std::optional<Finding> refusal = protocol_refusal(*draft)) {
+        if (as_json) {
+            const Json error = {{"error",
+                {{"function", nullptr}, {"type", ustr(refusal->code)},
+                    {"message", ustr(refusal->message)}, {"module_line", nullptr},
+                    {"box", "proto_text"}, {"line", refusal->place.line}}}};
+            write_stdout(QByteArray::fromStdString(error.dump(2, ' ', false)) + '\n');
+        }
+        print_findings(line.command(), {*refusal});
+        return EXIT_FOUND;
+    }
     const BuiltModule module = build_module(*draft);
     RunRequest request = run_request(module.text, module.lines);
     request.patients = {{QString(), patient}};

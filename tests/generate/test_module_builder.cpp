@@ -4,6 +4,7 @@
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
 #include "support/test_support.h"
+#include "text/protocol_document.h"
 
 #include "text/py_literal.h"
 
@@ -394,9 +395,9 @@ private slots:
             << "    # протокол\n    protocol_source = [[str('x')]]\n    try:\n";
         QTest::newRow("protocol lines starting def get a blank")
             << "14"
-            << "protocol_source = [[str(\"\"\"a\ndef b\n def c\"\"\")]]\ndef"
+            << "protocol_source = [[str(\"\"\"a\ndef b\n def c\"\"\")]]"
             << ""
-            << "    protocol_source = [[str(\"\"\"a\n def b\n def c\"\"\")]]\ndef\n    try:\n";
+            << "    protocol_source = [[str(\"\"\"a\n def b\n def c\"\"\")]]\n    try:\n";
         QTest::newRow("days of the cycle only, written in decimal")
             << "7"
             << "protocol_source = [[str(f\"{d[0]} {d[007]} {d[8]} {d[\u0663]}\")]]"
@@ -410,9 +411,9 @@ private slots:
             << "    protocol_source = [\n[str(\"a\\u2028b\\x0b\")],\n[str(\"\\x00\")]]\n";
         QTest::newRow("protocol lone carriage returns by where they stand")
             << "14"
-            << "protocol_source = [\r[str('a\rb'), str(r'c\rd'), str('e\r\nf')]]"
+            << "protocol_source = [\r[str('a\rb'), str(r'c\rd')],\r\n[]]"
             << ""
-            << "    protocol_source = [\n[str('a\\rb'), str(r'c d'), str('e\nf')]]\n";
+            << "    protocol_source = [\n[str('a\\rb'), str(r'c d')],\n[]]\n";
         QTest::newRow("comments sanitized and escaped")
             << "14"
             << ""
@@ -518,7 +519,7 @@ private slots:
         QTest::addColumn<QString>("comments_text");
         QTest::addColumn<QList<int>>("proto_lines");
         QTest::addColumn<QList<int>>("comments_lines");
-        QTest::newRow("plain lines") << "protocol_source = [\n  a,\n]"
+        QTest::newRow("plain lines") << "protocol_source = [\n  [],\n]"
                                      << "a\nb" << QList<int> {1, 2, 3} << QList<int> {1, 2};
         QTest::newRow("no protocol literal") << "x = 1\ny"
                                              << "" << QList<int> {0} << QList<int> {1};
@@ -527,26 +528,27 @@ private slots:
             << "\n\na\n"
             << QList<int> {3, 4} << QList<int> {1, 2, 3, 4};
         QTest::newRow("CR LF and lone CR")
-            << "protocol_source = [\r\n a\r b\n]"
+            << "protocol_source = [\r\n []\r ,[]\n]"
             << "a\r\nb\rc\nd" << QList<int> {1, 2, 3, 4} << QList<int> {1, 2, 4};
         QTest::newRow("breaks written as escapes")
-            << QString("protocol_source = [str('a\u2028b\x0b"
-                       "c'),\n]")
+            << QString("protocol_source = [[str('a\u2028b\x0b"
+                       "c')],\n]")
             << QString("a\u2029b\fc\nd") << QList<int> {1, 4} << QList<int> {1, 4};
         QTest::newRow("white space inside placeholders")
-            << "protocol_source = [{\n BSA \n}, {\r\nнема\n},\n]"
+            << "protocol_source = [[str(f\"\"\"{\n BSA \n}\"\"\"), "
+               "str(f\"\"\"{\r\nнема\n}\"\"\")],\n]"
             << "a {\n BSA\n} b\nc {d[1]\n}" << QList<int> {1, 6} << QList<int> {1, 4};
         QTest::newRow("line breaks inside a dead placeholder")
-            << "protocol_source = [{a\nb},\n]"
+            << "protocol_source = [[str(\"\"\"{a\nb}\"\"\")],\n]"
             << "{a\ndef b}\nc" << QList<int> {1, 2, 3} << QList<int> {1, 2, 3};
         // A lone CR inside a string literal is written as "\r", one outside
         // (or after a backslash) as a line feed that begins a module line.
         QTest::newRow("lone carriage returns inside and outside literals")
-            << QString("protocol_source = [\r'a\rb',\r'c\\\rd']") << QString()
+            << QString("protocol_source = [[\rstr('a\rb'),\rstr('c\\\rd')]]") << QString()
             << QList<int> {1, 2, 4, 5} << QList<int> {1};
         QTest::newRow("plain and guarded texts alike")
-            << QString("protocol_source = [\n😀 {\nBSA}\n]") << QString("😀\n{ BSA\n}\nx")
-            << QList<int> {1, 2, 4} << QList<int> {1, 2, 4};
+            << QString("protocol_source = [\n[str(f\"\"\"😀 {\nBSA}\"\"\")]\n]")
+            << QString("😀\n{ BSA\n}\nx") << QList<int> {1, 2, 4} << QList<int> {1, 2, 4};
     }
 
     void line_map_of_user_texts()
@@ -565,28 +567,40 @@ private slots:
     }
 
     // On any text the lines counted agree with the lines written: never the
-    // box as a whole, never a line going back.
+    // box as a whole, never a line going back. A protocol box that is not
+    // data alone is not written: the empty protocol stands for the box.
     void line_map_counts_every_line()
     {
         const QStringList pieces = {"\n", "\r", "\r\n", "\u2028", "\x0b", "{", "}", " ", "BSA",
             "нема", "def ", "'", "\\", "d[1]", "😀"};
         QRandomGenerator random(4);
+        int written = 0;
         for (int k = 0; k < 2000; ++k) {
             RegimenDraft draft;
-            draft.proto_text = "protocol_source = [";
+            draft.proto_text = "protocol_source = [[str(f'''";
             for (int n = random.bounded(0, 20); n > 0; --n) {
                 draft.proto_text += pieces[random.bounded(int(pieces.size()))];
                 draft.comments_text += pieces[random.bounded(int(pieces.size()))];
             }
+            draft.proto_text += "''')]\n]";
             const BuiltModule module = build_module(draft);
             QCOMPARE(module.lines.size(), module.text.count(u'\n'));
+            const bool data = is_protocol_data(draft.proto_text);
+            written += data ? 1 : 0;
             for (const SourceBox box : {SourceBox::ProtoText, SourceBox::CommentsText}) {
                 const QList<int> lines = origins_in(module.lines, box);
+                const QByteArray what = (py_str_literal(draft.proto_text) + " / "
+                    + py_str_literal(draft.comments_text))
+                                            .toUtf8();
+                if (box == SourceBox::ProtoText && !data) {
+                    QVERIFY2(lines == QList<int> {0}, what.constData());
+                    continue;
+                }
                 QVERIFY2(!lines.contains(0) && std::is_sorted(lines.begin(), lines.end()),
-                    qPrintable(py_str_literal(draft.proto_text) + " / "
-                        + py_str_literal(draft.comments_text)));
+                    what.constData());
             }
         }
+        QVERIFY2(written > 500, qPrintable(QString::number(written)));
     }
 };
 

@@ -365,7 +365,7 @@ PythonCase lone_carriage_returns()
     draft.proto_text = "protocol_source = [\r"
                        "    [str('a\rb'), str(\"c\rd\"), str(f'e\r{BSA}'), str(r'g\rh'),\r"
                        "     str('''i\rj'''), str(\"\"\"k\rl\"\"\"), str(Rf\"m\r{BSA}\"),"
-                       " str(b'n\ro'.decode()),  # a note ' \" '''\r"
+                       " str('n\ro'),  # a note ' \" '''\r"
                        "     str('p\\\rq'), str(r'x\\\ry'), str('z')]]";
     PythonCase c {"lone carriage returns in the protocol", draft};
     c.expect = {{"protocol", "a\rbc\rde\r2.0g hi\rjk\rlm 2.0n\ropqx\\\nyz"}};

@@ -242,9 +242,11 @@ private slots:
     void raise_in_create_reported_with_its_line()
     {
         RegimenDraft draft = etoposide_draft_file();
+        // The box is data alone: the failing code goes into the module text.
         draft.proto_text = QStringLiteral("protocol_source = [\n    [str('a')],\n"
-                                          "    [str(f\"{BSA}\"), str(1 / 0)],\n]");
-        const BuiltModule module = build_module(draft);
+                                          "    [str(f\"{BSA}\"), str('BOOM')],\n]");
+        BuiltModule module = build_module(draft);
+        module.text.replace(QStringLiteral("str('BOOM')"), QStringLiteral("str(1 / 0)"));
         RunRequest request = run_request(module.text, module.lines);
         request.patients = {{QStringLiteral("пацієнт"), hand_patient()}};
         const RunOutcome outcome = run_module(request, python3_path());
@@ -275,15 +277,13 @@ private slots:
 
     void self_check_refuses_the_broken_bracket()
     {
+        // Read before anything runs: the box's own place is named.
         const RegimenDraft draft = broken_bracket_draft();
+        QCOMPARE(line_of(draft.proto_text, "[str([f"), 12);
         const SelfCheckResult result = run_self_check(draft);
         QCOMPARE(result.status, SelfCheckResult::Status::Failed);
-        const ModuleFailure &failure = result.outcome.failure;
-        QCOMPARE(failure.type, QStringLiteral("SyntaxError"));
-        QCOMPARE(failure.origin,
-            (LineOrigin {SourceBox::ProtoText, line_of(draft.proto_text, "[str([f")}));
-        QVERIFY2(
-            result.text.contains(QStringLiteral("протокол ХТ, рядок 12")), qPrintable(result.text));
+        QVERIFY2(result.text.startsWith(QStringLiteral("Поле протоколу не прочитати (рядок 12, ")),
+            qPrintable(result.text));
     }
 
     // Each reference patient matters: a module that fails for one of them
@@ -292,10 +292,11 @@ private slots:
     {
         for (const ReferencePatient &reference : reference_patients()) {
             RegimenDraft draft;
-            draft.proto_text
-                = QStringLiteral("protocol_source = [[str(1 / (patient_weight - %1))]]")
-                      .arg(reference.patient.weight);
-            const SelfCheckResult result = run_self_check(draft);
+            draft.proto_text = QStringLiteral("protocol_source = [[str('BOOM')]]");
+            BuiltModule module = build_module(draft);
+            module.text.replace(QStringLiteral("str('BOOM')"),
+                QStringLiteral("str(1 / (patient_weight - %1))").arg(reference.patient.weight));
+            const SelfCheckResult result = run_self_check(module.text, module.lines);
             QCOMPARE(result.status, SelfCheckResult::Status::Failed);
             QCOMPARE(result.outcome.failure.patient, reference.label);
         }
@@ -341,9 +342,10 @@ private slots:
         const auto restore = qScopeGuard([&limit] { qputenv(RUN_TIMEOUT_VARIABLE, limit); });
         QCOMPARE(module_run_timeout_ms(), 5000);
         RegimenDraft draft;
-        draft.proto_text
-            = QStringLiteral("protocol_source = [[str(sum(1 for _ in iter(int, 1)))]]");
-        const BuiltModule module = build_module(draft);
+        draft.proto_text = QStringLiteral("protocol_source = [[str('BOOM')]]");
+        BuiltModule module = build_module(draft);
+        module.text.replace(
+            QStringLiteral("str('BOOM')"), QStringLiteral("str(sum(1 for _ in iter(int, 1)))"));
         RunRequest request = run_request(module.text, module.lines);
         request.patients = {{QStringLiteral("пацієнт"), hand_patient()}};
         const RunOutcome outcome = run_module(request, python3_path());

@@ -141,12 +141,21 @@ private slots:
                           QStringLiteral("--patient"), dir_.filePath(QStringLiteral("none.json"))})
                      .status,
             1);
+        // A value the host's run cannot take is the file's fault, not the module's.
+        const QString far = dir_.filePath(QStringLiteral("far.json"));
+        write(far, R"({"date": "9999-12-31", "patient_height": 1e308})");
+        const Run refused = tool({QStringLiteral("preview"), draft_path("etoposide.json"),
+            QStringLiteral("--patient"), far});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(QString::fromUtf8(refused.err).contains(QStringLiteral("має бути")),
+            refused.err.constData());
         QCOMPARE(tool({QStringLiteral("preview"), draft_path("etoposide.json"),
                           QStringLiteral("--patient")})
                      .status,
             2);
     }
 
+    // The box is read before anything runs: the fault is named in the box.
     void broken_bracket_fails_the_preview()
     {
         const Run run = tool({QStringLiteral("preview"), broken_, QStringLiteral("--json")});
@@ -154,12 +163,14 @@ private slots:
         const Json answer = Json::parse(run.out.toStdString());
         QCOMPARE(answer.size(), 1u);
         const Json &error = answer["error"];
-        QCOMPARE(text(error["function"]), QStringLiteral("create"));
-        QCOMPARE(text(error["type"]), QStringLiteral("SyntaxError"));
+        QVERIFY(error["function"].is_null());
+        QCOMPARE(text(error["type"]), QStringLiteral("protocol-syntax"));
         QCOMPARE(text(error["box"]), QStringLiteral("proto_text"));
         QCOMPARE(error["line"].get<int>(), 12);
-        QVERIFY(error["module_line"].get<int>() > 0);
-        QVERIFY(!text(error["message"]).isEmpty());
+        QVERIFY(error["module_line"].is_null());
+        QVERIFY2(text(error["message"]).contains(QStringLiteral("неочікуваний символ «[»")),
+            qPrintable(text(error["message"])));
+        QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("error protocol-syntax")));
     }
 
     void selfcheck_of_drafts_and_modules()
@@ -170,30 +181,43 @@ private slots:
         run = tool({QStringLiteral("selfcheck"), broken_});
         QCOMPARE(run.status, 3);
         QVERIFY2(QString::fromUtf8(run.err).contains(
-                     QStringLiteral("Самоперевірка модуля не пройдена:\ncreate(): SyntaxError")),
+                     QStringLiteral("Самоперевірка модуля не пройдена:\nПоле протоколу не "
+                                    "прочитати (рядок 12, позиція 14)")),
             run.err.constData());
-        QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("протокол ХТ, рядок 12")));
-        // The module file itself, as "build" writes it.
-        const QString module = dir_.filePath(QStringLiteral("broken.py"));
+        // "build" writes no module of such a box.
         run = tool({QStringLiteral("build"), broken_});
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("error protocol-syntax")));
+        // A module file broken by hand runs and fails where Python says.
+        const QString module = dir_.filePath(QStringLiteral("broken.py"));
+        run = tool({QStringLiteral("build"), draft_path("etoposide.json")});
         QCOMPARE(run.status, 0);
-        write(module, run.out);
+        const QByteArray from = "[str(f\"День 1.";
+        QCOMPARE(run.out.count(from), 1);
+        write(module, run.out.replace(from, "[str([f\"День 1."));
         run = tool({QStringLiteral("selfcheck"), module});
         QCOMPARE(run.status, 3);
         QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("SyntaxError")));
     }
 
+    // Without the self-check too: a module that cannot be read is never
+    // exported.
     void export_refuses_the_broken_bracket()
     {
         const QString host = dir_.filePath(QStringLiteral("host"));
-        Run run = tool({QStringLiteral("export"), broken_, QStringLiteral("--host-root"), host});
-        QCOMPARE(run.status, 3);
-        QCOMPARE(run.out, QByteArray());
-        QVERIFY(QString::fromUtf8(run.err).contains(
-            QStringLiteral("Самоперевірка модуля не пройдена:")));
-        QVERIFY(!QFileInfo::exists(host)); // nothing written, not even the folder
-        run = tool({QStringLiteral("export"), broken_, QStringLiteral("--host-root"), host,
-            QStringLiteral("--no-self-check")});
+        for (const QStringList &extra : {QStringList(), QStringList {"--no-self-check"}}) {
+            const Run run = tool(
+                QStringList {QStringLiteral("export"), broken_, QStringLiteral("--host-root"), host}
+                + extra);
+            QCOMPARE(run.status, 3);
+            QCOMPARE(run.out, QByteArray());
+            QVERIFY2(QString::fromUtf8(run.err).contains(QStringLiteral("error protocol-syntax")),
+                run.err.constData());
+            QVERIFY(!QFileInfo::exists(host)); // nothing written, not even the folder
+        }
+        const Run run = tool({QStringLiteral("export"), draft_path("etoposide.json"),
+            QStringLiteral("--host-root"), host, QStringLiteral("--no-self-check")});
         QCOMPARE(run.status, 0);
         QCOMPARE(files_under(host + QStringLiteral("/data/custom_lib")),
             (QStringList {"custom_index.index", "etopozyd__deksametazon.tarvo"}));
@@ -207,7 +231,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(run.err),
             QStringLiteral("kavenor-tool preview: Попередній перегляд недоступний: не знайдено "
                            "python3\n"));
-        run = tool({QStringLiteral("selfcheck"), broken_}, no_python_);
+        run = tool({QStringLiteral("selfcheck"), draft_path("etoposide.json")}, no_python_);
         QCOMPARE(run.status, 4);
         QVERIFY(QString::fromUtf8(run.err).contains(
             QStringLiteral("Самоперевірку пропущено: не знайдено python3")));

@@ -67,6 +67,12 @@ std::optional<SelfCheckResult> self_check_in_window(QWidget *window, const Built
 
 void App::export_py()
 {
+    if (const std::optional<Finding> refusal = protocol_refusal(current_draft())) {
+        MessageBox::error(this, ERROR_TITLE,
+            QStringLiteral("Модуль не збережено.\n") + refusal->message + u'\n'
+                + refusal->suggestion);
+        return;
+    }
     const Result<QString> module_text = module_text_of(current_draft());
     if (!module_text) {
         MessageBox::error(
@@ -78,7 +84,7 @@ void App::export_py()
             QStringLiteral("Python (*.py)"), QStringLiteral("py"));
     if (path.isEmpty())
         return;
-    if (const QString write_error = save_to_file(path, plain_module_bytes(*module_text));
+    if (const QString write_error = save_to_output_file(path, plain_module_bytes(*module_text));
         !write_error.isEmpty()) {
         MessageBox::error(
             this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + write_error);
@@ -160,6 +166,12 @@ void App::export_tarvo()
             QStringLiteral("Ключ експорту не налаштовано або його пошкоджено.\n"
                            "Очікується файл: ")
                 + QDir::toNativeSeparators(outcome.key_path));
+        return;
+    case ExportProblem::ProtocolRefused:
+        // No question: a box of code is never exported.
+        MessageBox::error(this, ERROR_TITLE,
+            QStringLiteral("Експорт неможливий.\n") + outcome.message + u'\n'
+                + outcome.findings.front().suggestion);
         return;
     case ExportProblem::CheckErrors:
     case ExportProblem::SelfCheckFailed:

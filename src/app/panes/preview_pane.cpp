@@ -1,6 +1,7 @@
 #include "app/panes/preview_pane.h"
 
 #include "app/panes/sample_patient_form.h"
+#include "check/regimen_check.h"
 #include "generate/dose_calc.h"
 #include "generate/module_builder.h"
 #include "preview/patient.h"
@@ -196,6 +197,17 @@ void PreviewPane::refresh()
     rows_.clear();
     for (const TableRow &row : draft.rows)
         rows_.push_back(row.iid);
+    // A protocol box that holds code (a draft from someone else, say) is
+    // never run: the pane names the finding instead.
+    if (const std::optional<Finding> refusal = protocol_refusal(draft)) {
+        runner_.cancel();
+        RunOutcome refused;
+        refused.status = RunStatus::ModuleFailed;
+        refused.failure.message = refusal->message;
+        refused.failure.origin = {SourceBox::ProtoText, refusal->place.line};
+        show_outcome(refused);
+        return;
+    }
     RunRequest request;
     try {
         const BuiltModule module = build_module(draft);

@@ -340,29 +340,64 @@ private slots:
         }
     }
 
-    void broken_bracket_refused_by_the_self_check_question()
+    // A box that cannot be read is never exported: no question lets it
+    // through, and nothing is asked before it is said.
+    void broken_bracket_refuses_the_export()
     {
         QTemporaryDir drafts;
         PanesFixture f;
         ExportSetup x(f);
         f.open_draft(etoposide_draft(drafts, true));
         QCOMPARE(f.form->title_entry->text(), QStringLiteral("Етопозид + дексаметазон"));
-        // The draft's "{примітка}" is asked about first.
         MessageBox::clear();
         MessageBox::push_answer(true);
-        MessageBox::push_answer(false);
         QTest::mouseClick(f.form->export_button, Qt::LeftButton);
-        QCOMPARE(MessageBox::pending_answers(), 0);
-        QCOMPARE(MessageBox::shown().size(), 2);
-        const MessageBox::Record &asked = MessageBox::shown().at(1);
-        QCOMPARE(asked.kind, MessageBox::Kind::Question);
-        QVERIFY2(asked.text.startsWith(QStringLiteral("Самоперевірка модуля не пройдена:\n")),
-            qPrintable(asked.text));
-        QVERIFY(asked.text.endsWith(QStringLiteral("\n\nЕкспортувати все одно?")));
-        // The failure names where it was typed.
-        QVERIFY2(asked.text.contains(QStringLiteral("SyntaxError")), qPrintable(asked.text));
-        QVERIFY2(asked.text.contains(QStringLiteral("протокол")), qPrintable(asked.text));
+        QCOMPARE(MessageBox::pending_answers(), 1);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const MessageBox::Record &told = MessageBox::shown().at(0);
+        QCOMPARE(told.kind, MessageBox::Kind::Error);
+        QVERIFY2(told.text.startsWith(QStringLiteral(
+                     "Експорт неможливий.\nПоле протоколу не прочитати (рядок 12, позиція 14)")),
+            qPrintable(told.text));
         QVERIFY(!QFileInfo::exists(x.host()));
+        MessageBox::clear();
+    }
+
+    // A draft received from someone else: opening it, the preview in view,
+    // and typing in the title run nothing of its protocol box; the preview
+    // names the finding instead, and so does the check.
+    void a_received_draft_runs_nothing()
+    {
+        QTemporaryDir drafts;
+        const QString mark = drafts.filePath(QStringLiteral("mark"));
+        QByteArray draft = read_test_file(QStringLiteral("tool/drafts/etoposide.json"));
+        // The end of the box as the draft file holds it, escaped for JSON.
+        const QByteArray end = "str(\\\"\\\\n\\\")],\\n]\",";
+        QCOMPARE(draft.count(end), 1);
+        draft.replace(end,
+            "str(\\\"\\\\n\\\")],\\n]\\n    _k = __import__('os').system('touch " + mark.toUtf8()
+                + "')\",");
+        const QString path = drafts.filePath(QStringLiteral("received.kavenor.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(draft);
+        file.close();
+
+        PanesFixture f;
+        f.open_draft(path);
+        QVERIFY(f.form->proto_text->toPlainText().contains(QStringLiteral("__import__")));
+        QVERIFY(f.preview_shown());
+        auto *failure = f.preview->findChild<QListWidget *>(QStringLiteral("previewFailure"));
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY2(failure->item(0)->text().startsWith(
+                     QStringLiteral("Поле протоколу містить код, а не лише текст (рядок 23")),
+            qPrintable(failure->item(0)->text()));
+        QTRY_VERIFY(listed_codes(f).contains(QStringLiteral("protocol-code")));
+        QTest::keyClicks(f.form->title_entry, QStringLiteral(" 2"));
+        f.preview->refresh();
+        QTest::qWait(200);
+        QVERIFY(failure->isVisible());
+        QVERIFY(!QFileInfo::exists(mark));
     }
 
     void export_without_python_says_so_and_goes_on()
@@ -428,7 +463,8 @@ private slots:
         auto *failure = f.preview->findChild<QListWidget *>(QStringLiteral("previewFailure"));
         QVERIFY(failure->isVisible());
         QCOMPARE(failure->count(), 1);
-        QVERIFY2(failure->item(0)->text().contains(QStringLiteral("SyntaxError")),
+        QVERIFY2(failure->item(0)->text().startsWith(
+                     QStringLiteral("Поле протоколу не прочитати (рядок 12, позиція 14)")),
             qPrintable(failure->item(0)->text()));
         QCOMPARE(f.preview->text(), QString());
 
