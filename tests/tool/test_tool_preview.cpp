@@ -124,7 +124,11 @@ private slots:
     {
         const Run run = tool({QStringLiteral("preview"), draft_path("etoposide.json")});
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.err, QByteArray());
+        // Without bubblewrap's walls the tool says so, and only that.
+        QCOMPARE(QString::fromUtf8(run.err),
+            bubblewrap_usable() ? QString()
+                                : QStringLiteral("kavenor-tool preview: Модуль виконано без "
+                                                 "ізоляції: bubblewrap недоступний\n"));
         const QString out = QString::fromUtf8(run.out);
         QVERIFY(out.startsWith(QStringLiteral("Етопозид + дексаметазон\n")));
         QVERIFY(out.contains(QStringLiteral(
