@@ -655,7 +655,10 @@ class Collector:
         limit = cpu_limit()
         if os.WIFSIGNALED(status):
             signal_number = os.WTERMSIG(status)
-            if limit is not None and cpu >= limit - 0.1 and signal_number in CPU_SIGNALS:
+            # The kernel counts processor time by its clock ticks, the wait
+            # status by what ran: on a busy machine the two part by much
+            # more than rounding.
+            if limit is not None and cpu >= limit / 2 and signal_number in CPU_SIGNALS:
                 kind = 'Timeout'
                 text = 'модуль рахував довше %d с процесорного часу, його зупинено' % limit
             else:
