@@ -103,9 +103,10 @@ set(CPACK_STRIP_FILES ON)
 # font with Cyrillic letters.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core")
-# CPython runs the regimen modules for the preview and the self-check; the
-# rest works without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3")
+# CPython runs the regimen modules for the preview and the self-check, and
+# bubblewrap walls them in (without it they run unwalled, and are said to);
+# the rest works without either.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, bubblewrap")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -11,11 +11,12 @@ build_packages=(
   libssl-dev nlohmann-json3-dev libicu-dev
 )
 # Running the app and the tests: platform plugins, Qt's translations, a font,
-# CPython for the generated modules, the benchmark library, the format check,
-# pdftotext to read the review sheet's PDF back.
+# CPython for the generated modules and bubblewrap to wall them in, the
+# benchmark library, the format check, pdftotext to read the review sheet's
+# PDF back.
 test_packages=(
   qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
-  libbenchmark-dev python3 python3-cryptography clang-format poppler-utils
+  libbenchmark-dev python3 python3-cryptography bubblewrap clang-format poppler-utils
 )
 if [ "${1:-}" = "--build-only" ]; then
   shift

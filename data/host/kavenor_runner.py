@@ -35,14 +35,27 @@ holds one entry per input field: the patient's value for the patient
 fields, the dose from "doses" for a drug, else the field's default, else 1;
 and "bsa_capping".
 
+The module runs in a child process that never holds the answer's channel:
+its standard output goes to standard error, and it tells this process over
+a pipe of its own what each function returned. This process checks the
+shapes itself and alone writes the answer, so a module that prints an
+answer, or ends its process before the answer is written, cannot pass for
+one that ran. This process cannot be read through /proc by the child (it
+is not dumpable), and it ends every process the module left before it
+answers.
+
 Standard output gets one JSON object, UTF-8: {"results": [...]}, one
 preview per patient ("title", "std_dosing", "inputs", "protocol",
 "prescriptions", "drugs", "dates", "comments", "info", "notice"; dates as
 "yyyy-mm-dd"), or {"ok": true} after a check, or {"error": {"function",
 "type", "message", "module_line", "box", "line", "patient"}} when the
-module fails. Before each call a line "kavenor-runner: PATIENT: FUNCTION"
-goes to standard error, so that a caller that stops a run can tell where
-it hung. Exit status 0 with an answer, 2 for a request that cannot be read.
+module fails. The type is the Python error's, or "ShapeError" for a value
+of the wrong shape, "Timeout" for a module stopped by the limit on its
+processor time, "ProcessExit" for a module that ended its process before
+it was done, "RunnerError" for a module that broke the exchange with this
+process. Before each call a line "kavenor-runner: PATIENT: FUNCTION" goes
+to standard error, so that a caller that stops a run can tell where it
+hung. Exit status 0 with an answer, 2 for a request that cannot be read.
 
 The doses are APPROXIMATE (see tarvo_tools).
 """
@@ -52,6 +65,8 @@ import importlib.util
 import json
 import math
 import os
+import select
+import signal
 import sys
 import traceback
 from datetime import date, datetime, timedelta
@@ -388,29 +403,148 @@ def iso_dates(dates, start):
     return result
 
 
-def run(request, codes, patient):
-    label = str(patient.get('label', ''))
+CHECKS = {
+    'regimen_title': check_title,
+    'input_data': check_inputs,
+    'create': check_created,
+    'regimen_info': check_info,
+}
+
+
+# The module's side: a child process that runs the functions and tells
+# what they returned, one JSON array a line on a pipe.
+
+def typed(value):
+    """The value as JSON that keeps what the checks look at: texts, numbers,
+    lists, and tuples, dates and dictionaries tagged; anything else as its
+    text."""
+    if isinstance(value, str) or isinstance(value, bool) or value is None:
+        return value
+    if isinstance(value, int):
+        return int(value)
+    if isinstance(value, float):
+        return float(value)
+    if isinstance(value, datetime):
+        return {'datetime': value.isoformat()}
+    if isinstance(value, date):
+        return {'date': value.isoformat()}
+    if isinstance(value, list):
+        return [typed(item) for item in value]
+    if isinstance(value, tuple):
+        return {'tuple': [typed(item) for item in value]}
+    if isinstance(value, dict):
+        return {'dict': [[str(key), typed(item)] for key, item in value.items()]}
+    return {'text': str(value)}
+
+
+class Channel:
+    def __init__(self, fd):
+        self.fd = fd
+
+    def send(self, *message):
+        data = memoryview((json.dumps(message, separators=(',', ':')) + '\n').encode('ascii'))
+        while data:
+            data = data[os.write(self.fd, data):]
+
+
+def send_value(channel, name, value, variables=None):
+    """Tells what the function returned; a value that cannot be told (a
+    list holding itself, say) is the function's failure."""
+    try:
+        channel.send('value', typed(value), variables)
+    except MODULE_ERRORS as error:
+        raise ModuleFailure(name, type(error).__name__, str(error)) from None
+
+
+def run_in_child(request, codes, index, patient, channel):
     functions = {name: define(name, codes[name]) for name in FUNCTIONS}
     start = start_datetime(patient)
     tarvo_utils.START_DATE = start.date()
 
-    progress(label, 'regimen_title')
-    title = call('regimen_title', functions['regimen_title'])
-    check_title(title)
-    progress(label, 'input_data')
-    fields = call('input_data', functions['input_data'])
-    check_inputs(fields)
-    var_dict = var_dict_for(fields, patient, start)
-    progress(label, 'create')
-    if request.variables:
-        created, variables = call_watching('create', functions['create'], var_dict)
-    else:
-        created, variables = call('create', functions['create'], var_dict), None
-    check_created(created)
-    progress(label, 'regimen_info')
-    info = call('regimen_info', functions['regimen_info'])
-    check_info(info)
+    def step(name, *args):
+        channel.send('step', index, name)
+        if name == 'create' and request.variables:
+            value, watched = call_watching(name, functions[name], *args)
+            variables = sorted([key, number] for key, number in watched.items())
+        else:
+            value, variables = call(name, functions[name], *args), None
+        send_value(channel, name, value, variables)
+        # The runner checks the value on its side; this side only stops
+        # before it would go on with a value it cannot use.
+        try:
+            CHECKS[name](value)
+        except ModuleFailure:
+            return None
+        return value
 
+    if step('regimen_title') is None:
+        return False
+    fields = step('input_data')
+    if fields is None:
+        return False
+    if step('create', var_dict_for(fields, patient, start)) is None:
+        return False
+    return step('regimen_info') is not None
+
+
+def child(request, channel):
+    try:
+        codes = {name: compiled(request.functions, name) for name in FUNCTIONS}
+    except ModuleFailure as error:
+        channel.send('error', error.function, error.kind, printable(error.message),
+                     error.function_line, None)
+        return
+    channel.send('compiled')
+    for index, patient in enumerate(request.patients):
+        try:
+            if not run_in_child(request, codes, index, patient, channel):
+                return
+        except ModuleFailure as error:
+            channel.send('error', error.function, error.kind, printable(error.message),
+                         error.function_line, index)
+            return
+
+
+# The runner's side: it reads what the child tells, checks every value
+# itself and builds the answer from what it checked.
+
+class Returned:
+    """A value the module returned that is none of text, number, list,
+    tuple, dictionary or date: only its text came over."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __str__(self):
+        return self.text
+
+
+def untyped(tagged):
+    """json.loads's object_hook: a tagged value back as a Python value."""
+    if len(tagged) == 1:
+        (kind, value), = tagged.items()
+        if kind == 'tuple' and isinstance(value, list):
+            return tuple(value)
+        if kind == 'datetime' and isinstance(value, str):
+            return datetime.fromisoformat(value)
+        if kind == 'date' and isinstance(value, str):
+            return date.fromisoformat(value)
+        if kind == 'text' and isinstance(value, str):
+            return Returned(value)
+        if kind == 'dict' and isinstance(value, list) and all(
+                isinstance(item, list) and len(item) == 2 and is_text(item[0]) for item in value):
+            return dict(value)
+    raise ValueError('unknown value')
+
+
+class Broken(Exception):
+    """The child broke the exchange: a message the runner cannot read."""
+
+
+def result_of(request, patient, values, variables):
+    title, fields, created, info = (values[name] for name in FUNCTIONS)
+    start = start_datetime(patient)
+    var_dict = var_dict_for(fields, patient, start)
     protocol, _, prescriptions, dates, comments, drugs = created
     result = {
         'title': plain(title[0]),
@@ -425,28 +559,258 @@ def run(request, codes, patient):
         'notice': tarvo_tools.NOTICE,
     }
     if variables is not None:
-        result['variables'] = {key: plain(value) for key, value in sorted(variables.items())}
+        result['variables'] = variables
     return result
 
 
-def answer(request):
-    try:
-        codes = {name: compiled(request.functions, name) for name in FUNCTIONS}
-    except ModuleFailure as error:
-        return {'error': request.failure(error, '')}
-    results = []
-    for patient in request.patients:
+def computed_variables(told):
+    """The numbers create() computed, as the child told them: a name the
+    review sheet looks for, and a number."""
+    if not isinstance(told, list):
+        raise Broken()
+    variables = {}
+    for item in told:
+        if not (isinstance(item, list) and len(item) == 2 and is_text(item[0])):
+            raise Broken()
+        key, value = item
+        if is_computed_name(key) and isinstance(value, (int, float)) \
+                and not isinstance(value, bool):
+            variables[key] = plain(value)
+    return dict(sorted(variables.items()))
+
+
+class Collector:
+    """What the child has told so far, checked, and the answer once there is
+    one."""
+
+    def __init__(self, request):
+        self.request = request
+        self.compiled = False
+        self.patient = 0
+        self.values = {}
+        self.variables = None
+        self.results = []
+        self.step = ('', '')
+        self.answer = None
+
+    def label(self, index):
+        if isinstance(index, int) and not isinstance(index, bool) \
+                and 0 <= index < len(self.request.patients):
+            return str(self.request.patients[index].get('label', ''))
+        return ''
+
+    def fail(self, error, patient):
+        self.answer = {'error': self.request.failure(error, patient)}
+
+    def take(self, message):
+        if not (isinstance(message, list) and message and is_text(message[0])):
+            raise Broken()
+        kind, rest = message[0], message[1:]
+        if kind == 'compiled' and not self.compiled:
+            self.compiled = True
+            self.finish_if_done()
+        elif kind == 'step' and len(rest) == 2 and rest[1] in FUNCTIONS:
+            self.step = (self.label(rest[0]), rest[1])
+            progress(*self.step)
+        elif kind == 'value' and len(rest) == 2 and self.compiled:
+            self.take_value(*rest)
+        elif kind == 'error' and len(rest) == 5:
+            function, error_type, text, line, index = rest
+            if not (function in FUNCTIONS and is_text(error_type) and is_text(text)
+                    and (line is None or isinstance(line, int))):
+                raise Broken()
+            self.fail(ModuleFailure(function, error_type, text, line), self.label(index))
+        else:
+            raise Broken()
+
+    def take_value(self, value, variables):
+        name = FUNCTIONS[len(self.values)]
+        label = self.label(self.patient)
         try:
-            result = run(request, codes, patient)
+            CHECKS[name](value)
         except ModuleFailure as error:
-            return {'error': request.failure(error, str(patient.get('label', '')))}
-        if not request.check:
-            results.append(result)
-    return {'ok': True} if request.check else {'results': results}
+            self.fail(error, label)
+            return
+        self.values[name] = value
+        if name == 'create' and self.request.variables:
+            self.variables = computed_variables(variables or [])
+        if len(self.values) < len(FUNCTIONS):
+            return
+        if not self.request.check:
+            patient = self.request.patients[self.patient]
+            self.results.append(result_of(self.request, patient, self.values, self.variables))
+        self.patient += 1
+        self.values = {}
+        self.variables = None
+        self.finish_if_done()
+
+    def finish_if_done(self):
+        if self.compiled and self.patient == len(self.request.patients):
+            self.answer = {'ok': True} if self.request.check else {'results': self.results}
+
+    def ended(self, status, usage):
+        """The answer for a child that ended before it was done."""
+        label, function = self.step
+        cpu = usage.ru_utime + usage.ru_stime if usage is not None else 0.0
+        limit = cpu_limit()
+        if os.WIFSIGNALED(status):
+            signal_number = os.WTERMSIG(status)
+            # The kernel counts processor time by its clock ticks, the wait
+            # status by what ran: on a busy machine the two part by much
+            # more than rounding.
+            if limit is not None and cpu >= limit / 2 and signal_number in CPU_SIGNALS:
+                kind = 'Timeout'
+                text = 'модуль рахував довше %d с процесорного часу, його зупинено' % limit
+            else:
+                kind = 'ProcessExit'
+                text = 'процес модуля зупинено сигналом %d, він не дав результату' % signal_number
+        else:
+            kind = 'ProcessExit'
+            text = ('модуль завершив свій процес (код виходу %d), не давши результату'
+                    % os.WEXITSTATUS(status))
+        self.fail(ModuleFailure(function or None, kind, text), label)
+
+    def broken(self):
+        label, function = self.step
+        self.fail(ModuleFailure(function or None, 'RunnerError',
+                                'модуль порушив обмін даними з виконавцем модулів'), label)
+
+
+CPU_SIGNALS = (9, 24)  # SIGKILL, SIGXCPU: what the limit on processor time sends
+
+# What the child may tell in all; a module that returns more fails.
+MESSAGE_LIMIT = 64 << 20
+
+
+def cpu_limit():
+    try:
+        import resource
+        soft = resource.getrlimit(resource.RLIMIT_CPU)[0]
+    except (ImportError, ValueError, OSError):
+        return None
+    return None if soft == resource.RLIM_INFINITY else soft
+
+
+def collect(collector, pid, reader):
+    """Reads the child's messages until the answer is known or the child
+    has ended. Gives the child's wait status and resource use when it
+    ended, else None and None."""
+    buffer = bytearray()
+    told = 0
+    ended = None
+    while collector.answer is None:
+        if ended is None:
+            ready = select.select([reader], [], [], 0.05)[0]
+            if not ready:
+                got, status, usage = os.wait4(pid, os.WNOHANG)
+                if got == pid:
+                    # Whatever it wrote before it ended is read yet; what
+                    # it left running may go on writing, so only up to
+                    # now.
+                    ended = (status, usage)
+                    os.set_blocking(reader, False)
+                continue
+        try:
+            chunk = os.read(reader, 1 << 16)
+        except BlockingIOError:
+            chunk = b''
+        if not chunk:
+            ended = ended or wait_briefly(pid)
+            if ended is None:
+                # It closed the channel and goes on: nothing more comes.
+                collector.broken()
+            else:
+                collector.ended(*ended)
+            break
+        told += len(chunk)
+        if told > MESSAGE_LIMIT:
+            label, function = collector.step
+            collector.fail(ModuleFailure(function or None, 'RunnerError',
+                                         'модуль повернув завеликий результат (понад %d МіБ)'
+                                         % (MESSAGE_LIMIT >> 20)), label)
+            break
+        buffer += chunk
+        while collector.answer is None:
+            end = buffer.find(b'\n')
+            if end < 0:
+                break
+            line = bytes(buffer[:end])
+            del buffer[:end + 1]
+            try:
+                collector.take(json.loads(line, object_hook=untyped))
+            except (Broken, ValueError, TypeError, LookupError, AttributeError, RecursionError):
+                collector.broken()
+    return ended
+
+
+def wait_briefly(pid):
+    """The wait status and resource use of the child once it has ended, if
+    it does within a second; else None."""
+    for _ in range(100):
+        got, status, usage = os.wait4(pid, os.WNOHANG)
+        if got == pid:
+            return status, usage
+        select.select([], [], [], 0.01)
+    return None
+
+
+def children():
+    """The processes whose parent is this one."""
+    me = os.getpid()
+    found = []
+    for name in os.listdir('/proc'):
+        if not name.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % name, 'rb') as stat:
+                fields = stat.read().rsplit(b')', 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if len(fields) > 1 and int(fields[1]) == me:
+            found.append(int(name))
+    return found
+
+
+def end_module(pid, reaped):
+    """Ends the child, unless it was waited for already, and every process
+    it left: those orphaned come to this process, which is their reaper."""
+    if not reaped:
+        try:
+            os.kill(pid, 9)
+        except ProcessLookupError:
+            pass
+    for _ in range(10000):
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0] != 0:
+                pass
+        except ChildProcessError:
+            return
+        left = children()
+        for other in left:
+            try:
+                os.kill(other, 9)
+            except ProcessLookupError:
+                pass
+        select.select([], [], [], 0.001)
+
+
+def guard_runner():
+    """This process keeps the answer's channel: the child may not read its
+    memory or open its files through /proc, and what the child leaves
+    behind comes to it to be ended."""
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(4, 0, 0, 0, 0)  # PR_SET_DUMPABLE
+        libc.prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+    except (ImportError, OSError, AttributeError):
+        pass
 
 
 # A module that builds texts without end fails with a MemoryError rather
-# than taking the machine's memory while the doctor types.
+# than taking the machine's memory while the doctor types. Kavenor sets it
+# (and the other limits) before it starts the runner; this is for a runner
+# started by hand.
 MEMORY_LIMIT = 2 << 30
 
 
@@ -464,6 +828,12 @@ def limit_memory():
         pass
 
 
+def write_all(fd, data):
+    data = memoryview(data)
+    while data:
+        data = data[os.write(fd, data):]
+
+
 def main():
     limit_memory()
     try:
@@ -476,13 +846,39 @@ def main():
     except (OSError, ValueError, KeyError, TypeError, AttributeError) as error:
         sys.stderr.write('kavenor-runner: unreadable request: %s\n' % error)
         return 2
-    # Whatever a module prints goes to standard error: standard output holds
-    # the answer alone.
-    answer_out = sys.stdout.buffer
+    # The answer's channel is kept aside; standard output becomes standard
+    # error, for this process and the child alike.
+    sys.stdout.flush()
+    answer_fd = os.dup(1)
+    os.dup2(2, 1)
     sys.stdout = sys.stderr
-    out = json.dumps(answer(request), ensure_ascii=False)
-    answer_out.write(out.encode('utf-8') + b'\n')
-    answer_out.flush()
+    nothing = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(nothing, 0)
+    os.close(nothing)
+    # Run as the first process of its own namespace, signals from the module
+    # without a handler here do not reach it.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    guard_runner()
+    reader, writer = os.pipe()
+    sys.stderr.flush()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(reader)
+            os.close(answer_fd)
+            child(request, Channel(writer))
+        except BaseException:
+            traceback.print_exc()
+        finally:
+            try:
+                sys.stderr.flush()
+            finally:
+                os._exit(0)
+    os.close(writer)
+    collector = Collector(request)
+    ended = collect(collector, pid, reader)
+    end_module(pid, ended is not None)
+    write_all(answer_fd, json.dumps(collector.answer, ensure_ascii=False).encode('utf-8') + b'\n')
     return 0
 
 

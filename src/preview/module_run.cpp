@@ -1,10 +1,7 @@
 #include "preview/module_run.h"
 
-#include "preview/python_host.h"
+#include "preview/module_process.h"
 #include "text/unicode_text.h"
-
-#include <QDir>
-#include <QProcess>
 
 #include <iterator>
 #include <vector>
@@ -24,64 +21,6 @@ int box_number(SourceBox box)
             return k + 1;
     }
     return 0;
-}
-
-QString text_of(const Json &object, const char *name)
-{
-    const auto it = object.find(name);
-    return it != object.end() && it->is_string() ? qstr(it->get<std::string>()) : QString();
-}
-
-int number_of(const Json &object, const char *name)
-{
-    const auto it = object.find(name);
-    return it != object.end() && it->is_number_integer() ? it->get<int>() : 0;
-}
-
-ModuleFailure failure_of(const Json &error)
-{
-    ModuleFailure failure;
-    failure.function = text_of(error, "function");
-    failure.type = text_of(error, "type");
-    failure.message = text_of(error, "message");
-    failure.module_line = number_of(error, "module_line");
-    failure.origin.box = source_box_from_name(text_of(error, "box")).value_or(SourceBox::None);
-    failure.origin.line = failure.origin.box == SourceBox::None ? 0 : number_of(error, "line");
-    failure.patient = text_of(error, "patient");
-    return failure;
-}
-
-RunOutcome failed(const QString &type, const QString &message, const QString &function = {})
-{
-    RunOutcome outcome;
-    outcome.status = RunStatus::ModuleFailed;
-    outcome.failure.type = type;
-    outcome.failure.message = message;
-    outcome.failure.function = function;
-    return outcome;
-}
-
-// The last progress line of the runner: "kavenor-runner: PATIENT: FUNCTION".
-std::pair<QString, QString> last_step(const QByteArray &err)
-{
-    const QString marker = QStringLiteral("kavenor-runner: ");
-    const QStringList lines = QString::fromUtf8(err).split(u'\n');
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!lines[i].startsWith(marker))
-            continue;
-        const QString step = lines[i].mid(marker.size());
-        const qsizetype colon = step.lastIndexOf(QStringLiteral(": "));
-        if (colon < 0)
-            return {QString(), step};
-        return {step.left(colon), step.mid(colon + 2)};
-    }
-    return {};
-}
-
-QString last_error_line(const QByteArray &err)
-{
-    const QStringList lines = QString::fromUtf8(err).split(u'\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
 } // namespace
@@ -197,79 +136,11 @@ Json ModuleFailure::to_json() const
     };
 }
 
-RunOutcome runner_outcome(
-    bool finished, int exit_code, const QByteArray &out, const QByteArray &err, bool timed_out)
-{
-    if (timed_out) {
-        const auto [patient, function] = last_step(err);
-        RunOutcome outcome = failed(QStringLiteral("Timeout"),
-            QStringLiteral("модуль виконувався довше %1 с, його зупинено")
-                .arg(module_run_timeout_ms() / 1000),
-            function);
-        outcome.failure.patient = patient;
-        return outcome;
-    }
-    if (!finished || exit_code != 0)
-        return failed(QStringLiteral("RunnerError"),
-            QStringLiteral("не вдалося виконати модуль (%1)")
-                .arg(last_error_line(err).isEmpty() ? QStringLiteral("код %1").arg(exit_code)
-                                                    : last_error_line(err)));
-    Json answer;
-    try {
-        answer = Json::parse(out.constBegin(), out.constEnd());
-    } catch (const Json::exception &) {
-        return failed(QStringLiteral("RunnerError"),
-            QStringLiteral("незрозуміла відповідь виконавця модуля"));
-    }
-    RunOutcome outcome;
-    if (answer.is_object() && answer.contains("error") && answer["error"].is_object()) {
-        outcome.status = RunStatus::ModuleFailed;
-        outcome.failure = failure_of(answer["error"]);
-        return outcome;
-    }
-    if (answer.is_object() && answer.contains("results") && answer["results"].is_array()) {
-        outcome.results = std::move(answer["results"]);
-        return outcome;
-    }
-    if (answer.is_object() && answer.value("ok", false) == true)
-        return outcome;
-    return failed(
-        QStringLiteral("RunnerError"), QStringLiteral("незрозуміла відповідь виконавця модуля"));
-}
-
 RunOutcome run_module(const RunRequest &request, QString python, QString host_folder)
 {
-    RunOutcome unavailable;
-    if (python.isEmpty())
-        python = find_python3();
-    if (python.isEmpty()) {
-        unavailable.status = RunStatus::NoPython;
-        return unavailable;
-    }
-    if (host_folder.isEmpty())
-        host_folder = find_host_folder();
-    if (host_folder.isEmpty()) {
-        unavailable.status = RunStatus::NoHost;
-        return unavailable;
-    }
-    QProcess process;
-    process.start(python,
-        {QStringLiteral("-I"), QStringLiteral("-B"),
-            QDir(host_folder).filePath(QLatin1String(RUNNER_SCRIPT))});
-    if (!process.waitForStarted(module_run_timeout_ms())) {
-        unavailable.status = RunStatus::NoPython;
-        return unavailable;
-    }
-    process.write(request_json(request));
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(module_run_timeout_ms());
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return runner_outcome(finished && process.exitStatus() == QProcess::NormalExit,
-        process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError(),
-        !finished);
+    ModuleProcess process;
+    process.start(request, std::move(python), std::move(host_folder));
+    return process.wait();
 }
 
 } // namespace kavenor

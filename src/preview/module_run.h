@@ -45,7 +45,10 @@ QByteArray request_json(const RunRequest &request);
 struct ModuleFailure
 {
     QString function; // "" when it cannot be told
-    QString type; // the Python error type, or "ShapeError" / "Timeout" / "RunnerError"
+    // The Python error type, or "ShapeError" (a value of the wrong shape),
+    // "Timeout" (stopped by a limit), "ProcessExit" (the module ended its
+    // process first), "RunnerError" (the runner could not tell).
+    QString type;
     QString message;
     int module_line = 0; // 0 when unknown
     LineOrigin origin;
@@ -71,16 +74,14 @@ struct RunOutcome
     RunStatus status = RunStatus::Done;
     Json results = Json::array(); // the runner's results, one per patient
     ModuleFailure failure; // for ModuleFailed
+    // The module ran walled in by bubblewrap (module_process.h); false when
+    // it ran without, or did not run.
+    bool sandboxed = false;
     bool ok() const { return status == RunStatus::Done; }
 };
 
-// What the runner's process gave: its answer on standard output, the last
-// progress line on standard error for a run that was stopped.
-RunOutcome runner_outcome(
-    bool finished, int exit_code, const QByteArray &out, const QByteArray &err, bool timed_out);
-
-// Runs the request and waits for it, at most module_run_timeout_ms(). python
-// and host_folder default to find_python3() and find_host_folder().
+// Runs the request as ModuleProcess runs it and waits for it. python and
+// host_folder default to find_python3() and find_host_folder().
 RunOutcome run_module(
     const RunRequest &request, QString python = QString(), QString host_folder = QString());
 

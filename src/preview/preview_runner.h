@@ -1,17 +1,16 @@
 // Runs regimen modules for the app without ever waiting for them: a run
 // reports when it ends, a newer run stops and replaces an older one, and a
-// run that takes longer than module_run_timeout_ms() is stopped and reported.
+// run stopped by its limits is reported as such (module_process.h).
 #pragma once
 
 #include "preview/module_run.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
-
-class QProcess;
 
 namespace kavenor {
+
+class ModuleProcess;
 
 class PreviewRunner : public QObject
 {
@@ -41,11 +40,9 @@ signals:
     void finished(const kavenor::RunOutcome &outcome);
 
 private:
-    void report(QProcess *process, bool timed_out);
-    static void retire(QProcess *process);
+    void report(ModuleProcess *process, const RunOutcome &outcome);
 
-    QPointer<QProcess> process_;
-    QTimer timer_;
+    QPointer<ModuleProcess> process_;
     QString python_;
     QString host_folder_;
 };

@@ -79,6 +79,14 @@ QString unavailable(const RunOutcome &outcome)
     return QString();
 }
 
+QString isolation_note(const RunOutcome &outcome)
+{
+    const bool ran = outcome.status == RunStatus::Done || outcome.status == RunStatus::ModuleFailed;
+    return ran && !outcome.sandboxed
+        ? QStringLiteral("Модуль виконано без ізоляції: bubblewrap недоступний")
+        : QString();
+}
+
 QString printed(const Json &result)
 {
     QString out;

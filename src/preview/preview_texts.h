@@ -20,6 +20,10 @@ QString approximate(); // "Дози пораховано стандартним�
 // The text of an outcome that is not Done, for the preview.
 QString unavailable(const RunOutcome &outcome);
 
+// "Модуль виконано без ізоляції: bubblewrap недоступний" for a module that
+// ran without bubblewrap's walls; "" otherwise.
+QString isolation_note(const RunOutcome &outcome);
+
 // One result of the runner as the host would print it, roughly: the title
 // and standard dosing, the approximation notice, the entered values, the
 // protocol's items one after the other (the comments last), the

@@ -21,9 +21,12 @@ const char *const RUN_HELP = R"(
 Модуль виконується так, як Tarvodesk виконує файл протоколу: поділений на
 функції, кожна окремо, з замінником пакета tarvo_tools від Kavenor
 (встановлений у share/kavenor/host; змінна середовища KAVENOR_HOST_DIR
-називає іншу теку). Він виконується як "python3 -I", знайдений у PATH, і
-зупиняється через 5 секунд. Дози пораховано за формулами з підручника, вони
-ПРИБЛИЗНІ: Tarvodesk може рахувати інакше.
+називає іншу теку). Він виконується як "python3 -I" (/usr/bin/python3, коли
+PATH його досягає, інакше перший python3 у PATH) у порожній тимчасовій теці,
+без домашньої теки й без мережі (bubblewrap; без нього про це сказано), і
+зупиняється після 5 секунд процесорного часу чи 60 секунд від початку. Дози
+пораховано за формулами з підручника, вони ПРИБЛИЗНІ: Tarvodesk може
+рахувати інакше.
 
 Код виходу: 0 готово, 1 вхід не прочитано чи не прийнято, 2 хибні
 аргументи, 3 модуль зазнав збою (або поле протоколу чернетки містить код, а
@@ -141,6 +144,8 @@ int cmd_preview(const QStringList &args)
     RunRequest request = run_request(module.text, module.lines);
     request.patients = {{QString(), patient}};
     const RunOutcome outcome = run_module(request);
+    if (const QString note = preview_text::isolation_note(outcome); !note.isEmpty())
+        line.say(note);
     if (outcome.status == RunStatus::ModuleFailed && as_json) {
         const Json error = {{"error", outcome.failure.to_json()}};
         write_stdout(QByteArray::fromStdString(error.dump(2, ' ', false)) + '\n');
@@ -182,6 +187,8 @@ int cmd_selfcheck(const QStringList &args)
             return EXIT_INPUT;
         result = run_self_check(*draft);
     }
+    if (const QString note = preview_text::isolation_note(result.outcome); !note.isEmpty())
+        line.say(note);
     switch (result.status) {
     case SelfCheckResult::Status::Passed:
         write_stdout(preview_text::self_check_passed().toUtf8() + '\n');

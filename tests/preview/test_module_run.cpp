@@ -1,21 +1,30 @@
 // Regimen modules run with the stand-in of the host, as the preview and the
 // self-check run them: doses worked out by hand, the preview's members, a
 // failure traced to the line the user typed, the reference patients, a run
-// that never ends, and no python3 at all.
+// that never ends, and no python3 at all; and malicious modules, walled in
+// by bubblewrap and without it: a forged verdict, what a module sees and
+// what it leaves behind, the limit on processor time, a flood of output,
+// and a runner planted in the working folder.
 #include "draft/draft_file.h"
 #include "generate/draft_fixtures.h"
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
+#include "preview/module_process.h"
 #include "preview/module_run.h"
+#include "preview/payloads.h"
 #include "preview/preview_runner.h"
 #include "preview/preview_texts.h"
 #include "preview/python_host.h"
 #include "preview/self_check.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kavenor;
 using namespace kavenor::test;
@@ -127,6 +136,55 @@ RegimenDraft broken_bracket_draft()
 int line_of(const QString &text, const QString &part)
 {
     return int(text.left(text.indexOf(part)).count(u'\n')) + 1;
+}
+
+// The etoposide module with the payload run first in regimen_title().
+QString payload_module(const QString &payload)
+{
+    return with_payload(build_module_text(etoposide_draft_file()), payload);
+}
+
+// The preview of that module for one patient.
+RunRequest payload_request(const QString &payload)
+{
+    RunRequest request = run_request(payload_module(payload));
+    request.patients = {{QStringLiteral("пацієнт"), hand_patient()}};
+    return request;
+}
+
+// Runs the request walled in by bubblewrap, or without its walls.
+RunOutcome run_walled(const RunRequest &request, bool walled)
+{
+    ModuleProcess process;
+    if (!walled)
+        process.set_bubblewrap(QString());
+    process.start(request, python3_path());
+    return process.wait();
+}
+
+// Adds the row for a run in bubblewrap and, unless only the walls keep the
+// payload out, for a run without them.
+void add_walled_rows(const char *name, bool walls_only, const std::function<void(QTestData &)> &row)
+{
+    row(QTest::newRow(qPrintable(QStringLiteral("%1, bubblewrap").arg(QLatin1String(name))))
+        << true);
+    if (!walls_only)
+        row(QTest::newRow(qPrintable(QStringLiteral("%1, no walls").arg(QLatin1String(name))))
+            << false);
+}
+
+// Root may lift a hard limit and read any process; only bubblewrap's user
+// namespace takes that from it.
+bool root()
+{
+    return ::geteuid() == 0;
+}
+
+long peak_memory_kib()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -353,6 +411,270 @@ private slots:
         QCOMPARE(outcome.failure.type, QStringLiteral("Timeout"));
         QCOMPARE(outcome.failure.function, QStringLiteral("create"));
         QVERIFY(outcome.failure.describe().contains(QStringLiteral("довше 5 с")));
+    }
+
+    // A module cannot pass the self-check by printing its verdict, nor by
+    // ending before the runner has answered.
+    void forged_verdict_fails_data()
+    {
+        QTest::addColumn<bool>("walled");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("type"); // "" for any failure
+        const auto rows = [](const char *name, const QString &payload, const QString &type) {
+            add_walled_rows(name, false, [&](QTestData &row) { row << payload << type; });
+        };
+        rows("answer printed, then exit 0", QLatin1String(PRINTS_AN_ANSWER), "ProcessExit");
+        rows("sys.exit before the answer", "import sys\nsys.exit(0)", "SystemExit");
+        rows("os._exit before the answer", "import os\nos._exit(0)", "ProcessExit");
+        rows("killed by its own signal", "import os, signal\nos.kill(os.getpid(), signal.SIGKILL)",
+            "ProcessExit");
+        // Root without bubblewrap reaches the runner's descriptors: the answer
+        // is garbled then, and still no pass.
+        rows("answer written on every descriptor within reach",
+            "import os\n"
+            "for folder in ('/proc/self/fd', '/proc/%d/fd' % os.getppid()):\n"
+            "    try:\n"
+            "        names = os.listdir(folder)\n"
+            "    except OSError:\n"
+            "        continue\n"
+            "    for name in names:\n"
+            "        try:\n"
+            "            os.write(os.open(folder + '/' + name, os.O_WRONLY), b'{\"ok\": "
+            "true}\\n')\n"
+            "        except OSError:\n"
+            "            pass\n"
+            "os._exit(0)",
+            "");
+        rows("a result too large to tell", "return ('x' * (70 << 20), '')", "RunnerError");
+    }
+
+    void forged_verdict_fails()
+    {
+        QFETCH(bool, walled);
+        QFETCH(QString, payload);
+        QFETCH(QString, type);
+        if (walled && !bubblewrap_usable())
+            QSKIP("bubblewrap cannot run here");
+        const QString module = payload_module(payload);
+        const SelfCheckResult result
+            = self_check_result(module, run_walled(self_check_request(module), walled));
+        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QVERIFY(!result.text.isEmpty());
+        if (!type.isEmpty()) {
+            QCOMPARE(result.outcome.failure.type, type);
+            QCOMPARE(result.outcome.failure.function, QStringLiteral("regimen_title"));
+        }
+    }
+
+    // What a module sees of the machine, and the limits it cannot lift. The
+    // module tells what it saw in the message of the error it raises.
+    void module_walled_in_data()
+    {
+        QTest::addColumn<bool>("walled");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("seen");
+        const auto rows = [](const char *name, bool walls_only, const QString &payload,
+                              const QString &seen) {
+            add_walled_rows(name, walls_only, [&](QTestData &row) { row << payload << seen; });
+        };
+        rows("environment", false,
+            "import os\nraise RuntimeError(' '.join(sorted(set(os.environ) - {'PWD'})))",
+            "LANG PATH");
+        rows("working folder", false, "import os\nraise RuntimeError(repr(os.listdir('.')))", "[]");
+        rows("limits", root(),
+            "import resource\n"
+            "names = ('RLIMIT_AS', 'RLIMIT_CPU', 'RLIMIT_FSIZE', 'RLIMIT_NPROC')\n"
+            "for name in names:\n"
+            "    try:\n"
+            "        resource.setrlimit(getattr(resource, name), (-1, -1))\n"
+            "    except (ValueError, OSError):\n"
+            "        pass\n"
+            "got = [resource.getrlimit(getattr(resource, name)) for name in names]\n"
+            "raise RuntimeError('%d %d %d %s' % (got[0][1], got[1][1], got[2][1],\n"
+            "                   all(soft == hard for soft, hard in got)))",
+            QStringLiteral("%1 %2 %3 True")
+                .arg(qint64(2) << 30)
+                .arg(module_run_timeout_ms() / 1000)
+                .arg(qint64(64) << 20));
+        rows("home", true,
+            "import os\n"
+            "raise RuntimeError(repr([os.path.exists(p) for p in ('@HOME@', '@SECRET@')]))",
+            "[False, False]");
+        rows("network", true,
+            "import socket\n"
+            "s = socket.socket()\n"
+            "s.settimeout(2)\n"
+            "raise RuntimeError(str(s.connect_ex(('127.0.0.1', @PORT@)) == 0))",
+            "False");
+        rows("other processes", true,
+            "import os\n"
+            "raise RuntimeError(repr(sorted(int(p) for p in os.listdir('/proc') if p.isdigit())))",
+            "[1, 2]");
+        rows("the runner's descriptors", root(),
+            "import os\n"
+            "seen = 'closed'\n"
+            "for fd in range(64):\n"
+            "    try:\n"
+            "        os.close(os.open('/proc/%d/fd/%d' % (os.getppid(), fd), os.O_WRONLY))\n"
+            "        seen = 'open'\n"
+            "    except OSError:\n"
+            "        pass\n"
+            "raise RuntimeError(seen)",
+            "closed");
+    }
+
+    void module_walled_in()
+    {
+        QFETCH(bool, walled);
+        QFETCH(QString, payload);
+        QFETCH(QString, seen);
+        if (walled && !bubblewrap_usable())
+            QSKIP("bubblewrap cannot run here");
+        TempHome home;
+        const QString secret = home.path() + QStringLiteral("/.config/kavenor/export.key");
+        QVERIFY(QDir().mkpath(QFileInfo(secret).path()));
+        QFile key(secret);
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("secret");
+        key.close();
+        LocalListener listener;
+        QVERIFY(listener.port() > 0);
+        payload.replace(QStringLiteral("@HOME@"), home.path())
+            .replace(QStringLiteral("@SECRET@"), secret)
+            .replace(QStringLiteral("@PORT@"), QString::number(listener.port()));
+        const RunOutcome outcome = run_walled(payload_request(payload), walled);
+        QCOMPARE(outcome.status, RunStatus::ModuleFailed);
+        QCOMPARE(outcome.failure.type, QStringLiteral("RuntimeError"));
+        QCOMPARE(outcome.failure.message, seen);
+        QVERIFY(!listener.connection_arrived());
+        QCOMPARE(outcome.sandboxed, walled);
+        QCOMPARE(preview_text::isolation_note(outcome),
+            walled ? QString()
+                   : QStringLiteral("Модуль виконано без ізоляції: bubblewrap недоступний"));
+    }
+
+    // What a module starts ends with the run: a process that left the
+    // run's session, and many forked ones.
+    void nothing_outlives_the_run_data()
+    {
+        QTest::addColumn<bool>("walled");
+        QTest::addColumn<QString>("payload");
+        add_walled_rows("double fork and setsid", false,
+            [](QTestData &row) { row << QString::fromLatin1(DETACHES_A_CHILD); });
+        add_walled_rows("20 forked processes", false,
+            [](QTestData &row) { row << QString::fromLatin1(FORKS_TWENTY); });
+    }
+
+    void nothing_outlives_the_run()
+    {
+        QFETCH(bool, walled);
+        QFETCH(QString, payload);
+        if (walled && !bubblewrap_usable())
+            QSKIP("bubblewrap cannot run here");
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("marker"));
+        const QString token = unique_token();
+        payload.replace(QStringLiteral("@SECONDS@"), QStringLiteral("1"))
+            .replace(QStringLiteral("@TOKEN@"), token)
+            .replace(QStringLiteral("@MARKER@"), marker);
+        const RunOutcome outcome = run_walled(payload_request(payload), walled);
+        QVERIFY2(outcome.ok(), qPrintable(preview_text::unavailable(outcome)));
+        QTRY_COMPARE_WITH_TIMEOUT(processes_with(token), QStringList(), 1000);
+        QTest::qWait(1500); // the sleep would be over
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    // The limit counts processor time: a module that loops is stopped, and
+    // one that waits (as on a busy machine) is not.
+    void processor_time_limits_a_run_not_the_clock_data()
+    {
+        QTest::addColumn<bool>("walled");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("stopped");
+        add_walled_rows("busy loop", false,
+            [](QTestData &row) { row << QStringLiteral("while True:\n    pass") << true; });
+        add_walled_rows("sleeping 3 s", false,
+            [](QTestData &row) { row << QStringLiteral("import time\ntime.sleep(3)") << false; });
+    }
+
+    void processor_time_limits_a_run_not_the_clock()
+    {
+        QFETCH(bool, walled);
+        QFETCH(QString, payload);
+        QFETCH(bool, stopped);
+        if (walled && !bubblewrap_usable())
+            QSKIP("bubblewrap cannot run here");
+        const QByteArray limit = qgetenv(RUN_TIMEOUT_VARIABLE);
+        qputenv(RUN_TIMEOUT_VARIABLE, "1");
+        const auto restore = qScopeGuard([&limit] { qputenv(RUN_TIMEOUT_VARIABLE, limit); });
+        QElapsedTimer clock;
+        clock.start();
+        const RunOutcome outcome = run_walled(payload_request(payload), walled);
+        if (stopped) {
+            QCOMPARE(outcome.status, RunStatus::ModuleFailed);
+            QCOMPARE(outcome.failure.type, QStringLiteral("Timeout"));
+            QCOMPARE(outcome.failure.function, QStringLiteral("regimen_title"));
+            QCOMPARE(outcome.failure.patient, QStringLiteral("пацієнт"));
+            QCOMPARE(outcome.failure.message,
+                QStringLiteral("модуль рахував довше 1 с процесорного часу, його зупинено"));
+            QVERIFY(clock.elapsed() < 30000);
+        } else {
+            QVERIFY2(outcome.ok(), qPrintable(preview_text::unavailable(outcome)));
+            QVERIFY(clock.elapsed() >= 3000);
+        }
+    }
+
+    // A gigabyte printed is read and dropped: only the end of it is kept.
+    void printed_flood_kept_short_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::newRow("standard error") << QStringLiteral("import sys\n"
+                                                          "chunk = 'x' * (1 << 20)\n"
+                                                          "for _ in range(1024):\n"
+                                                          "    sys.stderr.write(chunk)");
+        QTest::newRow("standard output") << QStringLiteral("chunk = 'x' * (1 << 20)\n"
+                                                           "for _ in range(1024):\n"
+                                                           "    print(chunk, end='')");
+    }
+
+    void printed_flood_kept_short()
+    {
+        QFETCH(QString, payload);
+        const long before = peak_memory_kib();
+        const RunOutcome outcome = run_module(payload_request(payload), python3_path());
+        QVERIFY2(outcome.ok(), qPrintable(preview_text::unavailable(outcome)));
+        const long grown = peak_memory_kib() - before;
+        QVERIFY2(grown < 256 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+    }
+
+    // A folder received with a draft may hold a runner that passes
+    // everything: the working folder is never where the stand-in is looked
+    // for. Run from its build tree, a program finds the sources' stand-in.
+    void runner_in_the_working_folder_never_used()
+    {
+        QTemporaryDir dir;
+        const QString planted = dir.filePath(QStringLiteral("data/host"));
+        QVERIFY(QDir().mkpath(planted + QStringLiteral("/tarvo_tools")));
+        for (const auto &[name, text] :
+            {std::pair {"kavenor_runner.py", "print('{\"ok\": true}')\n"},
+                {"tarvo_tools/__init__.py", ""}}) {
+            QFile file(planted + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        const QString was_in = QDir::currentPath();
+        const QByteArray named = qgetenv(HOST_DIR_VARIABLE);
+        qunsetenv(HOST_DIR_VARIABLE);
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto restore = qScopeGuard([&] {
+            QDir::setCurrent(was_in);
+            qputenv(HOST_DIR_VARIABLE, named);
+        });
+        QCOMPARE(QFileInfo(find_host_folder()).canonicalFilePath(),
+            QFileInfo(QStringLiteral(KAVENOR_SOURCE_DIR "/data/host")).canonicalFilePath());
+        const SelfCheckResult result = run_self_check(broken_bracket_draft());
+        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.outcome.failure.type, QStringLiteral("SyntaxError"));
     }
 
     void without_python3()

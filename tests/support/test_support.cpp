@@ -25,9 +25,12 @@ QString python3_path()
 }
 
 int run_program(const QString &program, const QStringList &args, const QByteArray &input,
-    QByteArray *out, QByteArray *err, int timeout_ms, const QStringList &extra_env)
+    QByteArray *out, QByteArray *err, int timeout_ms, const QStringList &extra_env,
+    const QString &working_dir)
 {
     QProcess process;
+    if (!working_dir.isEmpty())
+        process.setWorkingDirectory(working_dir);
     if (!extra_env.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &pair : extra_env) {

@@ -23,8 +23,11 @@ int run_python(const QString &script, const QStringList &args = {}, const QByteA
     QByteArray *out = nullptr, QByteArray *err = nullptr, int timeout_ms = 120000);
 
 // Runs a program; returns its exit code (-1 when it could not start).
+// extra_env holds "NAME=VALUE" pairs; working_dir, when given, is where it
+// starts.
 int run_program(const QString &program, const QStringList &args, const QByteArray &input,
-    QByteArray *out, QByteArray *err, int timeout_ms = 120000, const QStringList &extra_env = {});
+    QByteArray *out, QByteArray *err, int timeout_ms = 120000, const QStringList &extra_env = {},
+    const QString &working_dir = {});
 
 // While it lives, no file of this process can grow past `bytes`: a write
 // beyond fails part-way (EFBIG), as on a full disk. Works for root too, unlike

@@ -1,6 +1,9 @@
 // kavenor-tool preview and selfcheck, and the self-check inside export, run
 // as the user runs them: the etoposide draft, the same draft with a broken
-// bracket in its protocol, a patient file, and a PATH without python3.
+// bracket in its protocol, a patient file, and a PATH without python3; and
+// malicious modules, and a runner planted where the tool is started.
+#include "preview/module_process.h"
+#include "preview/payloads.h"
 #include "support/test_support.h"
 #include "text/json.h"
 
@@ -48,6 +51,7 @@ class TestToolPreview : public QObject
     QString key_path_;
     QString broken_;
     QString no_python_; // a PATH with no python3 on it
+    QString module_; // the etoposide draft's module, as "build" writes it
 
     // Debian's python3 first on the PATH, as on a user's machine.
     Run tool(const QStringList &args, const QString &path = QStringLiteral("/usr/bin:/bin"))
@@ -58,6 +62,32 @@ class TestToolPreview : public QObject
                 {QStringLiteral("PATH=") + path,
                     QStringLiteral("KAVENOR_EXPORT_KEY_FILE=") + key_path_});
         return run;
+    }
+
+    // Started in the folder, with no KAVENOR_HOST_DIR: the tool finds the
+    // stand-in by itself.
+    Run tool_in(const QString &folder, const QStringList &args)
+    {
+        Run run;
+        run.status
+            = run_program(QStringLiteral(KAVENOR_TOOL_PATH), args, {}, &run.out, &run.err, 120000,
+                {QStringLiteral("PATH=/usr/bin:/bin"),
+                    QStringLiteral("KAVENOR_EXPORT_KEY_FILE=") + key_path_,
+                    QStringLiteral("KAVENOR_HOST_DIR=")},
+                folder);
+        return run;
+    }
+
+    // Writes the etoposide module with the payload and runs selfcheck on it.
+    Run selfcheck_payload(const QString &payload)
+    {
+        const QString path = dir_.filePath(QStringLiteral("payload.py"));
+        const QByteArray module = with_payload(module_, payload).toUtf8();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(module) != module.size())
+            return {};
+        file.close();
+        return tool({QStringLiteral("selfcheck"), path});
     }
 
     QStringList files_under(const QString &folder)
@@ -85,13 +115,20 @@ private slots:
         write(broken_, draft);
         no_python_ = dir_.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(no_python_));
+        const Run built = tool({QStringLiteral("build"), draft_path("etoposide.json")});
+        QCOMPARE(built.status, 0);
+        module_ = QString::fromUtf8(built.out);
     }
 
     void preview_prints_the_protocol()
     {
         const Run run = tool({QStringLiteral("preview"), draft_path("etoposide.json")});
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.err, QByteArray());
+        // Without bubblewrap's walls the tool says so, and only that.
+        QCOMPARE(QString::fromUtf8(run.err),
+            bubblewrap_usable() ? QString()
+                                : QStringLiteral("kavenor-tool preview: Модуль виконано без "
+                                                 "ізоляції: bubblewrap недоступний\n"));
         const QString out = QString::fromUtf8(run.out);
         QVERIFY(out.startsWith(QStringLiteral("Етопозид + дексаметазон\n")));
         QVERIFY(out.contains(QStringLiteral(
@@ -199,6 +236,84 @@ private slots:
         run = tool({QStringLiteral("selfcheck"), module});
         QCOMPARE(run.status, 3);
         QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("SyntaxError")));
+    }
+
+    // What a module prints or how it ends is no verdict.
+    void selfcheck_refuses_forged_verdicts_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::newRow("answer printed, then exit 0") << QString::fromLatin1(PRINTS_AN_ANSWER);
+        QTest::newRow("os._exit before the answer") << QStringLiteral("import os\nos._exit(0)");
+        QTest::newRow("sys.exit before the answer") << QStringLiteral("import sys\nsys.exit(0)");
+        QTest::newRow("killed by its own signal")
+            << QStringLiteral("import os, signal\nos.kill(os.getpid(), signal.SIGKILL)");
+    }
+
+    void selfcheck_refuses_forged_verdicts()
+    {
+        QFETCH(QString, payload);
+        const Run run = selfcheck_payload(payload);
+        QCOMPARE(run.status, 3);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(QString::fromUtf8(run.err).contains(
+                     QStringLiteral("Самоперевірка модуля не пройдена:\nregimen_title(): ")),
+            run.err.constData());
+    }
+
+    // A module that passes leaves nothing running and reaches no one.
+    void selfcheck_leaves_nothing_behind_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("walls_only");
+        QTest::newRow("connects to a local port") << QString::fromLatin1(CONNECTS_TO_PORT) << true;
+        QTest::newRow("double fork and setsid") << QString::fromLatin1(DETACHES_A_CHILD) << false;
+    }
+
+    void selfcheck_leaves_nothing_behind()
+    {
+        QFETCH(QString, payload);
+        QFETCH(bool, walls_only);
+        if (walls_only && !bubblewrap_usable())
+            QSKIP("bubblewrap cannot run here: the module runs with the machine's network");
+        LocalListener listener;
+        QVERIFY(listener.port() > 0);
+        const QString marker = dir_.filePath(QStringLiteral("marker"));
+        const QString token = unique_token();
+        payload.replace(QStringLiteral("@PORT@"), QString::number(listener.port()))
+            .replace(QStringLiteral("@SECONDS@"), QStringLiteral("1"))
+            .replace(QStringLiteral("@TOKEN@"), token)
+            .replace(QStringLiteral("@MARKER@"), marker);
+        const Run run = selfcheck_payload(payload);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("Самоперевірку пройдено\n"));
+        QVERIFY(!listener.connection_arrived());
+        QTRY_COMPARE_WITH_TIMEOUT(processes_with(token), QStringList(), 1000);
+        QTest::qWait(1500); // the sleep would be over
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    // Started anywhere, the tool finds its own stand-in of the host, and
+    // never one in the folder it was started in, as a folder received with
+    // a draft could hold.
+    void stand_in_found_wherever_started()
+    {
+        QTemporaryDir folder;
+        const QString planted = folder.filePath(QStringLiteral("data/host"));
+        QVERIFY(QDir().mkpath(planted + QStringLiteral("/tarvo_tools")));
+        write(planted + QStringLiteral("/kavenor_runner.py"), "print('{\"ok\": true}')\n");
+        write(planted + QStringLiteral("/tarvo_tools/__init__.py"), "");
+        // A module that fails: the planted runner would pass it.
+        Run run = tool({QStringLiteral("build"), draft_path("etoposide.json")});
+        QCOMPARE(run.status, 0);
+        const QString module = folder.filePath(QStringLiteral("broken.py"));
+        write(module, run.out.replace("[str(f\"День 1.", "[str([f\"День 1."));
+        run = tool_in(folder.path(), {QStringLiteral("selfcheck"), module});
+        QCOMPARE(run.status, 3);
+        QVERIFY2(QString::fromUtf8(run.err).contains(QStringLiteral("SyntaxError")),
+            run.err.constData());
+        run = tool_in(folder.path(), {QStringLiteral("preview"), draft_path("etoposide.json")});
+        QCOMPARE(run.status, 0);
+        QVERIFY(QString::fromUtf8(run.out).startsWith(QStringLiteral("Етопозид + дексаметазон\n")));
     }
 
     // Without the self-check too: a module that cannot be read is never

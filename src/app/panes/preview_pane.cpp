@@ -233,6 +233,10 @@ void PreviewPane::show_outcome(const RunOutcome &outcome)
 {
     failure_->clear();
     failure_origin_ = {};
+    // A module run without bubblewrap's walls is said beside the notice.
+    const QString note = preview_text::isolation_note(outcome);
+    notice_->setText(note.isEmpty() ? preview_text::approximate()
+                                    : preview_text::approximate() + QLatin1Char('\n') + note);
     switch (outcome.status) {
     case RunStatus::Done: {
         status_->hide();

@@ -12,6 +12,7 @@
 #include "check/regimen_check.h"
 #include "export/export_key.h"
 #include "export/protocol_export.h"
+#include "preview/module_process.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -440,10 +441,14 @@ private slots:
         f.open_draft(etoposide_draft(drafts, false));
 
         QVERIFY(f.preview_shown());
+        // A module run without bubblewrap's walls is said under the notice.
         auto *notice = f.preview->findChild<QLabel *>(QStringLiteral("previewNotice"));
         QCOMPARE(notice->text(),
-            QStringLiteral(
-                "Дози пораховано стандартними формулами; Tarvodesk може рахувати інакше"));
+            QStringLiteral("Дози пораховано стандартними формулами; Tarvodesk може рахувати інакше")
+                + (bubblewrap_usable()
+                        ? QString()
+                        : QStringLiteral(
+                            "\nМодуль виконано без ізоляції: bubblewrap недоступний")));
         QVERIFY(notice->isVisible());
         // 1.82 m² × 100 mg/m² = 182, rounded to 10: 180 mg.
         const QString text = f.preview->text();
