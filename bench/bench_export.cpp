@@ -146,7 +146,7 @@ RegimenDraft large_draft()
         comments += QStringLiteral("%1. Контроль {d[%2]}, доза {%3_dose} мг\n")
                         .arg(line)
                         .arg(line % 365)
-                        .arg(draft.rows[std::size_t(line % 60)][ColKey]);
+                        .arg(draft.rows[std::size_t(line % 60)].key);
     draft.comments_text = comments;
     draft.proto_text = generate_protocol_skeleton(draft).value();
     return draft;

@@ -43,12 +43,12 @@ inline RegimenDraft large_draft(int row_count, int cycle_length, int group_count
         const TableRow &first = draft.rows[std::size_t(3 * g)];
         draft.combo_groups.push_back({.items = {first.iid, draft.rows[std::size_t(3 * g + 1)].iid,
                                           draft.rows[std::size_t(3 * g + 2)].iid},
-            .route = first[ColRoute],
-            .days = first[ColDays],
-            .freq = first[ColFreq],
+            .route = first.drug.route,
+            .days = first.drug.days,
+            .freq = first.drug.freq,
             .solvent = " + розрахувати NaCl",
             .auto_solvent = true,
-            .auto_solvent_base = first[ColKey]});
+            .auto_solvent_base = first.key});
     }
     draft.std_text = fill_standard_dosing_from_table(draft);
     QString comments;
@@ -57,7 +57,7 @@ inline RegimenDraft large_draft(int row_count, int cycle_length, int group_count
                                    "C:\\шлях '''\n")
                         .arg(line)
                         .arg(line % cycle_length)
-                        .arg(draft.rows[std::size_t(line % row_count)][ColKey]);
+                        .arg(draft.rows[std::size_t(line % row_count)].key);
     }
     draft.comments_text = comments;
     draft.info_text = "Схема.";

@@ -67,16 +67,16 @@ void CycleCalendarModel::lay_out(const RegimenDraft &draft, const std::vector<Fi
     for (const TableRow &table_row : draft.rows) {
         index.insert(table_row.iid, rows_.size());
         Row row;
-        row.name = table_row[ColName];
+        row.name = table_row.drug.name;
         row.iid = table_row.iid;
-        row.support = table_row[ColSupport] == u"yes";
+        row.support = table_row.drug.support_only;
         row.cells.resize(columns);
         rows_.push_back(std::move(row));
     }
     for (const Finding &finding : findings) {
-        if (finding.place.row && is_day_finding(finding) && *finding.place.row >= 1
-            && std::size_t(*finding.place.row) <= rows_.size())
-            rows_[std::size_t(*finding.place.row - 1)].findings.push_back(finding);
+        const std::optional<int> row = finding.place.row();
+        if (row && is_day_finding(finding) && *row >= 1 && std::size_t(*row) <= rows_.size())
+            rows_[std::size_t(*row - 1)].findings.push_back(finding);
     }
     if (columns == 0)
         return;
@@ -116,8 +116,8 @@ void CycleCalendarModel::lay_out(const RegimenDraft &draft, const std::vector<Fi
     }
     for (std::size_t r = 0; r < draft.rows.size(); ++r) {
         const TableRow &table_row = draft.rows[r];
-        const qint64 count = daily_count(table_row[ColFreq]);
-        for (const int day : parse_days(table_row[ColDays], last_day_)) {
+        const qint64 count = daily_count(table_row.drug.freq);
+        for (const int day : parse_days(table_row.drug.days, last_day_)) {
             const std::size_t c = column(day);
             const auto cover = covered.constFind(day);
             if (c == columns || (cover != covered.constEnd() && cover->contains(table_row.iid)))

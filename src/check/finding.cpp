@@ -11,35 +11,14 @@ QString severity_id(Severity severity)
     return severity == Severity::Error ? QStringLiteral("error") : QStringLiteral("warning");
 }
 
-QString box_id(Box box)
+QString place_text(const DraftPlace &place)
 {
-    switch (box) {
-    case Box::Protocol:
-        return QStringLiteral("protocol");
-    case Box::Comments:
-        return QStringLiteral("comments");
-    case Box::InfoText:
-        return QStringLiteral("info_text");
-    case Box::InfoItems:
-        return QStringLiteral("info_items");
-    case Box::StdText:
-        return QStringLiteral("std_text");
-    case Box::Title:
-        return QStringLiteral("title");
-    case Box::Cycle:
-        return QStringLiteral("cycle");
-    }
-    return QString();
-}
-
-QString place_text(const FindingPlace &place)
-{
+    if (const std::optional<int> row = place.row())
+        return QStringLiteral("рядок %1").arg(*row);
+    if (const std::optional<int> group = place.group())
+        return QStringLiteral("група %1").arg(*group);
     if (place.box)
         return QStringLiteral("%1:%2:%3").arg(box_id(*place.box)).arg(place.line).arg(place.column);
-    if (place.row)
-        return QStringLiteral("рядок %1").arg(*place.row);
-    if (place.group)
-        return QStringLiteral("група %1").arg(*place.group);
     return QString();
 }
 
@@ -54,17 +33,18 @@ QString finding_line(const Finding &finding)
 
 Json finding_json(const Finding &finding)
 {
-    const FindingPlace &place = finding.place;
+    const DraftPlace &place = finding.place;
+    const bool in_text = place.box && is_text_part(*place.box);
     const auto number
         = [](const std::optional<int> &value) { return value ? Json(*value) : Json(nullptr); };
     Json item = Json::object();
     item["severity"] = ustr(severity_id(finding.severity));
     item["code"] = ustr(finding.code);
-    item["row"] = number(place.row);
-    item["group"] = number(place.group);
-    item["box"] = place.box ? Json(ustr(box_id(*place.box))) : Json(nullptr);
-    item["line"] = place.box ? Json(place.line) : Json(nullptr);
-    item["column"] = place.box ? Json(place.column) : Json(nullptr);
+    item["row"] = number(place.row());
+    item["group"] = number(place.group());
+    item["box"] = in_text ? Json(ustr(box_id(*place.box))) : Json(nullptr);
+    item["line"] = in_text ? Json(place.line) : Json(nullptr);
+    item["column"] = in_text ? Json(place.column) : Json(nullptr);
     item["message"] = ustr(finding.message);
     item["suggestion"]
         = finding.suggestion.isEmpty() ? Json(nullptr) : Json(ustr(finding.suggestion));
@@ -106,6 +86,13 @@ int error_count(const std::vector<Finding> &findings)
 int warning_count(const std::vector<Finding> &findings)
 {
     return int(findings.size()) - error_count(findings);
+}
+
+QString findings_count_text(const std::vector<Finding> &findings)
+{
+    return QStringLiteral("Помилок: %1, попереджень: %2")
+        .arg(error_count(findings))
+        .arg(warning_count(findings));
 }
 
 } // namespace kavenor

@@ -2,11 +2,11 @@
 // probably not what was meant (a warning), where it is and what to do.
 #pragma once
 
+#include "draft/draft_place.h"
 #include "text/json.h"
 
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace kavenor {
@@ -16,35 +16,16 @@ enum class Severity {
     Warning, // probably not what was meant
 };
 
-// The boxes of the form a finding can point into.
-enum class Box { Protocol, Comments, InfoText, InfoItems, StdText, Title, Cycle };
-
 // "error", "warning".
 QString severity_id(Severity severity);
-// "protocol", "comments", "info_text", "info_items", "std_text", "title", "cycle".
-QString box_id(Box box);
-
-// Where a finding is: a table row, a combined group, a place in a box, or
-// (for the table as a whole) none of them.
-struct FindingPlace
-{
-    std::optional<int> row; // table row, from 1
-    std::optional<int> group; // combined group in creation order, from 1
-    std::optional<Box> box;
-    int line = 0; // from 1 when box is set
-    int column = 0; // from 1 when box is set, in characters
-    // The text concerned in the box, in UTF-16 units, for a cursor or a mark.
-    qsizetype offset = 0;
-    qsizetype length = 0;
-
-    bool operator==(const FindingPlace &other) const = default;
-};
 
 struct Finding
 {
     Severity severity = Severity::Error;
     QString code; // "unit-unknown", "days-none", ...
-    FindingPlace place;
+    // A table row, a combined group, a place in a text part, or nothing for
+    // the table as a whole.
+    DraftPlace place;
     QString message; // names the value concerned
     QString suggestion; // "" when there is none
 
@@ -52,7 +33,7 @@ struct Finding
 };
 
 // "рядок 2", "група 1", "protocol:3:15", or "" for the table as a whole.
-QString place_text(const FindingPlace &place);
+QString place_text(const DraftPlace &place);
 
 // "error unit-unknown рядок 2: message" ("error table-empty: message"
 // without a place).
@@ -71,5 +52,9 @@ QString shown_value(const QString &text);
 
 int error_count(const std::vector<Finding> &findings);
 int warning_count(const std::vector<Finding> &findings);
+
+// "Помилок: N, попереджень: M": the counts as the check pane, the status bar
+// and the review sheet tell them.
+QString findings_count_text(const std::vector<Finding> &findings);
 
 } // namespace kavenor

@@ -2,6 +2,7 @@
 
 #include "generate/dose_calc.h"
 #include "generate/module_builder.h"
+#include "text/day_index.h"
 #include "text/py_literal.h"
 #include "text/text_helpers.h"
 #include "text/text_position.h"
@@ -41,28 +42,16 @@ int bounded_distance(QStringView a, QStringView b)
     return std::min(previous.back(), MAX_EDITS + 1);
 }
 
-enum class DayIndex { None, Ascii, OtherDigits };
+enum class DayKind { None, Ascii, OtherDigits };
 
-// "d[" decimal digits "]": the form the sanitizer keeps; the module keeps it
-// live only with ASCII digits, within the cycle.
-DayIndex day_index(QStringView inner, qint64 *day)
+// What the inner text is as a day date, the day in *day.
+DayKind day_index(QStringView inner, qint64 *day)
 {
-    if (inner.size() < 4 || !inner.startsWith(u"d[") || !inner.endsWith(u']'))
-        return DayIndex::None;
-    const QStringView digits = inner.mid(2, inner.size() - 3);
-    bool ascii = true;
-    qint64 value = 0;
-    qsizetype i = 0;
-    while (i < digits.size()) {
-        const char32_t c = next_code_point(digits, i);
-        if (!is_decimal_digit(c))
-            return DayIndex::None;
-        if (c < U'0' || c > U'9')
-            ascii = false;
-        value = std::min<qint64>(value * 10 + decimal_digit_value(c), qint64(1) << 32);
-    }
-    *day = value;
-    return ascii ? DayIndex::Ascii : DayIndex::OtherDigits;
+    const std::optional<DayIndex> index = read_day_index(inner);
+    if (!index)
+        return DayKind::None;
+    *day = index->day;
+    return index->ascii ? DayKind::Ascii : DayKind::OtherDigits;
 }
 
 QString shown(const QString &text)
@@ -103,20 +92,20 @@ QString volume_problem(const TableRow &row)
         return QString();
     if (!has_auto_volume(row))
         return QStringLiteral("об'єм розчинника не позначено «розрахувати»");
-    if (row[ColSupport] == u"yes")
+    if (row.drug.support_only)
         return QStringLiteral("«%1» — супутній препарат без розрахунку дози")
-            .arg(shown(row[ColName]));
-    if (row[ColSupport] == u"fix")
+            .arg(shown(row.drug.name));
+    if (row.drug.fixed_dose)
         return QStringLiteral("«%1» має фіксовану дозу, а об'єм рахують лише для обчисленої дози")
-            .arg(shown(row[ColName]));
+            .arg(shown(row.drug.name));
     QStringList problems;
     for (const QString &problem :
-        {concentration_problem(row[ColCInit], QStringLiteral("початкову")),
-            concentration_problem(row[ColCFinal], QStringLiteral("кінцеву"))}) {
+        {concentration_problem(row.drug.init_conc, QStringLiteral("початкову")),
+            concentration_problem(row.drug.final_conc, QStringLiteral("кінцеву"))}) {
         if (!problem.isEmpty())
             problems.append(problem);
     }
-    const QString base = base_unit(row[ColUnits]);
+    const QString base = base_unit(row.drug.units);
     if (base != u"мг")
         problems.append(QStringLiteral("дозу рахують в «%1», а не в мг").arg(shown(base)));
     return problems.join(QStringLiteral("; "));
@@ -145,10 +134,10 @@ PlaceholderNames::PlaceholderNames(const RegimenDraft &draft)
     for (const TableRow &row : draft.rows) {
         const QString key = row_key(row);
         by_key.insert(key, &row);
-        if (row[ColSupport] == u"fix") {
+        if (row.drug.fixed_dose) {
             const QString reason = QStringLiteral("«%1» має фіксовану дозу, create() її не "
                                                   "обчислює")
-                                       .arg(shown(row[ColName]));
+                                       .arg(shown(row.drug.name));
             const QString advice = QStringLiteral("Фіксовану дозу друкує %1.").arg(braced(key));
             add(key + QStringLiteral("_dose"), reason, advice);
             add(key + QStringLiteral("_total"), reason, advice);
@@ -156,7 +145,7 @@ PlaceholderNames::PlaceholderNames(const RegimenDraft &draft)
         if (is_non_support_row(row) && has_auto_volume(row) && !has_volume_line(row)) {
             add(key + QStringLiteral("_solvent_vol"),
                 QStringLiteral("об'єм розчинника для «%1» не обчислюється: %2")
-                    .arg(shown(row[ColName]), volume_problem(row)),
+                    .arg(shown(row.drug.name), volume_problem(row)),
                 conc_advice);
         }
     }
@@ -169,7 +158,7 @@ PlaceholderNames::PlaceholderNames(const RegimenDraft &draft)
         const TableRow *row = by_key.value(base);
         const QString reason = row
             ? QStringLiteral("об'єм розчинника для «%1» не обчислюється: %2")
-                  .arg(shown((*row)[ColName]), volume_problem(*row))
+                  .arg(shown((*row).drug.name), volume_problem(*row))
             : QStringLiteral("препарату з ключем «%1», за яким рахують об'єм комбінованого "
                              "введення, немає в таблиці")
                   .arg(shown(base));
@@ -218,28 +207,28 @@ Finding PlaceholderNames::finding_for(
     finding.code = QStringLiteral("placeholder-literal");
     qint64 day = 0;
     switch (day_index(name, &day)) {
-    case DayIndex::Ascii:
+    case DayKind::Ascii:
         finding.message = QStringLiteral("%1: дня %2 у циклі немає, тож модуль надрукує «%1» "
                                          "як є.")
                               .arg(braced(name), QString::number(day));
         if (last_day_ >= 0)
             finding.suggestion = QStringLiteral("Дати є для днів від 0 до %1.").arg(last_day_);
         return finding;
-    case DayIndex::OtherDigits:
+    case DayKind::OtherDigits:
         finding.message = QStringLiteral("%1: номер дня записано не цифрами 0–9, тож модуль "
                                          "надрукує «%1» як є.")
                               .arg(braced(name));
         if (day <= last_day_)
             finding.suggestion = QStringLiteral("Пишіть {d[%1]}.").arg(day);
         return finding;
-    case DayIndex::None:
+    case DayKind::None:
         break;
     }
     finding.message = QStringLiteral("%1: такої назви модуль не знає, тож надрукує «%1» як є.")
                           .arg(braced(name));
     QString compact = name;
     compact.removeIf([](QChar c) { return is_white_space(c.unicode()); });
-    if (compact != name && day_index(compact, &day) == DayIndex::Ascii && day <= last_day_) {
+    if (compact != name && day_index(compact, &day) == DayKind::Ascii && day <= last_day_) {
         finding.suggestion = QStringLiteral("Пишіть %1 без пропусків.").arg(braced(compact));
     } else if (!name.contains(u'\n') && !name.contains(u'\r')) {
         const QString nearest = nearest_live_name(name);
@@ -263,13 +252,13 @@ template <typename Visit> void PlaceholderNames::visit(QStringView text, Visit v
         while (!name.isEmpty() && is_white_space(name.back().unicode()))
             name.chop(1);
         qint64 day = 0;
-        const DayIndex index = day_index(name, &day);
+        const DayKind index = day_index(name, &day);
         int entry = -1;
         PlaceholderState state = PlaceholderState::Literal;
-        if (index == DayIndex::Ascii) {
+        if (index == DayKind::Ascii) {
             if (day <= last_day_)
                 state = PlaceholderState::Live;
-        } else if (index == DayIndex::None) {
+        } else if (index == DayKind::None) {
             entry = index_.value(name, -1);
             if (entry >= 0)
                 state = entries_[std::size_t(entry)].state;

@@ -172,29 +172,19 @@ public:
     }
 
 private:
-    void add(Severity severity, const char *code, const FindingPlace &place, const QString &message,
+    void add(Severity severity, const char *code, const DraftPlace &place, const QString &message,
         const QString &suggestion = QString())
     {
         findings_.push_back({severity, QString::fromLatin1(code), place, message, suggestion});
     }
 
-    static FindingPlace row_place(int index)
-    {
-        FindingPlace place;
-        place.row = index + 1;
-        return place;
-    }
+    static DraftPlace row_place(int index) { return DraftPlace::of_row(index + 1); }
 
-    static FindingPlace group_place(int index)
-    {
-        FindingPlace place;
-        place.group = index + 1;
-        return place;
-    }
+    static DraftPlace group_place(int index) { return DraftPlace::of_group(index + 1); }
 
-    static FindingPlace box_place(Box box, const QString &text, qsizetype offset)
+    static DraftPlace box_place(Box box, const QString &text, qsizetype offset)
     {
-        FindingPlace place;
+        DraftPlace place;
         place.box = box;
         const TextPosition::LineColumn at = TextPosition(text).at(offset);
         place.line = at.line;
@@ -262,7 +252,7 @@ private:
         if (!cycle_)
             return true;
         const QSet<int> covered = covered_.value(row.iid);
-        for (const int day : parse_days(row[ColDays], *cycle_)) {
+        for (const int day : parse_days(row.drug.days, *cycle_)) {
             if (day >= first_day_ && !covered.contains(day))
                 return true;
         }
@@ -273,8 +263,8 @@ private:
     {
         const TableRow &row = draft_.rows[std::size_t(index)];
         const QString key = row_key(row);
-        const QString name = row[ColName];
-        const FindingPlace place = row_place(index);
+        const QString name = row.drug.name;
+        const DraftPlace place = row_place(index);
         const auto fresh_key = [&] {
             return QStringLiteral("Наприклад, %1.").arg(quoted(make_drug_key(name, draft_.keys())));
         };
@@ -287,20 +277,20 @@ private:
         check_key_clash(index, key, first_row, fresh_key);
 
         if (is_calculated_row(row) && dose_rule(row) == DoseRule::Flat
-            && (row[ColUnits].contains(u'/') || names_area_or_weight(row[ColUnits])))
+            && (row.drug.units.contains(u'/') || names_area_or_weight(row.drug.units)))
             add(Severity::Error, "unit-unknown", place,
                 QStringLiteral("Одиниці %1 препарату %2 не читає жодне правило дозування (на м², "
                                "на кг, AUC): модуль візьме введене значення як готову дозу, без "
                                "перерахунку.")
-                    .arg(quoted(row[ColUnits]), quoted(name)),
+                    .arg(quoted(row.drug.units), quoted(name)),
                 QStringLiteral("Для дози на площу тіла пишіть «мг/кв.м.» або «мг/м²», на масу "
                                "тіла — «мг/кг»; незмінну дозу позначте «Не потребує розрахунку "
                                "дози»."));
 
-        if (is_non_support_row(row) && !input_default_literal(row[ColDefault]))
+        if (is_non_support_row(row) && !input_default_literal(row.drug.default_dose))
             check_default(row, place);
 
-        check_days(row[ColDays], place, QStringLiteral("препарату %1").arg(quoted(name)),
+        check_days(row.drug.days, place, QStringLiteral("препарату %1").arg(quoted(name)),
             QStringLiteral("препарату"), is_non_support_row(row), is_calculated_row(row));
 
         check_row_solvent(row, key, place);
@@ -331,14 +321,14 @@ private:
     void check_key_clash(
         int index, const QString &key, const QHash<QString, int> &first_row, Fresh fresh_key)
     {
-        const QString &name = draft_.rows[std::size_t(index)][ColName];
+        const QString &name = draft_.rows[std::size_t(index)].drug.name;
         const int first = first_row.value(key, index);
         if (first < index) {
             add(Severity::Error, "key-duplicate", row_place(index),
                 QStringLiteral("Ключ %1 препарату %2 уже має рядок %3 (%4): у модулі обидва "
                                "матимуть ті самі змінні.")
                     .arg(quoted(key), quoted(name), QString::number(first + 1),
-                        quoted(draft_.rows[std::size_t(first)][ColName])),
+                        quoted(draft_.rows[std::size_t(first)].drug.name)),
                 fresh_key());
             return;
         }
@@ -353,16 +343,16 @@ private:
                 QStringLiteral("Ключ %1 препарату %2 збігається з назвою %3 препарату %4 (рядок "
                                "%5): у модулі це одна змінна.")
                     .arg(quoted(key), quoted(name), braced(key),
-                        quoted(draft_.rows[std::size_t(*owner)][ColName]),
+                        quoted(draft_.rows[std::size_t(*owner)].drug.name),
                         QString::number(*owner + 1)),
                 fresh_key());
             return;
         }
     }
 
-    void check_default(const TableRow &row, const FindingPlace &place)
+    void check_default(const TableRow &row, const DraftPlace &place)
     {
-        const QString typed = strip_ws(row[ColDefault]);
+        const QString typed = strip_ws(row.drug.default_dose);
         QString suggestion = QStringLiteral("Вкажіть дозу числом, наприклад «100» або «1.5».");
         qsizetype digits = 0;
         while (digits < typed.size()
@@ -374,20 +364,20 @@ private:
         const QString message = typed.isEmpty()
             ? QStringLiteral("Стандартну дозу препарату %1 не вказано: поле введення в Tarvodesk "
                              "буде без стандартного значення.")
-                  .arg(quoted(row[ColName]))
+                  .arg(quoted(row.drug.name))
             : QStringLiteral("Стандартна доза %1 препарату %2 — не число: поле введення в "
                              "Tarvodesk буде без стандартного значення.")
-                  .arg(quoted(typed), quoted(row[ColName]));
+                  .arg(quoted(typed), quoted(row.drug.name));
         add(Severity::Warning, "default-not-number", place, message, suggestion);
     }
 
-    void check_row_solvent(const TableRow &row, const QString &key, const FindingPlace &place)
+    void check_row_solvent(const TableRow &row, const QString &key, const DraftPlace &place)
     {
         if (!has_auto_volume(row) || has_volume_line(row))
             return;
-        const QString name = quoted(row[ColName]);
+        const QString name = quoted(row.drug.name);
         if (is_calculated_row(row)) {
-            const bool mg = base_unit(row[ColUnits]) == u"мг";
+            const bool mg = base_unit(row.drug.units) == u"мг";
             add(Severity::Error, "solvent-no-conc", place,
                 QStringLiteral("Об'єм розчинника препарату %1 — «розрахувати», але його не "
                                "обчислити: %2; у протоколі буде надруковано %3.")
@@ -404,7 +394,7 @@ private:
             QStringLiteral("Об'єм розчинника препарату %1 — «розрахувати», але %2: у протоколі "
                            "буде надруковано «розрахувати».")
                 .arg(name,
-                    row[ColSupport] == u"yes"
+                    row.drug.support_only
                         ? QStringLiteral("це супутній препарат без розрахунку дози")
                         : QStringLiteral("доза фіксована, а об'єм рахують лише для обчисленої "
                                          "дози")),
@@ -413,7 +403,7 @@ private:
 
     // subject: "препарату «…»" or "комбінованого введення «…»"; absent: what
     // the protocol then lacks ("препарату", "цього введення").
-    void check_days(const QString &days, const FindingPlace &place, const QString &subject,
+    void check_days(const QString &days, const DraftPlace &place, const QString &subject,
         const QString &absent, bool needs_a_day, bool counted_in_total)
     {
         const QString what = QStringLiteral("Дні %1 %2").arg(quoted(days), subject);
@@ -531,11 +521,11 @@ private:
         QStringList members;
         for (const RowId iid : group.items) {
             if (const TableRow *row = draft_.find_row(iid))
-                members.append((*row)[ColName]);
+                members.append((*row).drug.name);
         }
         if (members.isEmpty())
             return; // no line is written for it
-        const FindingPlace place = group_place(index);
+        const DraftPlace place = group_place(index);
         const QString subject = QStringLiteral("комбінованого введення %1")
                                     .arg(quoted(members.join(QStringLiteral(" + "))));
         check_days(group.days, place, subject, QStringLiteral("цього введення"), true, false);
@@ -563,7 +553,7 @@ private:
         }
         const QString reason = base_row
             ? QStringLiteral("для %1 його не обчислити: %2")
-                  .arg(quoted((*base_row)[ColName]), volume_problem(*base_row))
+                  .arg(quoted((*base_row).drug.name), volume_problem(*base_row))
             : QStringLiteral("препарату з ключем %1 немає в таблиці").arg(quoted(base));
         add(Severity::Error, "solvent-no-conc", place,
             QStringLiteral("Об'єм розчинника %1 рахують за %2, але %3; у протоколі буде "
@@ -585,7 +575,7 @@ private:
             qsizetype start = 0;
             while (start < text.size() && is_white_space(text[start].unicode()))
                 ++start;
-            FindingPlace place = box_place(Box::Protocol, text, start);
+            DraftPlace place = box_place(Box::Protocol, text, start);
             place.length = text.size() - start;
             add(Severity::Error, "protocol-not-literal", place,
                 QStringLiteral("Текст протоколу не починається з «protocol_source»: модуль "

@@ -15,8 +15,8 @@ std::optional<ComboRefusal> check_combo_selection(const std::vector<TableRow> &s
         return ComboRefusal {ComboRefusal::Warning, COMBO_TITLE, COMBO_TOO_FEW_TEXT};
     const TableRow &first = selected.front();
     for (const TableRow &row : selected) {
-        if (row[ColRoute] != first[ColRoute] || row[ColDays] != first[ColDays]
-            || row[ColFreq] != first[ColFreq])
+        if (row.drug.route != first.drug.route || row.drug.days != first.drug.days
+            || row.drug.freq != first.drug.freq)
             return ComboRefusal {ComboRefusal::Error, COMBO_TITLE, COMBO_MISMATCH_TEXT};
     }
     return std::nullopt;
@@ -26,10 +26,10 @@ ComboCandidates combo_candidates(const std::vector<TableRow> &selected)
 {
     ComboCandidates candidates;
     for (const TableRow &row : selected) {
-        if (!is_auto_volume(split_solvent_str(row[ColSolvent]).volume))
+        if (!is_auto_volume(split_solvent_str(row.drug.solvent).volume))
             continue;
-        candidates.names.append(row[ColName]);
-        candidates.key_by_name.insert(row[ColName], row_key(row));
+        candidates.names.append(row.drug.name);
+        candidates.key_by_name.insert(row.drug.name, row_key(row));
     }
     return candidates;
 }
@@ -38,11 +38,11 @@ SolventParts combo_default_solvent(const std::vector<TableRow> &selected)
 {
     if (selected.empty())
         return {};
-    const QString &common = selected.front()[ColSolvent];
+    const QString &common = selected.front().drug.solvent;
     if (common.isEmpty())
         return {};
     for (const TableRow &row : selected) {
-        if (row[ColSolvent] != common)
+        if (row.drug.solvent != common)
             return {};
     }
     return split_solvent_str(common);
@@ -56,9 +56,9 @@ ComboGroup make_combo_group(const std::vector<TableRow> &selected, const QString
     for (const TableRow &row : selected)
         group.items.push_back(row.iid);
     if (!selected.empty()) {
-        group.route = selected.front()[ColRoute];
-        group.days = selected.front()[ColDays];
-        group.freq = selected.front()[ColFreq];
+        group.route = selected.front().drug.route;
+        group.days = selected.front().drug.days;
+        group.freq = selected.front().drug.freq;
     }
     group.solvent = build_solvent_str(strip_ws(volume), strip_ws(name));
     group.auto_solvent = is_auto_volume(volume);

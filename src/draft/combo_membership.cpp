@@ -26,7 +26,7 @@ std::optional<ComboRefusal> check_not_yet_grouped(
             return ComboRefusal {ComboRefusal::Warning, COMBO_TITLE,
                 QStringLiteral("Препарат «%1» уже входить до комбінованого "
                                "введення.\nСпершу розгрупуйте його.")
-                    .arg(row[ColName])};
+                    .arg(row.drug.name)};
         }
     }
     return std::nullopt;
@@ -61,7 +61,7 @@ QString combo_group_description(const RegimenDraft &draft, const ComboGroup &gro
     QStringList names;
     for (RowId iid : group.items)
         if (const TableRow *row = draft.find_row(iid))
-            names.append((*row)[ColName]);
+            names.append((*row).drug.name);
     QString text = QStringLiteral("Комбіноване введення: ") + names.join(QStringLiteral(" + "));
     QString solvent = strip_ws(group.solvent);
     if (solvent.startsWith(u'+'))

@@ -133,10 +133,10 @@ void fill_missing_keys(RegimenDraft &draft)
 {
     QSet<QString> taken = draft.keys();
     for (TableRow &row : draft.rows) {
-        if (!row[ColKey].isEmpty())
+        if (!row.key.isEmpty())
             continue;
-        row[ColKey] = make_drug_key(row[ColName], taken);
-        taken.insert(row[ColKey]);
+        row.key = make_drug_key(row.drug.name, taken);
+        taken.insert(row.key);
     }
 }
 
@@ -146,7 +146,7 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
 {
     QHash<QString, std::size_t> first_row;
     for (std::size_t i = 0; i < draft.rows.size(); ++i) {
-        const QString &key = draft.rows[i][ColKey];
+        const QString &key = draft.rows[i].key;
         const QString where = quoted(at("rows", i) + QStringLiteral("key"));
         if (given[i]) {
             const QString problem = drug_key_problem(key);
@@ -162,7 +162,7 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
     }
     static const char *const SUFFIXES[] = {"_dose", "_total", "_solvent_vol"};
     for (std::size_t i = 0; i < draft.rows.size(); ++i) {
-        const QString &key = draft.rows[i][ColKey];
+        const QString &key = draft.rows[i].key;
         for (const char *suffix : SUFFIXES) {
             const QLatin1String ending(suffix);
             if (!key.endsWith(ending))
@@ -235,7 +235,7 @@ RegimenDraft read_draft(const Json &root, DraftKeys keys)
     std::vector<bool> given;
     given.reserve(draft.rows.size());
     for (const TableRow &row : draft.rows)
-        given.push_back(!row[ColKey].isEmpty());
+        given.push_back(!row.key.isEmpty());
     fill_missing_keys(draft);
     if (keys == DraftKeys::Refuse)
         check_keys(draft, given);
@@ -397,8 +397,9 @@ QByteArray draft_to_json(const RegimenDraft &draft)
     for (const TableRow &row : draft.rows) {
         position.insert(row.iid, qsizetype(rows.size()));
         Json object = Json::object();
+        const std::array<QString, ColumnCount> cells = table_cells(row);
         for (int column = 0; column < ColumnCount; ++column)
-            object[COLUMN_IDS[column]] = ustr(row[column]);
+            object[COLUMN_IDS[column]] = ustr(cells[std::size_t(column)]);
         rows.push_back(std::move(object));
     }
     root["rows"] = std::move(rows);

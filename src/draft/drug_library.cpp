@@ -13,10 +13,19 @@ QString library_label(const DrugRow &drug)
     return alias.isEmpty() ? strip_ws(drug.name) : alias;
 }
 
-QStringList library_combo_labels(const std::vector<Json> &library)
+DrugLibrary DrugLibrary::of_drugs(const std::vector<DrugRow> &drugs)
+{
+    std::vector<Json> entries;
+    entries.reserve(drugs.size());
+    for (const DrugRow &drug : drugs)
+        entries.push_back(drug.to_dict(DrugRow::EntryOrder::AliasFirst));
+    return DrugLibrary(std::move(entries));
+}
+
+QStringList DrugLibrary::labels() const
 {
     QStringList labels;
-    for (const Json &entry : library) {
+    for (const Json &entry : entries_) {
         const QString label = library_label(DrugRow::from_stored(entry));
         if (!label.isEmpty())
             labels.append(label);
@@ -24,12 +33,12 @@ QStringList library_combo_labels(const std::vector<Json> &library)
     return sort_mixed_names(labels);
 }
 
-std::optional<DrugRow> find_library_drug(const std::vector<Json> &library, const QString &search)
+std::optional<DrugRow> DrugLibrary::find(const QString &search) const
 {
     const QString wanted = to_lower_full(strip_ws(search));
     if (wanted.isEmpty())
         return std::nullopt;
-    for (const Json &entry : library) {
+    for (const Json &entry : entries_) {
         if (!entry.is_object())
             continue;
         if (to_lower_full(library_label(DrugRow::from_stored(entry))) == wanted)
@@ -38,16 +47,16 @@ std::optional<DrugRow> find_library_drug(const std::vector<Json> &library, const
     return std::nullopt;
 }
 
-void store_in_library(std::vector<Json> &library, const DrugRow &drug)
+void DrugLibrary::store(const DrugRow &drug)
 {
     const QString wanted = to_lower_full(strip_ws(drug.name));
-    for (Json &entry : library) {
+    for (Json &entry : entries_) {
         if (entry.is_object() && to_lower_full(strip_ws(text_member(entry, "name"))) == wanted) {
             entry = drug.to_dict();
             return;
         }
     }
-    library.push_back(drug.to_dict());
+    entries_.push_back(drug.to_dict());
 }
 
 QString library_flags(bool support_only, bool fixed_dose)
@@ -99,11 +108,11 @@ DrugRow drug_of_cells(const LibraryCells &cells)
     return drug;
 }
 
-std::vector<DrugRow> library_editor_rows(const std::vector<Json> &library)
+std::vector<DrugRow> DrugLibrary::editor_rows() const
 {
     std::vector<std::pair<MixedNameKey, DrugRow>> keyed;
-    keyed.reserve(library.size());
-    for (const Json &entry : library) {
+    keyed.reserve(entries_.size());
+    for (const Json &entry : entries_) {
         DrugRow drug = DrugRow::from_stored(entry);
         keyed.emplace_back(mixed_name_key(library_label(drug)), std::move(drug));
     }

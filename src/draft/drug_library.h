@@ -1,7 +1,9 @@
 // The user's drug library: its labels (one rule for the form's drop-down and
 // the library editor alike), finding an entry by label, storing a drug, and
-// the library editor's table rows. Entries are the JSON objects of the
-// settings member drug_library; each is read as a DrugRow.
+// the library editor's table rows. The library keeps its entries as the
+// settings file holds them (the JSON objects of the member drug_library),
+// because a member an entry lacks is read differently where the drug goes:
+// the form fills in the library defaults, the editor shows it empty.
 #pragma once
 
 #include "draft/drug_row.h"
@@ -19,17 +21,40 @@ namespace kavenor {
 // text_member, so a missing or null member counts as empty).
 QString library_label(const DrugRow &drug);
 
-// The non-empty labels of the library, ordered for the search drop-down.
-QStringList library_combo_labels(const std::vector<Json> &library);
+class DrugLibrary
+{
+public:
+    DrugLibrary() = default;
+    // The entries of the settings member (each a JSON object).
+    explicit DrugLibrary(std::vector<Json> entries)
+        : entries_(std::move(entries))
+    {
+    }
+    // The library editor's table as a library: each drug written whole, in
+    // the editor's member order (alias first).
+    static DrugLibrary of_drugs(const std::vector<DrugRow> &drugs);
 
-// The first entry (in library order) whose label equals the search text,
-// both trimmed and lower-cased, read with the library defaults; nothing for
-// an empty search or no match.
-std::optional<DrugRow> find_library_drug(const std::vector<Json> &library, const QString &search);
+    const std::vector<Json> &entries() const { return entries_; }
 
-// Replaces the first entry with the same name (trimmed, lower-cased) in
-// place, or appends the drug.
-void store_in_library(std::vector<Json> &library, const DrugRow &drug);
+    // The non-empty labels, ordered for the search drop-down.
+    QStringList labels() const;
+    // The first entry (in library order) whose label equals the search text,
+    // both trimmed and lower-cased, read with the library defaults; nothing
+    // for an empty search or no match.
+    std::optional<DrugRow> find(const QString &search) const;
+    // Replaces the first entry with the same name (trimmed, lower-cased) in
+    // place, or appends the drug.
+    void store(const DrugRow &drug);
+    // The library as the editor opens it: every entry as stored (no defaults
+    // filled in), in a stable order by label: Latin first, then Cyrillic, then
+    // other labels, entries without a label last; case-folded within a group.
+    std::vector<DrugRow> editor_rows() const;
+
+    bool operator==(const DrugLibrary &other) const = default;
+
+private:
+    std::vector<Json> entries_;
+};
 
 // Columns of the library editor's table, in their fixed order.
 enum LibraryColumn : int {
@@ -58,10 +83,5 @@ QString library_flags(bool support_only, bool fixed_dose);
 // flags for support-only, "F" for a fixed dose).
 LibraryCells library_cells(const DrugRow &drug);
 DrugRow drug_of_cells(const LibraryCells &cells);
-
-// The library as the editor opens it: every entry as stored (no defaults
-// filled in), in a stable order by label: Latin first, then Cyrillic, then
-// other labels, entries without a label last; case-folded within a group.
-std::vector<DrugRow> library_editor_rows(const std::vector<Json> &library);
 
 } // namespace kavenor

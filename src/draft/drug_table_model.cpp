@@ -29,74 +29,22 @@ QString drug_table_heading(int column)
     return QString::fromUtf16(headings[column]);
 }
 
-DrugTableModel::DrugTableModel(QObject *parent)
+DrugTableModel::DrugTableModel(RegimenDraft &draft, QObject *parent)
     : QAbstractTableModel(parent)
+    , table_(draft)
 {
 }
 
-void DrugTableModel::set_table(const RegimenDraft &draft)
+void DrugTableModel::restore(std::vector<TableRow> rows, std::vector<ComboGroup> combo_groups)
 {
     beginResetModel();
-    table_.rows = draft.rows;
-    table_.combo_groups = draft.combo_groups;
+    table_.rows = std::move(rows);
+    table_.combo_groups = std::move(combo_groups);
     endResetModel();
-    undo_.clear();
-    redo_.clear();
-    emit history_changed();
-}
-
-DrugTableModel::Snapshot DrugTableModel::snapshot() const
-{
-    return {table_.rows, table_.combo_groups};
-}
-
-void DrugTableModel::remember()
-{
-    remember(snapshot());
-}
-
-void DrugTableModel::remember(Snapshot before)
-{
-    undo_.push_back(std::move(before));
-    if (undo_.size() > HISTORY_LIMIT)
-        undo_.erase(undo_.begin());
-    redo_.clear();
-    emit history_changed();
-}
-
-void DrugTableModel::restore(Snapshot state)
-{
-    beginResetModel();
-    table_.rows = std::move(state.rows);
-    table_.combo_groups = std::move(state.combo_groups);
-    endResetModel();
-}
-
-void DrugTableModel::undo()
-{
-    if (undo_.empty())
-        return;
-    redo_.push_back(snapshot());
-    Snapshot state = std::move(undo_.back());
-    undo_.pop_back();
-    restore(std::move(state));
-    emit history_changed();
-}
-
-void DrugTableModel::redo()
-{
-    if (redo_.empty())
-        return;
-    undo_.push_back(snapshot());
-    Snapshot state = std::move(redo_.back());
-    redo_.pop_back();
-    restore(std::move(state));
-    emit history_changed();
 }
 
 const TableRow &DrugTableModel::add_drug(const DrugRow &drug)
 {
-    remember();
     const int position = int(table_.rows.size());
     beginInsertRows(QModelIndex(), position, position);
     table_.add_drug(drug);
@@ -108,7 +56,6 @@ void DrugTableModel::remove_rows(const std::vector<RowId> &rows)
 {
     if (std::none_of(rows.begin(), rows.end(), [this](RowId iid) { return position_of(iid) >= 0; }))
         return;
-    remember();
     bool removed = false;
     for (RowId iid : rows) {
         const int position = position_of(iid);
@@ -128,7 +75,6 @@ void DrugTableModel::clear_table()
 {
     if (table_.rows.empty() && table_.combo_groups.empty())
         return;
-    remember();
     beginResetModel();
     table_.clear_table();
     endResetModel();
@@ -136,19 +82,15 @@ void DrugTableModel::clear_table()
 
 void DrugTableModel::add_group(ComboGroup group)
 {
-    remember();
     table_.combo_groups.push_back(std::move(group));
     marks_changed();
 }
 
 int DrugTableModel::ungroup(const std::vector<RowId> &rows)
 {
-    Snapshot before = snapshot();
     const int removed = ungroup_rows(table_, rows);
-    if (removed > 0) {
-        remember(std::move(before));
+    if (removed > 0)
         marks_changed();
-    }
     return removed;
 }
 
@@ -185,7 +127,6 @@ bool DrugTableModel::move_rows(const std::vector<RowId> &rows, int delta)
     if (!moved)
         return false;
 
-    remember();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<TableRow> reordered;
     reordered.reserve(size_t(count));
@@ -224,12 +165,7 @@ bool DrugTableModel::update_row(RowId iid, const DrugRow &drug)
     const int position = position_of(iid);
     if (position < 0)
         return false;
-    remember();
-    TableRow &row = table_.rows[size_t(position)];
-    const QString key = row[ColKey];
-    RegimenDraft scratch;
-    row.values = scratch.add_drug(drug).values;
-    row[ColKey] = key;
+    table_.rows[size_t(position)].drug = row_drug(drug);
     emit dataChanged(index(position, 0), index(position, ColumnCount - 1));
     if (!table_.combo_groups.empty())
         marks_changed();
@@ -268,7 +204,7 @@ QVariant DrugTableModel::data(const QModelIndex &index, int role) const
     const TableRow &row = table_.rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return row[index.column()];
+        return table_cell(row, index.column());
     case Qt::ToolTipRole: {
         const std::vector<int> groups = groups_holding(table_, row.iid);
         if (groups.empty())

@@ -1,10 +1,9 @@
-// The drug table as an item model over the draft's rows and combined
+// The drug table as an item model over a draft's rows and combined
 // infusions: the thirteen columns in their fixed order, one row per table
 // row, and the combined infusions each row belongs to. Views only show it;
 // every change goes through the operations below, which keep the rows'
-// identities and tell the views what changed. Each change of rows or
-// combined infusions is kept in a history of snapshots, so that one undo
-// brings the table back as it stood before it, identities and all.
+// identities and tell the views what changed. The open draft's model belongs
+// to its DraftDocument, which makes each change a step of its history.
 #pragma once
 
 #include "draft/regimen_draft.h"
@@ -27,13 +26,14 @@ public:
         GroupRole,
     };
 
-    explicit DrugTableModel(QObject *parent = nullptr);
+    // Shows and changes the rows and combined infusions of `draft`, which
+    // outlives the model.
+    explicit DrugTableModel(RegimenDraft &draft, QObject *parent = nullptr);
 
-    // Rows and combined infusions; the draft's texts are not kept here.
+    // The draft whose rows and combined infusions the model shows.
     const RegimenDraft &table() const { return table_; }
-    // Replaces rows and combined infusions by the draft's (identities kept)
-    // and forgets the history: another draft starts afresh.
-    void set_table(const RegimenDraft &draft);
+    // Puts these rows and combined infusions in place (identities kept).
+    void restore(std::vector<TableRow> rows, std::vector<ComboGroup> combo_groups);
 
     // Appends a row for the drug with a new key; returns it.
     const TableRow &add_drug(const DrugRow &drug);
@@ -56,15 +56,6 @@ public:
     // false when there is no such row.
     bool update_row(RowId iid, const DrugRow &drug);
 
-    // Undo and redo of the changes above (add, remove, clear, move, update,
-    // group, ungroup). A new change forgets what could be redone.
-    bool can_undo() const { return !undo_.empty(); }
-    bool can_redo() const { return !redo_.empty(); }
-    void undo();
-    void redo();
-    // How many changes undo can take back at most.
-    static constexpr std::size_t HISTORY_LIMIT = 200;
-
     // Position of the row with that identity, or -1.
     int position_of(RowId iid) const;
 
@@ -74,30 +65,14 @@ public:
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-signals:
-    // The history changed: can_undo() or can_redo() may differ.
-    void history_changed();
-
 private:
-    struct Snapshot
-    {
-        std::vector<TableRow> rows;
-        std::vector<ComboGroup> combo_groups;
-    };
-    Snapshot snapshot() const;
-    // Keeps the table as it stands before a change.
-    void remember();
-    void remember(Snapshot before);
-    void restore(Snapshot state);
     // Members of every combined infusion in table order again.
     void sort_group_members();
 
     // Membership marks (tooltips, groups) of every row may change together.
     void marks_changed();
 
-    RegimenDraft table_;
-    std::vector<Snapshot> undo_;
-    std::vector<Snapshot> redo_;
+    RegimenDraft &table_;
 };
 
 // The headings of the drug table, in column order.

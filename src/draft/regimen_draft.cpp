@@ -41,23 +41,57 @@ QString support_flag(const DrugRow &drug)
     return QString();
 }
 
-DrugRow drug_of_row(const TableRow &row)
+DrugRow row_drug(DrugRow drug)
 {
-    DrugRow drug;
-    drug.name = row[ColName];
-    drug.units = row[ColUnits];
-    drug.default_dose = row[ColDefault];
-    drug.route = row[ColRoute];
-    drug.days = row[ColDays];
-    drug.freq = row[ColFreq];
-    drug.solvent = row[ColSolvent];
-    drug.comment = row[ColComment];
-    drug.support_only = row[ColSupport] == u"yes";
-    drug.fixed_dose = row[ColSupport] == u"fix";
-    drug.round_step = row[ColRound];
-    drug.init_conc = row[ColCInit];
-    drug.final_conc = row[ColCFinal];
+    drug.alias.clear();
+    drug.round_step = strip_ws(drug.round_step);
+    if (drug.support_only)
+        drug.fixed_dose = false;
     return drug;
+}
+
+QString table_cell(const TableRow &row, int column)
+{
+    const DrugRow &drug = row.drug;
+    switch (Column(column)) {
+    case ColName:
+        return drug.name;
+    case ColKey:
+        return row.key;
+    case ColUnits:
+        return drug.units;
+    case ColDefault:
+        return drug.default_dose;
+    case ColRoute:
+        return drug.route;
+    case ColDays:
+        return drug.days;
+    case ColFreq:
+        return drug.freq;
+    case ColSolvent:
+        return drug.solvent;
+    case ColComment:
+        return drug.comment;
+    case ColSupport:
+        return support_flag(drug);
+    case ColRound:
+        return drug.round_step;
+    case ColCInit:
+        return drug.init_conc;
+    case ColCFinal:
+        return drug.final_conc;
+    case ColumnCount:
+        break;
+    }
+    return {};
+}
+
+std::array<QString, ColumnCount> table_cells(const TableRow &row)
+{
+    std::array<QString, ColumnCount> cells;
+    for (int column = 0; column < ColumnCount; ++column)
+        cells[std::size_t(column)] = table_cell(row, column);
+    return cells;
 }
 
 static bool is_key_char(char32_t c)
@@ -93,32 +127,38 @@ QString make_drug_key(const QString &name, const QSet<QString> &taken)
 
 QString row_key(const TableRow &row)
 {
-    const QString &key = row[ColKey];
-    return key.isEmpty() ? drug_key_base(row[ColName]) : key;
+    return row.key.isEmpty() ? drug_key_base(row.drug.name) : row.key;
 }
 
 const TableRow &RegimenDraft::add_drug(const DrugRow &drug)
 {
-    std::array<QString, ColumnCount> values;
-    values[ColName] = drug.name;
-    values[ColKey] = make_drug_key(drug.name, keys());
-    values[ColUnits] = drug.units;
-    values[ColDefault] = drug.default_dose;
-    values[ColRoute] = drug.route;
-    values[ColDays] = drug.days;
-    values[ColFreq] = drug.freq;
-    values[ColSolvent] = drug.solvent;
-    values[ColComment] = drug.comment;
-    values[ColSupport] = support_flag(drug);
-    values[ColRound] = strip_ws(drug.round_step);
-    values[ColCInit] = drug.init_conc;
-    values[ColCFinal] = drug.final_conc;
-    return append_row(values);
+    return append_row(make_drug_key(drug.name, keys()), drug);
 }
 
-const TableRow &RegimenDraft::append_row(const std::array<QString, ColumnCount> &values)
+const TableRow &RegimenDraft::append_row(const QString &key, const DrugRow &drug)
 {
-    rows.push_back(TableRow {next_row_id(), values});
+    rows.push_back(TableRow {next_row_id(), key, row_drug(drug)});
+    return rows.back();
+}
+
+const TableRow &RegimenDraft::append_row(const std::array<QString, ColumnCount> &cells)
+{
+    DrugRow drug;
+    drug.name = cells[ColName];
+    drug.units = cells[ColUnits];
+    drug.default_dose = cells[ColDefault];
+    drug.route = cells[ColRoute];
+    drug.days = cells[ColDays];
+    drug.freq = cells[ColFreq];
+    drug.solvent = cells[ColSolvent];
+    drug.comment = cells[ColComment];
+    drug.support_only = cells[ColSupport] == u"yes";
+    drug.fixed_dose = cells[ColSupport] == u"fix";
+    drug.round_step = cells[ColRound];
+    drug.init_conc = cells[ColCInit];
+    drug.final_conc = cells[ColCFinal];
+    // As the file holds it: the step is not trimmed here.
+    rows.push_back(TableRow {next_row_id(), cells[ColKey], drug});
     return rows.back();
 }
 
@@ -150,7 +190,7 @@ QSet<QString> RegimenDraft::keys() const
     QSet<QString> taken;
     taken.reserve(qsizetype(rows.size()));
     for (const TableRow &row : rows)
-        taken.insert(row[ColKey]);
+        taken.insert(row.key);
     return taken;
 }
 

@@ -42,15 +42,27 @@ using RowId = qint64;
 // A fresh row identity; identities are never reused while the process runs.
 RowId next_row_id();
 
+// A row of the drug table: its identity, the key that names the drug's
+// variables in the regimen module, and the drug. A row keeps no alias (that
+// is the library's) and is never both support-only and fixed-dose.
 struct TableRow
 {
     RowId iid = 0;
-    std::array<QString, ColumnCount> values;
+    QString key;
+    DrugRow drug;
 
-    const QString &operator[](int column) const { return values[column]; }
-    QString &operator[](int column) { return values[column]; }
     bool operator==(const TableRow &other) const = default;
 };
+
+// The drug as a row holds it: no alias, the rounding step trimmed, and
+// support-only winning over a fixed dose.
+DrugRow row_drug(DrugRow drug);
+
+// The thirteen cells of a row in column order, as the table shows them and
+// the draft file stores them ("yes" support-only, "fix" fixed dose, "" a
+// calculated dose in the support column).
+std::array<QString, ColumnCount> table_cells(const TableRow &row);
+QString table_cell(const TableRow &row, int column);
 
 struct ComboGroup
 {
@@ -80,8 +92,12 @@ struct RegimenDraft
     // Appends a row for the drug: new key from the name, support flag from
     // the flags. Returns the new row.
     const TableRow &add_drug(const DrugRow &drug);
-    // Appends a row as given (used by draft files); a fresh identity is set.
-    const TableRow &append_row(const std::array<QString, ColumnCount> &values);
+    // Appends a row of the key and drug as given (row_drug() of it); a fresh
+    // identity is set.
+    const TableRow &append_row(const QString &key, const DrugRow &drug);
+    // Appends the row of thirteen cells (a draft file's): a support column
+    // other than "yes" or "fix" is a calculated dose.
+    const TableRow &append_row(const std::array<QString, ColumnCount> &cells);
     const TableRow *find_row(RowId iid) const;
     bool remove_row(RowId iid);
     // Removes every row and forgets every combo group.
@@ -93,10 +109,6 @@ struct RegimenDraft
 
 // "yes" support-only, "fix" fixed dose, "" calculated.
 QString support_flag(const DrugRow &drug);
-
-// The drug a row shows (the alias is not kept in rows, so it is empty):
-// adding it again gives the same values under a new key.
-DrugRow drug_of_row(const TableRow &row);
 
 // The key base of a drug name: transliterated, every character other than
 // an ASCII letter, digit or "_" made "_", a leading "_" before a digit or

@@ -17,17 +17,17 @@ static constexpr int TOTAL_MAX_DAY = 365;
 
 bool is_calculated_row(const TableRow &row)
 {
-    return row[ColSupport] != u"yes" && row[ColSupport] != u"fix";
+    return !row.drug.support_only && !row.drug.fixed_dose;
 }
 
 bool is_non_support_row(const TableRow &row)
 {
-    return row[ColSupport] != u"yes";
+    return !row.drug.support_only;
 }
 
 bool has_auto_volume(const TableRow &row)
 {
-    const QString volume = split_solvent_str(row[ColSolvent]).volume;
+    const QString volume = split_solvent_str(row.drug.solvent).volume;
     return to_lower_full(strip_ws(volume)) == QStringView(AUTO_VOLUME_MARKER);
 }
 
@@ -62,8 +62,8 @@ static bool has_per_square_metre(const QString &units)
 DoseRule dose_rule(const TableRow &row)
 {
     const QString key = row_key(row);
-    const QString name = to_lower_full(row[ColName]);
-    const QString &units = row[ColUnits];
+    const QString name = to_lower_full(row.drug.name);
+    const QString &units = row.drug.units;
     if (key.startsWith(u"fil") && name.contains(u"філгра"))
         return DoseRule::Filgrastim;
     if (name.contains(u"вінкристин") || name.contains(u"винкристин") || key.startsWith(u"vinc"))
@@ -79,7 +79,7 @@ DoseRule dose_rule(const TableRow &row)
 
 QString dose_unit(const TableRow &row)
 {
-    QString base = base_unit(row[ColUnits]);
+    QString base = base_unit(row.drug.units);
     if (!is_calculated_row(row))
         return base;
     const DoseRule rule = dose_rule(row);
@@ -147,10 +147,10 @@ static QString dose_line(const TableRow &row, const QString &key)
             + QStringLiteral(", patient_gender)");
         break;
     case DoseRule::BodySurface:
-        call = rounding_function(row[ColRound]) + u'(' + entered + QStringLiteral(", BSA)");
+        call = rounding_function(row.drug.round_step) + u'(' + entered + QStringLiteral(", BSA)");
         break;
     case DoseRule::BodyWeight:
-        call = rounding_function(row[ColRound]) + u'(' + entered
+        call = rounding_function(row.drug.round_step) + u'(' + entered
             + QStringLiteral(", patient_weight)");
         break;
     case DoseRule::Flat:
@@ -165,7 +165,7 @@ static QString total_line(const TableRow &row, const QString &key)
     // Rounded to two decimals: the product of a float dose and the count
     // would otherwise print as "441.59999999999997".
     return key + QStringLiteral("_total = round(") + key + QStringLiteral("_dose * ")
-        + administration_count(row[ColDays], row[ColFreq]) + QStringLiteral(", 2)");
+        + administration_count(row.drug.days, row.drug.freq) + QStringLiteral(", 2)");
 }
 
 // Solvent volume in ml from the dose in mg and the two concentrations in
@@ -174,8 +174,8 @@ static std::optional<QString> volume_line(const TableRow &row, const QString &ke
 {
     if (!has_auto_volume(row))
         return std::nullopt;
-    const std::optional<double> initial = extract_float(row[ColCInit]);
-    const std::optional<double> final = extract_float(row[ColCFinal]);
+    const std::optional<double> initial = extract_float(row.drug.init_conc);
+    const std::optional<double> final = extract_float(row.drug.final_conc);
     // A concentration too long to be a double reads as infinite; like a
     // missing one it gives no volume (Python has no literal for it).
     const auto usable = [](const std::optional<double> &conc) {
@@ -183,7 +183,7 @@ static std::optional<QString> volume_line(const TableRow &row, const QString &ke
     };
     if (!usable(initial) || !usable(final))
         return std::nullopt;
-    if (base_unit(row[ColUnits]) != u"мг")
+    if (base_unit(row.drug.units) != u"мг")
         return std::nullopt;
     const QString dose = key + QStringLiteral("_dose");
     return key + QStringLiteral("_solvent_vol = round(max(0.0, (") + dose + QStringLiteral(" / ")

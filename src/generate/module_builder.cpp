@@ -42,7 +42,7 @@ public:
     }
 
     // The lines completed in out since the last mark came from origin.
-    void mark(const QString &out, LineOrigin origin = {})
+    void mark(const QString &out, DraftPlace origin = {})
     {
         if (!map_)
             return;
@@ -52,13 +52,13 @@ public:
 
     // They came from these lines of the box, in order; from the box as a
     // whole should the counts ever differ.
-    void mark(const QString &out, SourceBox box, const QList<int> &lines)
+    void mark(const QString &out, Box box, const QList<int> &lines)
     {
         if (!map_)
             return;
         const qsizetype n = new_lines(out);
         for (qsizetype k = 0; k < n; ++k)
-            map_->append({box, n == lines.size() ? lines[k] : 0});
+            map_->append(DraftPlace {box, n == lines.size() ? lines[k] : 0});
     }
 
     bool wanted() const { return map_ != nullptr; }
@@ -105,21 +105,21 @@ void append_title_block(QString &out, const RegimenDraft &draft, LineTracker &li
     lines.mark(out);
     append(out,
         {u"        ", py_str_literal(title.isEmpty() ? QStringLiteral("test") : title), u",\n"});
-    lines.mark(out, {SourceBox::Title});
+    lines.mark(out, DraftPlace {Box::Title});
     const QList<std::pair<int, QString>> dosing = numbered_trimmed_lines(draft.std_text);
     if (dosing.isEmpty()) {
         out.append(u"        ''\n");
     } else {
         out.append(u"        'стандартне дозування:\\n' + \n");
     }
-    lines.mark(out, {SourceBox::StdText});
+    lines.mark(out, DraftPlace {Box::StdText});
     for (qsizetype i = 0; i < dosing.size(); ++i) {
         // The line's value ends in a backslash and "n", as the examination
         // templates of the comments do.
         append(out,
             {u"            ", py_str_literal(dosing[i].second + QStringLiteral("\\n")),
                 i + 1 < dosing.size() ? u" + \n" : u"\n"});
-        lines.mark(out, {SourceBox::StdText, dosing[i].first});
+        lines.mark(out, DraftPlace {Box::StdText, dosing[i].first});
     }
     out.append(u"    )\n"
                u"    return regimen_title\n");
@@ -179,11 +179,11 @@ std::optional<QString> default_literal(const QString &typed)
 // literal rendering, the default only when it is a plain number.
 void append_drug_field_line(QString &out, const TableRow &row)
 {
-    const QString prompt = QStringLiteral("Вкажіть дозування ") + row[ColName]
-        + QStringLiteral(" (") + row[ColUnits] + QStringLiteral("; ") + row[ColRoute]
+    const QString prompt = QStringLiteral("Вкажіть дозування ") + row.drug.name
+        + QStringLiteral(" (") + row.drug.units + QStringLiteral("; ") + row.drug.route
         + QLatin1Char(')');
     append(out, {u"        ('", row_key(row), u"', ", py_str_literal(prompt)});
-    if (const std::optional<QString> value = default_literal(row[ColDefault]))
+    if (const std::optional<QString> value = default_literal(row.drug.default_dose))
         append(out, {u", ", *value});
     out.append(u"),\n");
 }
@@ -202,8 +202,8 @@ void append_input_block(QString &out, const RegimenDraft &draft, LineTracker &li
         if (!is_non_support_row(row))
             continue;
         append_drug_field_line(out, row);
-        lines.mark(out, {SourceBox::Rows, int(i + 1)});
-        needs_auc = needs_auc || to_lower_full(row[ColUnits]).contains(u"auc");
+        lines.mark(out, DraftPlace {Box::Rows, int(i + 1)});
+        needs_auc = needs_auc || to_lower_full(row.drug.units).contains(u"auc");
     }
     if (needs_auc) {
         out.append(u"        ('patient_dob', input_source()['patient_dob']),\n"
@@ -326,7 +326,7 @@ void append_create_block(
             continue;
         const QString key = row_key(row);
         append(out, {u"    ", key, u" = var_dict['", key, u"']\n"});
-        lines.mark(out, {SourceBox::Rows, int(i + 1)});
+        lines.mark(out, DraftPlace {Box::Rows, int(i + 1)});
     }
     out.append(u"    # дозові змінні\n");
     if (texts.doses.isEmpty())
@@ -336,7 +336,7 @@ void append_create_block(
         append(out, {u"    ", line, u"\n"});
         if (lines.wanted()) {
             const int row = dose_line_row(draft, line);
-            lines.mark(out, {row > 0 ? SourceBox::Rows : SourceBox::None, row});
+            lines.mark(out, row > 0 ? DraftPlace::of_row(row) : DraftPlace {});
         }
     }
     append(out,
@@ -353,9 +353,9 @@ void append_create_block(
     const bool literal = append_protocol_literal(out, draft, texts.allowed, texts.days);
     out.append(u'\n');
     if (!literal)
-        lines.mark(out, {SourceBox::ProtoText});
+        lines.mark(out, DraftPlace {Box::Protocol});
     else if (lines.wanted())
-        lines.mark(out, SourceBox::ProtoText, block_source_lines(draft.proto_text, true, true));
+        lines.mark(out, Box::Protocol, block_source_lines(draft.proto_text, true, true));
     // The day-0 tests look for the header item of a day-0 block in the first
     // day block, in both spellings.
     out.append(uR"py(    try:
@@ -378,8 +378,7 @@ void append_create_block(
     append_comments_body(out, draft, texts.allowed, texts.days);
     out.append(u"''')\n");
     if (lines.wanted())
-        lines.mark(
-            out, SourceBox::CommentsText, block_source_lines(draft.comments_text, false, false));
+        lines.mark(out, Box::Comments, block_source_lines(draft.comments_text, false, false));
     out.append(u"    protocol_for_diary.append(comments_source)\n"
                u"    return protocol_for_diary, patient_name, prescription_list, dates, "
                u"comments_source, drug_list\n");
@@ -401,7 +400,7 @@ void append_info_block(QString &out, const RegimenDraft &draft, LineTracker &lin
     out.append(u"def regimen_info():\n");
     lines.mark(out);
     append(out, {u"    text_widget_text = ", py_str_literal(draft.info_text), u"\n"});
-    lines.mark(out, {SourceBox::InfoText});
+    lines.mark(out, DraftPlace {Box::InfoText});
     out.append(u"    items = [");
     const QStringList items = trimmed_lines(draft.info_items);
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -410,7 +409,7 @@ void append_info_block(QString &out, const RegimenDraft &draft, LineTracker &lin
         out.append(info_item_pair(items[i]));
     }
     out.append(u"]\n");
-    lines.mark(out, {SourceBox::InfoItems});
+    lines.mark(out, DraftPlace {Box::InfoItems});
     out.append(u"    return text_widget_text, items\n");
     lines.mark(out);
 }
@@ -442,8 +441,8 @@ QString build(const RegimenDraft &draft, ModuleLineMap *map)
     for (const QString &line : texts.doses)
         size += line.size() + 5;
     for (const TableRow &row : draft.rows)
-        size += 160 + 2 * (row[ColName].size() + row[ColUnits].size() + row[ColRoute].size())
-            + 3 * row_key(row).size() + row[ColDefault].size();
+        size += 160 + 2 * (row.drug.name.size() + row.drug.units.size() + row.drug.route.size())
+            + 3 * row_key(row).size() + row.drug.default_dose.size();
     QString out;
     out.reserve(size);
     append(out, {u"#  ", module_notice(), u"\n"});

@@ -1,5 +1,6 @@
 #include "generate/module_guards.h"
 
+#include "text/day_index.h"
 #include "text/py_literal.h"
 #include "text/unicode_text.h"
 
@@ -82,24 +83,10 @@ constexpr qint64 NOT_DAY_INDEX = -1;
 constexpr qint64 NOT_ASCII = -2;
 qint64 day_index(QStringView inner)
 {
-    if (inner.size() < 4 || !inner.startsWith(u"d[") || !inner.endsWith(u']'))
+    const std::optional<DayIndex> index = read_day_index(inner);
+    if (!index)
         return NOT_DAY_INDEX;
-    const QStringView digits = inner.mid(2, inner.size() - 3);
-    bool ascii = true;
-    qint64 day = 0;
-    qsizetype i = 0;
-    while (i < digits.size()) {
-        const char32_t c = next_code_point(digits, i);
-        if (!is_decimal_digit(c))
-            return NOT_DAY_INDEX;
-        if (c < U'0' || c > U'9') {
-            ascii = false;
-            continue;
-        }
-        // Any day beyond a 32-bit number is beyond every cycle.
-        day = std::min<qint64>(day * 10 + (c - U'0'), qint64(1) << 32);
-    }
-    return ascii ? day : NOT_ASCII;
+    return index->ascii ? index->day : NOT_ASCII;
 }
 
 bool is_identifier_char(QChar c)

@@ -10,23 +10,6 @@ namespace kavenor {
 
 namespace {
 
-struct BoxNames
-{
-    SourceBox box;
-    QStringView name;
-    QStringView label;
-};
-
-constexpr BoxNames BOXES[] = {
-    {SourceBox::Title, u"title", u"назва протоколу"},
-    {SourceBox::StdText, u"std_text", u"стандартне дозування"},
-    {SourceBox::Rows, u"rows", u"таблиця препаратів"},
-    {SourceBox::ProtoText, u"proto_text", u"протокол ХТ"},
-    {SourceBox::CommentsText, u"comments_text", u"коментарі (comments_source)"},
-    {SourceBox::InfoText, u"info_text", u"текст regimen_info (text_widget_text)"},
-    {SourceBox::InfoItems, u"info_items", u"посилання regimen_info (items)"},
-};
-
 // The module line that a break at text[i] begins, if any; line_feeds are
 // the lone carriage returns that the builder writes as line feeds.
 bool begins_module_line(QStringView text, qsizetype i, const QList<qsizetype> &line_feeds)
@@ -74,33 +57,6 @@ QString as_sanitized(QStringView text)
 }
 
 } // namespace
-
-QString source_box_name(SourceBox box)
-{
-    for (const BoxNames &names : BOXES) {
-        if (names.box == box)
-            return names.name.toString();
-    }
-    return QString();
-}
-
-std::optional<SourceBox> source_box_from_name(QStringView name)
-{
-    for (const BoxNames &names : BOXES) {
-        if (names.name == name)
-            return names.box;
-    }
-    return std::nullopt;
-}
-
-QString source_box_label(SourceBox box)
-{
-    for (const BoxNames &names : BOXES) {
-        if (names.box == box)
-            return names.label.toString();
-    }
-    return QString();
-}
 
 QList<int> block_source_lines(QStringView text, bool trimmed, bool python_source)
 {

@@ -3,46 +3,18 @@
 // then points at the place to mend.
 #pragma once
 
+#include "draft/draft_place.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 
-#include <optional>
-
 namespace kavenor {
 
-enum class SourceBox {
-    None, // text the builder writes itself
-    Title, // the field "Назва протоколу:"
-    StdText, // standard dosing
-    Rows, // the drug table; the line is the row's number
-    ProtoText, // the protocol
-    CommentsText, // the comments
-    InfoText, // regimen_info's text
-    InfoItems, // regimen_info's items
-};
-
-// The name of a box as the draft file and the form's widgets name it
-// ("title", "std_text", "rows", "proto_text", "comments_text", "info_text",
-// "info_items"); "" for None.
-QString source_box_name(SourceBox box);
-std::optional<SourceBox> source_box_from_name(QStringView name);
-
-// The box as the user knows it, for messages ("протокол", ...).
-QString source_box_label(SourceBox box);
-
-struct LineOrigin
-{
-    SourceBox box = SourceBox::None;
-    // 1-based: the line of the box's text, its lines split as split_lines
-    // splits them, or the row of the drug table; 0: the box as a whole.
-    int line = 0;
-
-    friend bool operator==(const LineOrigin &, const LineOrigin &) = default;
-};
-
 // Element k: where module line k + 1 came from.
-using ModuleLineMap = QList<LineOrigin>;
+// The place is a line of a text part (0: the part as a whole), a row of the
+// table, or none for text the builder writes itself.
+using ModuleLineMap = QList<DraftPlace>;
 
 // For a user text that the builder writes as consecutive module lines: the
 // line of the text that each of those module lines begins on. A module line

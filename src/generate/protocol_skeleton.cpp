@@ -72,13 +72,13 @@ struct DrugEntry
     bool auto_volume = false;
     QString solvent_name;
 
-    const QString &name() const { return (*row)[ColName]; }
-    const QString &units() const { return (*row)[ColUnits]; }
-    const QString &default_dose() const { return (*row)[ColDefault]; }
-    const QString &route() const { return (*row)[ColRoute]; }
-    const QString &freq() const { return (*row)[ColFreq]; }
-    const QString &comment() const { return (*row)[ColComment]; }
-    const QString &solvent() const { return (*row)[ColSolvent]; }
+    const QString &name() const { return (*row).drug.name; }
+    const QString &units() const { return (*row).drug.units; }
+    const QString &default_dose() const { return (*row).drug.default_dose; }
+    const QString &route() const { return (*row).drug.route; }
+    const QString &freq() const { return (*row).drug.freq; }
+    const QString &comment() const { return (*row).drug.comment; }
+    const QString &solvent() const { return (*row).drug.solvent; }
     bool calculated() const { return !support_only && !fixed; }
 };
 
@@ -92,13 +92,13 @@ DrugEntry make_entry(const TableRow &row, int cycle_length)
     DrugEntry entry;
     entry.row = &row;
     entry.key = row_key(row);
-    entry.days = parse_days(row[ColDays], cycle_length);
+    entry.days = parse_days(row.drug.days, cycle_length);
     entry.pattern = compact_pattern(entry.days);
     entry.refs = compact_date_refs(entry.days);
     entry.base = dose_unit(row);
-    entry.support_only = row[ColSupport] == u"yes";
-    entry.fixed = row[ColSupport] == u"fix";
-    const SolventParts solvent = split_solvent_str(row[ColSolvent]);
+    entry.support_only = row.drug.support_only;
+    entry.fixed = row.drug.fixed_dose;
+    const SolventParts solvent = split_solvent_str(row.drug.solvent);
     entry.auto_volume = is_auto_volume(solvent);
     entry.solvent_name = solvent.name;
     return entry;

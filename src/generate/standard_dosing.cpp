@@ -11,16 +11,16 @@ QString fill_standard_dosing_from_table(const RegimenDraft &draft)
 {
     QString text;
     for (const TableRow &row : draft.rows) {
-        if (row[ColDefault].isEmpty() || row[ColSupport] == u"yes")
+        if (row.drug.default_dose.isEmpty() || row.drug.support_only)
             continue;
         if (!text.isEmpty())
             text.append(u'\n');
-        const QString pattern = compact_pattern(parse_days(row[ColDays], DOSING_MAX_DAY));
+        const QString pattern = compact_pattern(parse_days(row.drug.days, DOSING_MAX_DAY));
         for (const QStringView part :
-            {QStringView(u"- "), QStringView(row[ColName]), QStringView(u": "),
-                QStringView(row[ColDefault]), QStringView(u" "), QStringView(row[ColUnits]),
-                QStringView(u" "), QStringView(row[ColRoute]), QStringView(u" "),
-                QStringView(row[ColFreq]), QStringView(u" д"), QStringView(pattern)})
+            {QStringView(u"- "), QStringView(row.drug.name), QStringView(u": "),
+                QStringView(row.drug.default_dose), QStringView(u" "), QStringView(row.drug.units),
+                QStringView(u" "), QStringView(row.drug.route), QStringView(u" "),
+                QStringView(row.drug.freq), QStringView(u" д"), QStringView(pattern)})
             text.append(part);
     }
     return text;

@@ -203,8 +203,8 @@ ModuleFailure failure_of(const Json &error)
     failure.type = text_of(error, "type");
     failure.message = text_of(error, "message");
     failure.module_line = number_of(error, "module_line");
-    failure.origin.box = source_box_from_name(text_of(error, "box")).value_or(SourceBox::None);
-    failure.origin.line = failure.origin.box == SourceBox::None ? 0 : number_of(error, "line");
+    failure.origin.box = box_from_name(text_of(error, "box"));
+    failure.origin.line = failure.origin.box ? number_of(error, "line") : 0;
     failure.patient = text_of(error, "patient");
     return failure;
 }

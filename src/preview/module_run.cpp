@@ -11,13 +11,15 @@ namespace kavenor {
 namespace {
 
 // The boxes a module line can come from, as the request names them.
-constexpr SourceBox LINE_BOXES[] = {SourceBox::Title, SourceBox::StdText, SourceBox::Rows,
-    SourceBox::ProtoText, SourceBox::CommentsText, SourceBox::InfoText, SourceBox::InfoItems};
+constexpr Box LINE_BOXES[] = {Box::Title, Box::StdText, Box::Rows, Box::Protocol, Box::Comments,
+    Box::InfoText, Box::InfoItems};
 
-int box_number(SourceBox box)
+int box_number(const std::optional<Box> &box)
 {
+    if (!box)
+        return 0;
     for (int k = 0; k < int(std::size(LINE_BOXES)); ++k) {
-        if (LINE_BOXES[k] == box)
+        if (LINE_BOXES[k] == *box)
             return k + 1;
     }
     return 0;
@@ -67,13 +69,13 @@ QByteArray request_json(const RunRequest &request)
     // "line_boxes" counted from 1) and the line: a long module has many
     // thousands of lines.
     Json boxes = Json::array();
-    for (const SourceBox box : LINE_BOXES)
-        boxes.push_back(ustr(source_box_name(box)));
+    for (const Box box : LINE_BOXES)
+        boxes.push_back(ustr(box_name(box)));
     std::vector<int> lines;
     lines.reserve(std::size_t(request.lines.size()) * 2);
-    for (const LineOrigin &origin : request.lines) {
+    for (const DraftPlace &origin : request.lines) {
         lines.push_back(box_number(origin.box));
-        lines.push_back(origin.box == SourceBox::None ? 0 : origin.line);
+        lines.push_back(origin.box ? origin.line : 0);
     }
     Json patients = Json::array();
     for (const ReferencePatient &patient : request.patients) {
@@ -108,10 +110,10 @@ QString ModuleFailure::describe() const
     text += type.isEmpty() ? message : type + QStringLiteral(": ") + message;
     if (module_line > 0) {
         text += QStringLiteral("\nРядок модуля %1").arg(module_line);
-        if (origin.box != SourceBox::None) {
-            text += QStringLiteral(" — ") + source_box_label(origin.box);
+        if (origin.box) {
+            text += QStringLiteral(" — ") + box_label(*origin.box);
             if (origin.line > 0)
-                text += origin.box == SourceBox::Rows
+                text += origin.box == Box::Rows
                     ? QStringLiteral(", рядок таблиці %1").arg(origin.line)
                     : QStringLiteral(", рядок %1").arg(origin.line);
         }
@@ -131,7 +133,7 @@ Json ModuleFailure::to_json() const
         {"type", ustr(type)},
         {"message", ustr(message)},
         {"module_line", module_line > 0 ? Json(module_line) : Json(nullptr)},
-        {"box", text_or_null(source_box_name(origin.box))},
+        {"box", text_or_null(origin.box ? box_name(*origin.box) : QString())},
         {"line", origin.line > 0 ? Json(origin.line) : Json(nullptr)},
     };
 }

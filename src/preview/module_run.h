@@ -51,7 +51,7 @@ struct ModuleFailure
     QString type;
     QString message;
     int module_line = 0; // 0 when unknown
-    LineOrigin origin;
+    DraftPlace origin; // where the user typed the failing line, when known
     QString patient; // the label of the patient the module failed for
 
     // For people: "create(): NameError: name 'x' is not defined\nРядок

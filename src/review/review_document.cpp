@@ -174,7 +174,7 @@ QString rounding_text(const TableRow &row)
     const DoseRule rule = dose_rule(row);
     if (rule != DoseRule::BodySurface && rule != DoseRule::BodyWeight)
         return QStringLiteral("—");
-    const QString function = rounding_function(row[ColRound]);
+    const QString function = rounding_function(row.drug.round_step);
     if (function == host::R_DOSE_10)
         return QStringLiteral("10");
     if (function == host::R_DOSE_100)
@@ -188,17 +188,17 @@ QString rounding_text(const TableRow &row)
 
 QString flags_text(const TableRow &row)
 {
-    if (row[ColSupport] == u"yes")
+    if (row.drug.support_only)
         return QStringLiteral("супровідний (без дози в модулі)");
-    if (row[ColSupport] == u"fix")
+    if (row.drug.fixed_dose)
         return QStringLiteral("фіксована доза");
     return rule_text(row);
 }
 
 QString concentrations_text(const TableRow &row)
 {
-    const QString initial = one_line(strip_ws(row[ColCInit]));
-    const QString final_ = one_line(strip_ws(row[ColCFinal]));
+    const QString initial = one_line(strip_ws(row.drug.init_conc));
+    const QString final_ = one_line(strip_ws(row.drug.final_conc));
     if (initial.isEmpty() && final_.isEmpty())
         return QString();
     return QStringLiteral("%1 → %2").arg(initial.isEmpty() ? QStringLiteral("—") : initial,
@@ -207,7 +207,7 @@ QString concentrations_text(const TableRow &row)
 
 QString row_name(const TableRow &row)
 {
-    return QStringLiteral("%1 (%2)").arg(one_line(row[ColName]), one_line(row_key(row)));
+    return QStringLiteral("%1 (%2)").arg(one_line(row.drug.name), one_line(row_key(row)));
 }
 
 void write_head(Writer &out, const ReviewSheet &sheet)
@@ -243,9 +243,9 @@ void write_drug_table(Writer &out, const RegimenDraft &draft)
         QStringLiteral("Позначки")}};
     int number = 0;
     for (const TableRow &row : draft.rows) {
-        rows.push_back({QString::number(++number), row_name(row), one_line(row[ColDefault]),
-            one_line(row[ColUnits]), one_line(row[ColRoute]), one_line(row[ColDays]),
-            one_line(row[ColFreq]), one_line(strip_ws(row[ColSolvent])), concentrations_text(row),
+        rows.push_back({QString::number(++number), row_name(row), one_line(row.drug.default_dose),
+            one_line(row.drug.units), one_line(row.drug.route), one_line(row.drug.days),
+            one_line(row.drug.freq), one_line(strip_ws(row.drug.solvent)), concentrations_text(row),
             rounding_text(row), flags_text(row)});
     }
     out.table(rows, {3, 14, 6, 8, 6, 7, 8, 14, 12, 8, 14});
@@ -266,7 +266,7 @@ void write_groups(Writer &out, const RegimenDraft &draft)
         QStringList names;
         for (const RowId iid : group.items) {
             const TableRow *row = draft.find_row(iid);
-            names.append(row ? one_line((*row)[ColName]) : QStringLiteral("(вилучений рядок)"));
+            names.append(row ? one_line((*row).drug.name) : QStringLiteral("(вилучений рядок)"));
         }
         QString volume = QStringLiteral("як у розчиннику");
         if (group.auto_solvent) {
@@ -481,9 +481,7 @@ void write_findings(Writer &out, const ReviewSheet &sheet)
         out.paragraph(review_text::no_findings());
         return;
     }
-    out.paragraph(QStringLiteral("Помилок: %1, попереджень: %2.")
-                      .arg(error_count(sheet.findings))
-                      .arg(warning_count(sheet.findings)));
+    out.paragraph(findings_count_text(sheet.findings) + u'.');
     std::vector<QStringList> rows {{QStringLiteral("Вага"), QStringLiteral("Код"),
         QStringLiteral("Місце"), QStringLiteral("Зауваження")}};
     for (const Finding &finding : sheet.findings) {

@@ -81,9 +81,9 @@ PatientDoses patient_doses(
         const QString key = row_key(row);
         const QString unit = dose_unit(row);
         DrugDose drug;
-        drug.name = row[ColName];
+        drug.name = row.drug.name;
         const Json *entered = input_value(result, key);
-        drug.entered = with_unit(entered ? printed_number(*entered) : QString(), row[ColUnits]);
+        drug.entered = with_unit(entered ? printed_number(*entered) : QString(), row.drug.units);
         drug.fixed = !is_calculated_row(row);
         if (drug.fixed) {
             drug.dose = drug.entered;

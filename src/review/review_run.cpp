@@ -4,7 +4,6 @@
 #include "generate/module_builder.h"
 #include "preview/preview_texts.h"
 #include "review/review_sheet.h"
-#include "settings/settings.h"
 
 #include <QLocale>
 
@@ -103,12 +102,6 @@ std::optional<ReviewRun> run_for_review(
         sample = *read;
     }
     return run_for_review(draft, sample);
-}
-
-Patient settings_sample_patient(const Settings &settings)
-{
-    // The same patient the preview pane shows and edits.
-    return stored_sample_patient(settings.sample_patient());
 }
 
 } // namespace kavenor

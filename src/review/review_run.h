@@ -17,8 +17,6 @@
 
 namespace kavenor {
 
-class Settings;
-
 struct ReviewRun
 {
     QDate start; // the sample patient's day 1, which dates the calendar
@@ -50,10 +48,5 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample);
 // patient file is refused.
 std::optional<ReviewRun> run_for_review(
     const RegimenDraft &draft, const std::optional<QByteArray> &patient_file, QString *error);
-
-// The sample patient of the settings: the member "sample_patient" when it is
-// a usable patient object (members it lacks take the defaults), else the
-// preview's sample patient. The one place the app reads it from.
-Patient settings_sample_patient(const Settings &settings);
 
 } // namespace kavenor

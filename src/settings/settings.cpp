@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "preview/patient.h"
 #include "settings/settings_store.h"
 
 namespace kavenor {
@@ -62,9 +63,9 @@ QString Settings::tarvo_path() const
     return kavenor::tarvo_path(map_);
 }
 
-std::vector<Json> Settings::drug_library() const
+DrugLibrary Settings::drug_library() const
 {
-    return kavenor::drug_library(map_);
+    return DrugLibrary(kavenor::drug_library(map_));
 }
 
 QStringList Settings::list(SettingsKey key) const
@@ -102,10 +103,19 @@ int Settings::window_height() const
     return kavenor::window_height(map_);
 }
 
-Json Settings::sample_patient() const
+namespace {
+
+Json stored_patient(const Json &map)
 {
-    const auto it = map_.find("sample_patient");
-    return it == map_.end() ? Json() : *it;
+    const auto it = map.is_object() ? map.find("sample_patient") : map.end();
+    return it == map.end() ? Json() : *it;
+}
+
+} // namespace
+
+Patient Settings::sample_patient() const
+{
+    return stored_sample_patient(stored_patient(map_));
 }
 
 QStringList Settings::recent_drafts() const
@@ -136,9 +146,9 @@ void Settings::set_tarvo_path(const QString &path)
     saved_and_changed(SettingsKey::TarvoPath);
 }
 
-void Settings::set_drug_library(std::vector<Json> entries)
+void Settings::set_drug_library(DrugLibrary library)
 {
-    kavenor::set_drug_library(map_, std::move(entries));
+    kavenor::set_drug_library(map_, library.entries());
     saved_and_changed(SettingsKey::DrugLibrary);
 }
 
@@ -166,11 +176,15 @@ void Settings::set_window_size(int width, int height)
     saved_and_changed(SettingsKey::Window);
 }
 
-void Settings::set_sample_patient(Json patient)
+void Settings::set_sample_patient(const Patient &patient)
 {
+    const Json stored = stored_patient(map_);
+    Json next = sample_patient_to_store(stored, patient);
+    if (next == stored)
+        return;
     if (!map_.is_object())
         map_ = Json::object();
-    map_["sample_patient"] = std::move(patient);
+    map_["sample_patient"] = std::move(next);
     saved_and_changed(SettingsKey::SamplePatient);
 }
 

@@ -4,6 +4,7 @@
 // listen to changed(); none of them reaches into another to refresh it.
 #pragma once
 
+#include "draft/drug_library.h"
 #include "settings/exam_template.h"
 #include "text/json.h"
 #include "text/result.h"
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace kavenor {
+
+struct Patient;
 
 // The members a writer can change; each plain pick-list is a key of its own.
 enum class SettingsKey {
@@ -59,7 +62,7 @@ public:
     void set_map(Json map) { map_ = std::move(map); }
 
     QString tarvo_path() const; // trimmed; "" when no host folder was chosen
-    std::vector<Json> drug_library() const; // the entries that are objects
+    DrugLibrary drug_library() const; // the entries that are objects
     QStringList list(SettingsKey key) const; // a plain pick-list
     QString list_first(SettingsKey key) const; // its first item, or ""
     std::vector<ExamTemplate> exams() const;
@@ -67,20 +70,23 @@ public:
     QString ui_scale_text() const; // as the file writes it: "1.0", "1.25", "2"
     int window_width() const;
     int window_height() const;
-    // The patient of the preview as stored ("sample_patient"), null when the
-    // file has none; src/preview reads it over its own sample patient.
-    Json sample_patient() const;
+    // The sample patient of the preview, the calendar and the review sheet
+    // ("sample_patient"): the stored object read over the preview's own
+    // sample patient; that one itself when nothing usable is stored.
+    Patient sample_patient() const;
     QStringList recent_drafts() const; // newest first
 
     // Each writer sets its member, saves the whole map and then emits
     // changed(key); a failed save leaves the new value in force.
     void set_tarvo_path(const QString &path); // stored as given
-    void set_drug_library(std::vector<Json> entries);
+    void set_drug_library(DrugLibrary library);
     void set_list(SettingsKey key, const QStringList &items);
     void set_exams(const std::vector<ExamTemplate> &exams);
     void set_ui_scale(double scale);
     void set_window_size(int width, int height);
-    void set_sample_patient(Json patient);
+    // Writes the patient's members over the stored object (whose other
+    // members stay); nothing is saved when that changes nothing.
+    void set_sample_patient(const Patient &patient);
     // Puts the draft's path first among the recent drafts.
     void note_recent_draft(const QString &path);
     void set_recent_drafts(const QStringList &paths);

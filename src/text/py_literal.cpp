@@ -1,5 +1,6 @@
 #include "text/py_literal.h"
 
+#include "text/day_index.h"
 #include "text/unicode_text.h"
 
 #include <charconv>
@@ -15,24 +16,6 @@ const QRegularExpression &PLACEHOLDER_RE()
     static const QRegularExpression re(QStringLiteral("(?<!\\{)\\{([^{}]+)\\}(?!\\})"));
     return re;
 }
-
-namespace {
-
-// "d[" one or more decimal digits of any script "]".
-bool is_day_index(QStringView inner)
-{
-    if (inner.size() < 4 || !inner.startsWith(u"d[") || !inner.endsWith(u']'))
-        return false;
-    const QStringView digits = inner.mid(2, inner.size() - 3);
-    qsizetype i = 0;
-    while (i < digits.size()) {
-        if (!is_decimal_digit(next_code_point(digits, i)))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 qsizetype placeholder_match_end(QStringView text, qsizetype i)
 {
@@ -68,7 +51,7 @@ QString sanitize_placeholders(
         }
         const QStringView inner = stripped_view(view.mid(i + 1, end - i - 2));
         name.setUnicode(inner.data(), inner.size());
-        const bool live = (allow_d_index && is_day_index(inner)) || allowed_simple.contains(name);
+        const bool live = (allow_d_index && read_day_index(inner)) || allowed_simple.contains(name);
         const bool unchanged = live && inner.size() == end - i - 2;
         if (!unchanged) {
             if (result.isNull())

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "app/main_window/app.h"
+#include "app/main_window/form_commands.h"
+#include "app/main_window/main_form.h"
 #include "app/widgets/message_box.h"
 #include "app/widgets/pick_combo.h"
 #include "app/widgets/window_placement.h"
+#include "draft/draft_document.h"
 #include "draft/drug_table_model.h"
+#include "session/draft_session.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "support/test_support.h"
@@ -150,6 +154,10 @@ struct AppFixture
         add(QStringLiteral("Етопозид"), QStringLiteral("мг/кв.м."), QStringLiteral("100"),
             QStringLiteral("1-3"));
     }
+
+    // What the form's buttons ask for is done by the window's form commands.
+    FormCommands *commands() const { return app->findChild<FormCommands *>(); }
+    MainForm *main_form() const { return app->findChild<MainForm *>(); }
 
     // The drug table as the window shows it.
     QAbstractItemModel *table_model() const { return form->tree->model(); }

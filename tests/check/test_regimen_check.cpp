@@ -114,38 +114,38 @@ private slots:
         QTest::addColumn<QString>("suggestion_has");
 
         QTest::newRow("unit-unknown")
-            << with_etoposide([](TableRow &row) { row[ColUnits] = "мг/добу"; }) << "unit-unknown"
+            << with_etoposide([](TableRow &row) { row.drug.units = "мг/добу"; }) << "unit-unknown"
             << "error"
             << "рядок 2"
             << "Одиниці «мг/добу» препарату «Етопозид»"
             << "«мг/м²»";
         QTest::newRow("days-none: beyond a 3-day cycle")
-            << with_etoposide([](TableRow &row) { row[ColDays] = "5"; }) << "days-none"
+            << with_etoposide([](TableRow &row) { row.drug.days = "5"; }) << "days-none"
             << "error"
             << "рядок 2"
             << "Дні «5» препарату «Етопозид» не дають жодного дня циклу (1–3)"
             << "«1,8»";
         QTest::newRow("days-none: empty days")
-            << with_etoposide([](TableRow &row) { row[ColDays] = ""; }) << "days-none"
+            << with_etoposide([](TableRow &row) { row.drug.days = ""; }) << "days-none"
             << "error"
             << "рядок 2"
             << "Дні препарату «Етопозид» не вказано"
             << "«1-5»";
         QTest::newRow("days-token: semicolon")
-            << with_etoposide([](TableRow &row) { row[ColDays] = "1;3"; }) << "days-token"
+            << with_etoposide([](TableRow &row) { row.drug.days = "1;3"; }) << "days-token"
             << "warning"
             << "рядок 2"
             << "фрагмент «1;3» не розпізнано й пропущено; прочитано: жодного дня"
             << "«1,3»";
         QTest::newRow("days-token: blanks in a range")
-            << with_etoposide([](TableRow &row) { row[ColDays] = "1 - 3"; }) << "days-token"
+            << with_etoposide([](TableRow &row) { row.drug.days = "1 - 3"; }) << "days-token"
             << "warning"
             << "рядок 2"
             << "у діапазоні «1 - 3» є пропуски, тож його прочитано як окремі дні; прочитано: "
                "дні 1,3"
             << "«1-3»";
         QTest::newRow("days-beyond")
-            << with_etoposide([](TableRow &row) { row[ColDays] = "1-5"; }) << "days-beyond"
+            << with_etoposide([](TableRow &row) { row.drug.days = "1-5"; }) << "days-beyond"
             << "warning"
             << "рядок 2"
             << "дні 4,5 поза циклом (у циклі 3 дні) — цих днів не буде в протоколі, але їх "
@@ -180,7 +180,7 @@ private slots:
         // A group's volume taken from a fixed row: the skeleton writes it
         // all the same.
         draft = worked_draft();
-        draft.rows[0][ColSolvent] = " + розрахувати NaCl";
+        draft.rows[0].drug.solvent = " + розрахувати NaCl";
         draft.combo_groups.push_back({.items = {draft.rows[0].iid, draft.rows[1].iid},
             .route = "в/в",
             .days = "1",
@@ -197,27 +197,28 @@ private slots:
             << "концентрації";
 
         QTest::newRow("solvent-no-conc: no final concentration")
-            << with_etoposide([](TableRow &row) { row[ColCFinal] = ""; }) << "solvent-no-conc"
+            << with_etoposide([](TableRow &row) { row.drug.final_conc = ""; }) << "solvent-no-conc"
             << "error"
             << "рядок 2"
             << "не вказано кінцеву концентрацію; у протоколі буде надруковано "
                "«{etopozyd1_solvent_vol}»"
             << "«0.4 мг/мл»";
         QTest::newRow("solvent-no-conc: units not in mg")
-            << with_etoposide([](TableRow &row) { row[ColUnits] = "Од/кв.м."; })
+            << with_etoposide([](TableRow &row) { row.drug.units = "Од/кв.м."; })
             << "solvent-no-conc"
             << "error"
             << "рядок 2"
             << "дозу рахують в «Од», а не в мг"
             << "лише для доз у мг";
         QTest::newRow("solvent-no-conc: a fixed row prints the marker")
-            << with_etoposide([](TableRow &row) { row[ColSupport] = "fix"; }) << "solvent-no-conc"
+            << with_etoposide([](TableRow &row) { row.drug.fixed_dose = true; })
+            << "solvent-no-conc"
             << "error"
             << "рядок 2"
             << "доза фіксована"
             << "«100.0 мл»";
         QTest::newRow("default-not-number")
-            << with_etoposide([](TableRow &row) { row[ColDefault] = "100 мг"; })
+            << with_etoposide([](TableRow &row) { row.drug.default_dose = "100 мг"; })
             << "default-not-number"
             << "warning"
             << "рядок 2"
@@ -247,7 +248,7 @@ private slots:
             << "Ключ «etopozyd1» препарату «Етопозид» уже має рядок 2"
             << "«etopozyd2»";
         draft = clean_draft();
-        draft.rows[1][ColName] = "Е %1 %2";
+        draft.rows[1].drug.name = "Е %1 %2";
         add_row(draft, {.name = "Х %3", .key = "etopozyd1", .units = "мг", .days = "1"});
         QTest::newRow("key-duplicate: names holding %1")
             << draft << "key-duplicate"
@@ -264,13 +265,13 @@ private slots:
             << "збігається з назвою {etopozyd1_total} препарату «Етопозид» (рядок 2)"
             << "«kh1»";
         QTest::newRow("key-invalid: not an identifier")
-            << with_etoposide([](TableRow &row) { row[ColKey] = "5fu"; }) << "key-invalid"
+            << with_etoposide([](TableRow &row) { row.key = "5fu"; }) << "key-invalid"
             << "error"
             << "рядок 2"
             << "Ключ «5fu» препарату «Етопозид» не є ідентифікатором Python"
             << "«etopozyd1»";
         QTest::newRow("key-invalid: keyword")
-            << with_etoposide([](TableRow &row) { row[ColKey] = "lambda"; }) << "key-invalid"
+            << with_etoposide([](TableRow &row) { row.key = "lambda"; }) << "key-invalid"
             << "error"
             << "рядок 2"
             << "Ключ «lambda» препарату «Етопозид» є ключовим словом Python"
@@ -424,9 +425,10 @@ private slots:
         QFETCH(QString, support);
         QFETCH(bool, reported);
         const RegimenDraft draft = with_etoposide([&](TableRow &row) {
-            row[ColUnits] = units;
-            row[ColSupport] = support;
-            row[ColSolvent] = "";
+            row.drug.units = units;
+            row.drug.support_only = support == u"yes";
+            row.drug.fixed_dose = support == u"fix";
+            row.drug.solvent = "";
         });
         const std::vector<Finding> found = check_regimen(draft);
         QVERIFY2(bool(find(found, "unit-unknown")) == reported, qPrintable(listing(found)));
@@ -462,7 +464,7 @@ private slots:
         QFETCH(QString, read);
         RegimenDraft draft = worked_draft();
         draft.days_num = "14";
-        draft.rows[1][ColDays] = days;
+        draft.rows[1].drug.days = days;
         std::vector<Finding> found = check_regimen(with_skeleton(draft));
         std::erase_if(found, [](const Finding &finding) { return finding.code != "days-token"; });
         QCOMPARE(int(found.size()), int(named.size()));
@@ -578,8 +580,8 @@ private slots:
         RegimenDraft draft = worked_draft();
         draft.title = "";
         draft.days_num = "0";
-        draft.rows[0][ColKey] = "for";
-        draft.rows[1][ColDefault] = "";
+        draft.rows[0].key = "for";
+        draft.rows[1].drug.default_dose = "";
         draft.combo_groups.push_back({.items = {draft.rows[0].iid, draft.rows[1].iid},
             .route = "в/в",
             .days = "1;2",

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(draft->rows.size(), std::size_t(1));
         const std::array<QString, ColumnCount> values = {"Етопозид", "etopozyd1", "мг", "100",
             "в/в", "1-3", "1р/д", " + 1 мл", "к", "fix", "10", "20", "0.4"};
-        QCOMPARE(draft->rows[0].values, values);
+        QCOMPARE(table_cells(draft->rows[0]), values);
         QCOMPARE(draft->std_text, QString("a"));
         QCOMPARE(draft->proto_text, QString("b"));
         QCOMPARE(draft->comments_text, QString("c\nd"));
@@ -83,7 +83,7 @@ private slots:
         QVERIFY(draft);
         QStringList keys;
         for (const TableRow &row : draft->rows)
-            keys << row[ColKey];
+            keys << row.key;
         QCOMPARE(keys,
             QStringList({"tsysplatyn2", "tsysplatyn1", "tsysplatyn4", "folinova_kyslota1",
                 "tsysplatyn3", "tsysplatyn5"}));
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(back->title, draft.title);
         QCOMPARE(back->rows.size(), draft.rows.size());
         for (std::size_t i = 0; i < draft.rows.size(); ++i)
-            QCOMPARE(back->rows[i].values, draft.rows[i].values);
+            QCOMPARE(table_cells(back->rows[i]), table_cells(draft.rows[i]));
         QCOMPARE(back->combo_groups[0].items[0], back->rows[1].iid);
         QCOMPARE(back->combo_groups[0].items[2], back->rows[0].iid);
         QCOMPARE(back->find_row(back->combo_groups[0].items[1]), nullptr);
@@ -350,15 +350,15 @@ private slots:
         QVERIFY2(draft, qPrintable(error));
         const QString mark(QChar(0xFEFF));
         QCOMPARE(draft->title, mark + "Т");
-        QCOMPARE(draft->rows[0][ColName], mark + "А");
-        QCOMPARE(draft->rows[0][ColUnits], mark + mark);
+        QCOMPARE(draft->rows[0].drug.name, mark + "А");
+        QCOMPARE(draft->rows[0].drug.units, mark + mark);
         QCOMPARE(draft->combo_groups[0].route, mark);
         QCOMPARE(draft->proto_text, mark);
         // Written back, they read back the same.
         const std::optional<RegimenDraft> again = read(draft_to_json(*draft));
         QVERIFY(again);
         QCOMPARE(again->title, draft->title);
-        QCOMPARE(again->rows[0].values, draft->rows[0].values);
+        QCOMPARE(table_cells(again->rows[0]), table_cells(draft->rows[0]));
     }
 
     // For the regimen check: the refusals about keys read, every given key
@@ -386,9 +386,9 @@ private slots:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::string given = rows[i].value("key", std::string());
             if (!given.empty())
-                QCOMPARE(draft->rows[i][ColKey], QString::fromStdString(given));
+                QCOMPARE(draft->rows[i].key, QString::fromStdString(given));
             else
-                QVERIFY(!draft->rows[i][ColKey].isEmpty());
+                QVERIFY(!draft->rows[i].key.isEmpty());
         }
     }
 
@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(back.add_day0, true);
         QCOMPARE(back.rows.size(), size_t(3));
         for (size_t i = 0; i < 3; ++i)
-            QCOMPARE(back.rows[i].values, draft.rows[i].values);
+            QCOMPARE(table_cells(back.rows[i]), table_cells(draft.rows[i]));
         QCOMPARE(back.combo_groups.size(), size_t(1));
         QCOMPARE(
             back.combo_groups[0].items, std::vector<RowId>({back.rows[0].iid, back.rows[2].iid}));

@@ -10,16 +10,16 @@ using namespace kavenor;
 
 namespace {
 
-std::vector<Json> library_of(const char *json)
+DrugLibrary library_of(const char *json)
 {
     const Json parsed = Json::parse(json);
-    return std::vector<Json>(parsed.begin(), parsed.end());
+    return DrugLibrary(std::vector<Json>(parsed.begin(), parsed.end()));
 }
 
-QStringList editor_labels(const std::vector<Json> &library)
+QStringList editor_labels(const DrugLibrary &library)
 {
     QStringList labels;
-    for (const DrugRow &row : library_editor_rows(library))
+    for (const DrugRow &row : library.editor_rows())
         labels.append(library_label(row));
     return labels;
 }
@@ -49,56 +49,55 @@ private slots:
     {
         QFETCH(QByteArray, entry);
         QFETCH(QString, label);
-        const std::vector<Json> library {Json::parse(entry.toStdString())};
+        const DrugLibrary library(std::vector<Json> {Json::parse(entry.toStdString())});
         QCOMPARE(editor_labels(library), QStringList {label});
-        QCOMPARE(
-            library_combo_labels(library), label.isEmpty() ? QStringList() : QStringList {label});
-        const std::optional<DrugRow> found = find_library_drug(library, label);
+        QCOMPARE(library.labels(), label.isEmpty() ? QStringList() : QStringList {label});
+        const std::optional<DrugRow> found = library.find(label);
         QCOMPARE(found.has_value(), !label.isEmpty());
     }
 
     void search_by_label_in_library_order()
     {
-        const std::vector<Json> library = library_of(R"([
+        const DrugLibrary library = library_of(R"([
             {"alias": "", "name": "Цисплатин", "units": "мг/кв.м."},
             {"alias": "VP-16", "name": "Етопозид"},
             {"name": "цисплатин", "units": "мг"}])");
-        QCOMPARE(library_combo_labels(library), QStringList({"VP-16", "Цисплатин", "цисплатин"}));
-        QCOMPARE(find_library_drug(library, " ЦИСПЛАТИН ")->units, QStringLiteral("мг/кв.м."));
-        QVERIFY(!find_library_drug(library, "Етопозид")); // hidden by its alias
-        QCOMPARE(find_library_drug(library, "vp-16")->name, QStringLiteral("Етопозид"));
+        QCOMPARE(library.labels(), QStringList({"VP-16", "Цисплатин", "цисплатин"}));
+        QCOMPARE(library.find(" ЦИСПЛАТИН ")->units, QStringLiteral("мг/кв.м."));
+        QVERIFY(!library.find("Етопозид")); // hidden by its alias
+        QCOMPARE(library.find("vp-16")->name, QStringLiteral("Етопозид"));
         // Read with the library defaults.
-        QCOMPARE(find_library_drug(library, "vp-16")->units, QStringLiteral("мг/кв.м."));
-        QVERIFY(!find_library_drug(library, "  "));
+        QCOMPARE(library.find("vp-16")->units, QStringLiteral("мг/кв.м."));
+        QVERIFY(!library.find("  "));
     }
 
     void storing_replaces_by_name_or_appends()
     {
-        std::vector<Json> library = library_of(R"([
+        DrugLibrary library = library_of(R"([
             {"name": "Цисплатин", "extra": 1}, {"name": 7}])");
         DrugRow drug;
         drug.name = QStringLiteral(" цисплатин ");
         drug.alias = QStringLiteral("ЦП");
-        store_in_library(library, drug);
-        QCOMPARE(library.size(), size_t(2));
-        QVERIFY(library[0] == drug.to_dict());
+        library.store(drug);
+        QCOMPARE(library.entries().size(), size_t(2));
+        QVERIFY(library.entries()[0] == drug.to_dict());
         drug.name = QStringLiteral("7");
-        store_in_library(library, drug);
-        QCOMPARE(library.size(), size_t(2));
+        library.store(drug);
+        QCOMPARE(library.entries().size(), size_t(2));
         drug.name = QStringLiteral("Новий");
-        store_in_library(library, drug);
-        QCOMPARE(library.size(), size_t(3));
+        library.store(drug);
+        QCOMPARE(library.entries().size(), size_t(3));
     }
 
     void editor_rows_keep_what_is_stored()
     {
-        const std::vector<Json> library = library_of(R"([
+        const DrugLibrary library = library_of(R"([
             {"alias": "Цисплатин", "name": "Cisplatin", "units": "мг/кв.м."},
             {"alias": "", "name": "5-FU"},
             {"alias": " Oxaliplatin ", "name": "Оксаліплатин"},
             {"alias": "", "name": ""},
             {"alias": "", "name": "етопозид"}])");
-        const std::vector<DrugRow> rows = library_editor_rows(library);
+        const std::vector<DrugRow> rows = library.editor_rows();
         QCOMPARE(editor_labels(library),
             QStringList({"Oxaliplatin", "етопозид", "Цисплатин", "5-FU", ""}));
         QCOMPARE(rows[0].alias, QStringLiteral(" Oxaliplatin "));

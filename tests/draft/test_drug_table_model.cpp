@@ -1,6 +1,9 @@
 // The drug table as an item model: Qt's model tester watches every change,
-// and the rows, keys, tooltips and group marks follow the draft.
+// and the rows, keys, tooltips and group marks follow the draft. The table
+// changes through the open draft's document, as in the app; its history is
+// tested with the document (test_draft_document).
 #include "draft/combo_membership.h"
+#include "draft/draft_document.h"
 #include "draft/drug_table_model.h"
 
 #include <QAbstractItemModelTester>
@@ -50,7 +53,8 @@ class TestDrugTableModel : public QObject
 private slots:
     void columns_and_headings()
     {
-        DrugTableModel model;
+        DraftDocument document;
+        DrugTableModel &model = *document.table_model();
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.columnCount(), 13);
@@ -63,51 +67,53 @@ private slots:
 
     void rows_added_removed_and_cleared()
     {
-        DrugTableModel model;
+        DraftDocument document;
+        DrugTableModel &model = *document.table_model();
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int i = 0; i < 3; ++i)
-            model.add_drug(drug("Цисплатин"));
+            document.add_drug(drug("Цисплатин"));
         DrugRow support = drug("Ондансетрон");
         support.support_only = true;
-        model.add_drug(support);
+        document.add_drug(support);
         QCOMPARE(column(model, ColKey),
             QStringList({"tsysplatyn1", "tsysplatyn2", "tsysplatyn3", "ondansetron1"}));
         QCOMPARE(column(model, ColSupport), QStringList({"", "", "", "yes"}));
         QCOMPARE(model.index(0, ColName).data(DrugTableModel::RowIdRole).toLongLong(),
             model.table().rows[0].iid);
 
-        model.remove_rows({model.table().rows[1].iid, model.table().rows[3].iid});
+        document.remove_rows({model.table().rows[1].iid, model.table().rows[3].iid});
         QCOMPARE(column(model, ColKey), QStringList({"tsysplatyn1", "tsysplatyn3"}));
-        model.add_drug(drug("Цисплатин"));
+        document.add_drug(drug("Цисплатин"));
         QCOMPARE(column(model, ColKey).constLast(), QStringLiteral("tsysplatyn2"));
         QCOMPARE(model.position_of(model.table().rows[2].iid), 2);
         QCOMPARE(model.position_of(-1), -1);
 
         // A removed identity removes nothing more.
         const RowId gone = model.table().rows[0].iid;
-        model.remove_rows({gone});
-        model.remove_rows({gone});
+        document.remove_rows({gone});
+        document.remove_rows({gone});
         QCOMPARE(model.rowCount(), 2);
 
-        model.add_group(group_of(model, {0, 1}));
-        model.clear_table();
+        document.add_group(group_of(model, {0, 1}));
+        document.clear_table();
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(model.table().combo_groups.empty());
     }
 
     void groups_mark_their_rows()
     {
-        DrugTableModel model;
+        DraftDocument document;
+        DrugTableModel &model = *document.table_model();
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const char *name : {"Дексаметазон", "Ондансетрон", "Етопозид"})
-            model.add_drug(drug(name));
+            document.add_drug(drug(name));
         QVERIFY(!model.index(0, 0).data(DrugTableModel::GroupRole).isValid());
         QVERIFY(model.index(0, 0).data(Qt::ToolTipRole).toString().isEmpty());
 
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        model.add_group(group_of(model, {0, 1}));
+        document.add_group(group_of(model, {0, 1}));
         QCOMPARE(changed.size(), 1);
         const QString description = QStringLiteral(
             "Комбіноване введення: Дексаметазон + Ондансетрон, розчинник 100.0 мл 0.9% "
@@ -118,112 +124,37 @@ private slots:
         QVERIFY(!model.index(2, 0).data(DrugTableModel::GroupRole).isValid());
 
         // A removed member leaves the others described without it.
-        model.remove_rows({model.table().rows[0].iid});
+        document.remove_rows({model.table().rows[0].iid});
         QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(),
             QStringLiteral("Комбіноване введення: Ондансетрон, розчинник 100.0 мл 0.9% "
                            "розчину натрію хлориду"));
 
         // A row in two groups names both, one per line; ungrouping forgets
         // every group that holds the row.
-        model.add_group(group_of(model, {0, 1}));
+        document.add_group(group_of(model, {0, 1}));
         QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString().count(u'\n'), 1);
-        QCOMPARE(model.ungroup({model.table().rows[0].iid}), 2);
+        QCOMPARE(document.ungroup({model.table().rows[0].iid}), 2);
         QVERIFY(!model.index(0, 0).data(DrugTableModel::GroupRole).isValid());
-        QCOMPARE(model.ungroup({model.table().rows[0].iid}), 0);
+        QCOMPARE(document.ungroup({model.table().rows[0].iid}), 0);
     }
 
     void a_draft_replaces_the_table()
     {
-        DrugTableModel model;
+        DraftDocument document;
+        DrugTableModel &model = *document.table_model();
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.add_drug(drug("A"));
+        document.add_drug(drug("A"));
         RegimenDraft draft;
         draft.title = QStringLiteral("не зберігається тут");
         draft.add_drug(drug("B"));
         draft.add_drug(drug("C"));
         draft.combo_groups.push_back({.items = {draft.rows[0].iid, draft.rows[1].iid}});
-        model.set_table(draft);
+        model.restore(draft.rows, draft.combo_groups);
         QCOMPARE(column(model, ColName), QStringList({"B", "C"}));
         QCOMPARE(model.table().rows, draft.rows);
         QCOMPARE(model.table().combo_groups, draft.combo_groups);
         QCOMPARE(model.table().title, RegimenDraft().title);
-    }
-
-    // Every change of the table is undone as one step, identities and groups
-    // included, and redone again; a new change forgets the redo.
-    void each_change_is_undone_and_redone_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("add") << "add";
-        QTest::newRow("remove") << "remove";
-        QTest::newRow("clear") << "clear";
-        QTest::newRow("move") << "move";
-        QTest::newRow("update") << "update";
-        QTest::newRow("group") << "group";
-        QTest::newRow("ungroup") << "ungroup";
-    }
-
-    void each_change_is_undone_and_redone()
-    {
-        QFETCH(QString, change);
-        DrugTableModel model;
-        QAbstractItemModelTester tester(
-            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.add_drug(drug("Цисплатин"));
-        model.add_drug(drug("Етопозид"));
-        model.add_drug(drug("Ондансетрон"));
-        model.add_group(group_of(model, {0, 2}));
-        const RegimenDraft before = model.table();
-        const RowId first = before.rows[0].iid;
-        const RowId last = before.rows[2].iid;
-
-        if (change == u"add")
-            model.add_drug(drug("Дексаметазон"));
-        else if (change == u"remove")
-            model.remove_rows({first});
-        else if (change == u"clear")
-            model.clear_table();
-        else if (change == u"move")
-            QVERIFY(model.move_rows({last}, -1));
-        else if (change == u"update")
-            QVERIFY(model.update_row(first, drug("Карбоплатин", "1-3")));
-        else if (change == u"group")
-            model.add_group(group_of(model, {0, 1}));
-        else if (change == u"ungroup")
-            QCOMPARE(model.ungroup({first}), 1);
-        QVERIFY(!(model.table() == before));
-        const RegimenDraft after = model.table();
-        QVERIFY(model.can_undo());
-
-        model.undo();
-        QVERIFY(model.table() == before);
-        QVERIFY(model.can_redo());
-        model.redo();
-        QVERIFY(model.table() == after);
-        model.undo();
-        model.add_drug(drug("Дексаметазон"));
-        QVERIFY(!model.can_redo());
-    }
-
-    void nothing_to_do_is_not_a_step()
-    {
-        DrugTableModel model;
-        model.clear_table();
-        model.remove_rows({12345});
-        QVERIFY(!model.can_undo());
-        model.add_drug(drug("Цисплатин"));
-        const RowId only = model.table().rows[0].iid;
-        QVERIFY(!model.move_rows({only}, -1));
-        QVERIFY(!model.move_rows({only}, 1));
-        QCOMPARE(model.ungroup({only}), 0);
-        model.undo();
-        QVERIFY(!model.can_undo());
-        QCOMPARE(model.rowCount(), 0);
-        // Another draft starts without history.
-        model.add_drug(drug("Цисплатин"));
-        model.set_table(RegimenDraft {});
-        QVERIFY(!model.can_undo());
     }
 
     // Rows move as a block past their nearest neighbour; a block at the edge
@@ -231,28 +162,29 @@ private slots:
     // combined line prints them as the table shows them.
     void rows_move_and_groups_follow()
     {
-        DrugTableModel model;
+        DraftDocument document;
+        DrugTableModel &model = *document.table_model();
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const char *name : {"A", "B", "C", "D"})
-            model.add_drug(drug(name));
+            document.add_drug(drug(name));
         auto id = [&](int position) { return model.table().rows[size_t(position)].iid; };
         const RowId a = id(0), b = id(1), c = id(2), d = id(3);
-        model.add_group(group_of(model, {0, 3}));
+        document.add_group(group_of(model, {0, 3}));
         QPersistentModelIndex tracked = model.index(3, 0);
 
-        QVERIFY(model.move_rows({c, d}, -1));
+        QVERIFY(document.move_rows({c, d}, -1));
         QCOMPARE(column(model, ColName), QStringList({"A", "C", "D", "B"}));
         QCOMPARE(tracked.row(), 2); // selections follow their rows
-        QVERIFY(!model.move_rows({a, c}, -1)); // A is at the top, and C keeps below it
+        QVERIFY(!document.move_rows({a, c}, -1)); // A is at the top, and C keeps below it
         QCOMPARE(column(model, ColName), QStringList({"A", "C", "D", "B"}));
-        QVERIFY(model.move_rows({d}, -1));
-        QVERIFY(model.move_rows({d}, -1));
+        QVERIFY(document.move_rows({d}, -1));
+        QVERIFY(document.move_rows({d}, -1));
         QCOMPARE(column(model, ColName), QStringList({"D", "A", "C", "B"}));
         QCOMPARE(model.table().combo_groups[0].items, std::vector<RowId>({d, a}));
-        QVERIFY(model.move_rows({d, a}, 1));
+        QVERIFY(document.move_rows({d, a}, 1));
         QCOMPARE(column(model, ColName), QStringList({"C", "D", "A", "B"}));
-        QVERIFY(!model.move_rows({b}, 1));
+        QVERIFY(!document.move_rows({b}, 1));
         QCOMPARE(model.index(1, 0).data(DrugTableModel::GroupRole), QVariant(0));
         Q_UNUSED(b);
     }
@@ -261,32 +193,33 @@ private slots:
     // and combined infusions.
     void update_keeps_place_key_and_groups()
     {
-        DrugTableModel model;
+        DraftDocument document;
+        DrugTableModel &model = *document.table_model();
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.add_drug(drug("Цисплатин"));
-        model.add_drug(drug("Етопозид"));
-        model.add_group(group_of(model, {0, 1}));
+        document.add_drug(drug("Цисплатин"));
+        document.add_drug(drug("Етопозид"));
+        document.add_group(group_of(model, {0, 1}));
         const TableRow before = model.table().rows[0];
         DrugRow changed = drug("Карбоплатин", "1,8");
         changed.support_only = true;
         changed.round_step = QStringLiteral(" 10 ");
         QSignalSpy data_changed(&model, &QAbstractItemModel::dataChanged);
-        QVERIFY(model.update_row(before.iid, changed));
+        QVERIFY(document.update_row(before.iid, changed));
         QVERIFY(data_changed.count() > 0);
         const TableRow &after = model.table().rows[0];
         QCOMPARE(after.iid, before.iid);
-        QCOMPARE(after[ColKey], QStringLiteral("tsysplatyn1"));
-        QCOMPARE(after[ColName], QStringLiteral("Карбоплатин"));
-        QCOMPARE(after[ColDays], QStringLiteral("1,8"));
-        QCOMPARE(after[ColSupport], QStringLiteral("yes"));
-        QCOMPARE(after[ColRound], QStringLiteral("10"));
+        QCOMPARE(after.key, QStringLiteral("tsysplatyn1"));
+        QCOMPARE(after.drug.name, QStringLiteral("Карбоплатин"));
+        QCOMPARE(after.drug.days, QStringLiteral("1,8"));
+        QVERIFY(after.drug.support_only);
+        QCOMPARE(after.drug.round_step, QStringLiteral("10"));
         QCOMPARE(model.table().combo_groups[0].items.front(), before.iid);
-        QVERIFY(!model.update_row(987654321, changed));
+        QVERIFY(!document.update_row(987654321, changed));
 
         // The drug a row shows, written back, changes nothing.
         const RegimenDraft now = model.table();
-        QVERIFY(model.update_row(before.iid, drug_of_row(now.rows[0])));
+        QVERIFY(document.update_row(before.iid, now.rows[0].drug));
         QVERIFY(model.table() == now);
     }
 };

@@ -20,7 +20,7 @@ QStringList keys_of(const RegimenDraft &draft)
 {
     QStringList keys;
     for (const TableRow &row : draft.rows)
-        keys << row[ColKey];
+        keys << row.key;
     return keys;
 }
 
@@ -130,7 +130,7 @@ private slots:
         record.fixed_dose = fixed;
         QCOMPARE(support_flag(record), flag);
         RegimenDraft draft;
-        QCOMPARE(draft.add_drug(record)[ColSupport], flag);
+        QCOMPARE(table_cell(draft.add_drug(record), ColSupport), flag);
     }
 
     void row_columns_in_order()
@@ -153,7 +153,7 @@ private slots:
         const std::array<QString, ColumnCount> expected
             = {"Етопозид", "etopozyd1", "мг/кв.м.", "100", "в/в", "1-3", "1р/д",
                 " + розрахувати NaCl", "к", "", "10", "20 мг/мл", "0.4 мг/мл"};
-        QCOMPARE(row.values, expected);
+        QCOMPARE(table_cells(row), expected);
         QCOMPARE(QString(COLUMN_IDS[ColCFinal]), QString("c_final"));
     }
 

@@ -49,10 +49,10 @@ QStringList lines_between(const QString &module, const QString &from, const QStr
 }
 
 // The lines of the box that the module lines from it begin on, in order.
-QList<int> origins_in(const ModuleLineMap &map, SourceBox box)
+QList<int> origins_in(const ModuleLineMap &map, Box box)
 {
     QList<int> lines;
-    for (const LineOrigin &origin : map) {
+    for (const DraftPlace &origin : map) {
         if (origin.box == box)
             lines.append(origin.line);
     }
@@ -488,26 +488,23 @@ private slots:
         QCOMPARE(module.lines.size(), lines.size() - 1);
         const auto origin_of = [&](const QString &line) {
             const qsizetype at = lines.indexOf(line);
-            return at < 0 ? LineOrigin {SourceBox::None, -1} : module.lines[at];
+            return at < 0 ? DraftPlace {std::nullopt, -1} : module.lines[at];
         };
-        QCOMPARE(origin_of("        'Етопозид + дексаметазон',"), LineOrigin {SourceBox::Title});
+        QCOMPARE(origin_of("        'Етопозид + дексаметазон',"), DraftPlace {Box::Title});
         QCOMPARE(origin_of("            '- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\\\\n'"),
-            (LineOrigin {SourceBox::StdText, 2}));
+            (DraftPlace {Box::StdText, 2}));
         QCOMPARE(
             origin_of("        ('deksametazon1', 'Вкажіть дозування Дексаметазон (мг; в/в)', 8),"),
-            (LineOrigin {SourceBox::Rows, 1}));
-        QCOMPARE(
-            origin_of("    etopozyd1 = var_dict['etopozyd1']"), (LineOrigin {SourceBox::Rows, 2}));
+            (DraftPlace {Box::Rows, 1}));
+        QCOMPARE(origin_of("    etopozyd1 = var_dict['etopozyd1']"), (DraftPlace {Box::Rows, 2}));
         QCOMPARE(origin_of("    etopozyd1_total = round(etopozyd1_dose * 3, 2)"),
-            (LineOrigin {SourceBox::Rows, 2}));
-        QCOMPARE(origin_of("    daysNum = 3"), LineOrigin {});
-        QCOMPARE(origins_in(module.lines, SourceBox::ProtoText).size(),
-            draft.proto_text.count(u'\n') + 1);
-        QCOMPARE(origins_in(module.lines, SourceBox::ProtoText).last(),
-            draft.proto_text.count(u'\n') + 1);
-        QCOMPARE(origins_in(module.lines, SourceBox::CommentsText), (QList<int> {1, 2}));
-        QCOMPARE(origins_in(module.lines, SourceBox::InfoText), (QList<int> {0}));
-        QCOMPARE(origins_in(module.lines, SourceBox::InfoItems), (QList<int> {0}));
+            (DraftPlace {Box::Rows, 2}));
+        QCOMPARE(origin_of("    daysNum = 3"), DraftPlace {});
+        QCOMPARE(origins_in(module.lines, Box::Protocol).size(), draft.proto_text.count(u'\n') + 1);
+        QCOMPARE(origins_in(module.lines, Box::Protocol).last(), draft.proto_text.count(u'\n') + 1);
+        QCOMPARE(origins_in(module.lines, Box::Comments), (QList<int> {1, 2}));
+        QCOMPARE(origins_in(module.lines, Box::InfoText), (QList<int> {0}));
+        QCOMPARE(origins_in(module.lines, Box::InfoItems), (QList<int> {0}));
     }
 
     // Each module line of the protocol and the comments points at the line
@@ -562,8 +559,8 @@ private slots:
         draft.comments_text = comments_text;
         const BuiltModule module = build_module(draft);
         QCOMPARE(module.lines.size(), module.text.count(u'\n'));
-        QCOMPARE(origins_in(module.lines, SourceBox::ProtoText), proto_lines);
-        QCOMPARE(origins_in(module.lines, SourceBox::CommentsText), comments_lines);
+        QCOMPARE(origins_in(module.lines, Box::Protocol), proto_lines);
+        QCOMPARE(origins_in(module.lines, Box::Comments), comments_lines);
     }
 
     // On any text the lines counted agree with the lines written: never the
@@ -587,12 +584,12 @@ private slots:
             QCOMPARE(module.lines.size(), module.text.count(u'\n'));
             const bool data = is_protocol_data(draft.proto_text);
             written += data ? 1 : 0;
-            for (const SourceBox box : {SourceBox::ProtoText, SourceBox::CommentsText}) {
+            for (const Box box : {Box::Protocol, Box::Comments}) {
                 const QList<int> lines = origins_in(module.lines, box);
                 const QByteArray what = (py_str_literal(draft.proto_text) + " / "
                     + py_str_literal(draft.comments_text))
                                             .toUtf8();
-                if (box == SourceBox::ProtoText && !data) {
+                if (box == Box::Protocol && !data) {
                     QVERIFY2(lines == QList<int> {0}, what.constData());
                     continue;
                 }

@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(failure.type, QStringLiteral("ZeroDivisionError"));
         QCOMPARE(failure.message, QStringLiteral("division by zero"));
         QCOMPARE(failure.module_line, line_of(module.text, QStringLiteral("str(1 / 0)")));
-        QCOMPARE(failure.origin, (LineOrigin {SourceBox::ProtoText, 3}));
+        QCOMPARE(failure.origin, (DraftPlace {Box::Protocol, 3}));
         QCOMPARE(failure.describe(),
             QStringLiteral("create(): ZeroDivisionError: division by zero\nРядок модуля %1 — "
                            "протокол ХТ, рядок 3.\nПацієнт: пацієнт.")

@@ -328,7 +328,7 @@ private slots:
     void findings_are_listed()
     {
         RegimenDraft draft = clean_draft();
-        draft.rows[1][ColUnits] = "мг/м кв";
+        draft.rows[1].drug.units = "мг/м кв";
         const ReviewSheet sheet = review_sheet(draft, {}, QDate(2025, 3, 3));
         QVERIFY(!sheet.findings.empty());
         const ReadBack back = read_back(sheet);
@@ -516,7 +516,7 @@ private slots:
     {
         RegimenDraft draft = clean_draft();
         draft.title = QString("<b>Схема</b> &amp; %1 %2") + QChar(0xD800) + QChar(0x0B);
-        draft.rows[0][ColName] = "Дексаметазон\n<i>курсив</i>";
+        draft.rows[0].drug.name = "Дексаметазон\n<i>курсив</i>";
         draft.std_text = QString(5000, QChar(u'ж'));
         const ReadBack back = read_back(review_sheet(draft, worked_doses(), QDate(2025, 3, 3)));
         QVERIFY2(back.text.contains("<b>Схема</b> &amp; %1 %2"), qPrintable(back.text));

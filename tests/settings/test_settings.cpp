@@ -1,5 +1,6 @@
 // The settings object: typed members, writers that save the whole map and
 // then announce the member, failed saves told through save_failed.
+#include "preview/patient.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 
@@ -71,8 +72,9 @@ private slots:
             QCOMPARE(settings.tarvo_path(), QStringLiteral("/srv/t"));
             break;
         case SettingsKey::DrugLibrary:
-            settings.set_drug_library({Json::object({{"name", "x"}})});
-            QCOMPARE(settings.drug_library().size(), size_t(1));
+            settings.set_drug_library(
+                DrugLibrary(std::vector<Json> {Json::object({{"name", "x"}})}));
+            QCOMPARE(settings.drug_library().entries().size(), size_t(1));
             break;
         case SettingsKey::Exams:
             settings.set_exams({{QStringLiteral("a"), QStringLiteral("b")}});
@@ -86,10 +88,14 @@ private slots:
             settings.set_ui_scale(1.75);
             QCOMPARE(settings.ui_scale_text(), QStringLiteral("1.75"));
             break;
-        case SettingsKey::SamplePatient:
-            settings.set_sample_patient(Json::object({{"patient_weight", 80}}));
-            QVERIFY(settings.sample_patient() == Json::object({{"patient_weight", 80}}));
+        case SettingsKey::SamplePatient: {
+            Patient patient = settings.sample_patient();
+            patient.weight = 80;
+            settings.set_sample_patient(patient);
+            QCOMPARE(settings.sample_patient(), patient);
+            QVERIFY(settings.map()["sample_patient"]["patient_weight"] == 80);
             break;
+        }
         case SettingsKey::RecentDrafts:
             settings.note_recent_draft(QStringLiteral("/d/a.kavenor.json"));
             QCOMPARE(settings.recent_drafts(), QStringList {QStringLiteral("/d/a.kavenor.json")});

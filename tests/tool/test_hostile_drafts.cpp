@@ -198,7 +198,7 @@ private:
         group.auto_solvent = chance(2);
         if (chance(2)) {
             const TableRow &base = draft.rows[random_.bounded(quint32(draft.rows.size()))];
-            group.auto_solvent_base = chance(4) ? hostile() : base[ColKey];
+            group.auto_solvent_base = chance(4) ? hostile() : base.key;
         }
         draft.combo_groups.push_back(std::move(group));
     }
@@ -238,12 +238,13 @@ private:
 bool check_places_fit(const RegimenDraft &draft)
 {
     for (const Finding &finding : check_regimen(draft)) {
-        const FindingPlace &place = finding.place;
-        if (place.row && (*place.row < 1 || *place.row > int(draft.rows.size())))
+        const DraftPlace &place = finding.place;
+        if (place.row() && (*place.row() < 1 || *place.row() > int(draft.rows.size())))
             return false;
-        if (place.group && (*place.group < 1 || *place.group > int(draft.combo_groups.size())))
+        if (place.group()
+            && (*place.group() < 1 || *place.group() > int(draft.combo_groups.size())))
             return false;
-        if (place.box) {
+        if (place.box && is_text_part(*place.box)) {
             const QString &text = *place.box == Box::Protocol ? draft.proto_text
                 : *place.box == Box::Comments                 ? draft.comments_text
                 : *place.box == Box::Title                    ? draft.title
@@ -339,12 +340,12 @@ private slots:
                 // name, units and route printed exactly as typed.
                 const QString protocol = outcome.text("protocol");
                 for (const TableRow &row : draft.rows) {
-                    if (row[ColSupport] == u"yes")
+                    if (row.drug.support_only)
                         continue;
-                    QVERIFY2(protocol.contains("- " + row[ColName] + " "),
-                        where(row[ColName]).constData());
-                    QVERIFY2(protocol.contains(" " + row[ColUnits] + " " + row[ColRoute] + " д"),
-                        where(row[ColUnits] + " / " + row[ColRoute]).constData());
+                    QVERIFY2(protocol.contains("- " + row.drug.name + " "),
+                        where(row.drug.name).constData());
+                    QVERIFY2(protocol.contains(" " + row.drug.units + " " + row.drug.route + " д"),
+                        where(row.drug.units + " / " + row.drug.route).constData());
                 }
             }
         }

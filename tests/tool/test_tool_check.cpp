@@ -127,7 +127,7 @@ private slots:
         const Run run = tool({"check", "--json", "-"}, clean_draft_json([](RegimenDraft &draft) {
             draft.title = " ";
             draft.comments_text = "\n  {etopozyd1_dos}";
-            draft.rows[1][ColDays] = "1-3, 9";
+            draft.rows[1].drug.days = "1-3, 9";
         }));
         QCOMPARE(run.status, 3);
         const Json root = Json::parse(run.out.constBegin(), run.out.constEnd());

@@ -78,7 +78,7 @@ LibraryEditor::LibraryEditor(Settings &settings)
     layout->addWidget(build_form());
     layout->addWidget(build_buttons());
 
-    for (const DrugRow &row : library_editor_rows(library_at_opening_)) {
+    for (const DrugRow &row : library_at_opening_.editor_rows()) {
         auto *item = new QTreeWidgetItem;
         set_item_row(item, row);
         table_->addTopLevelItem(item);
@@ -318,10 +318,7 @@ void LibraryEditor::save_and_close()
     if (settings_.drug_library() != library_at_opening_
         && !MessageBox::question(this, QStringLiteral("Підтвердження"), LIBRARY_CHANGED_QUESTION))
         return;
-    std::vector<Json> entries;
-    for (const DrugRow &row : rows())
-        entries.push_back(row.to_dict(DrugRow::EntryOrder::AliasFirst));
-    settings_.set_drug_library(std::move(entries));
+    settings_.set_drug_library(DrugLibrary::of_drugs(rows()));
     close();
 }
 

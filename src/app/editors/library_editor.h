@@ -66,7 +66,7 @@ private:
     bool refuse_without_name();
 
     Settings &settings_;
-    std::vector<Json> library_at_opening_;
+    DrugLibrary library_at_opening_;
 
     QTreeWidget *table_ = nullptr;
     QLineEdit *name_entry_ = nullptr;

@@ -11,6 +11,7 @@
 #include "app/editors/list_editor.h"
 #include "app/editors/scale_dialog.h"
 #include "app/main_window/about_dialog.h"
+#include "app/main_window/form_commands.h"
 
 namespace kavenor {
 
@@ -29,10 +30,8 @@ void App::edit_library_dialog()
     auto *editor = new LibraryEditor(settings_);
     // "Додати у форму": the editor's drug goes into the drug form and on
     // into the table, as "Додати у список" would take it.
-    connect(editor, &LibraryEditor::add_to_table_requested, this, [this](const DrugForm &form) {
-        set_drug_form(form);
-        add_drug();
-    });
+    connect(
+        editor, &LibraryEditor::add_to_table_requested, commands_, &FormCommands::add_drug_form);
     open_tool_window(editor);
 }
 

@@ -2,24 +2,16 @@
 #include "app/main_window/app.h"
 
 #include "app/export_dialogs/custom_index_editor.h"
-#include "app/main_window/main_form.h"
+#include "app/main_window/self_check_wait.h"
 #include "app/widgets/message_box.h"
 #include "check/regimen_check.h"
 #include "export/custom_index.h"
 #include "export/protocol_export.h"
 #include "export/regimen_export.h"
-#include "preview/preview_runner.h"
 #include "preview/preview_texts.h"
 #include "preview/self_check.h"
 #include "settings/settings.h"
 #include "text/file_io.h"
-#include "text/unicode_text.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QProgressDialog>
 
 namespace kavenor {
 
@@ -28,52 +20,17 @@ namespace {
 const QString WARNING_TITLE = QStringLiteral("Увага");
 const QString ERROR_TITLE = QStringLiteral("Помилка");
 
-// The self-check of the built module, run without freezing the window:
-// python runs on its own while a modal progress box keeps the form from
-// being edited meanwhile. Nothing when the user cancelled it.
-std::optional<SelfCheckResult> self_check_in_window(QWidget *window, const BuiltModule &module)
-{
-    PreviewRunner runner;
-    QEventLoop loop;
-    std::optional<RunOutcome> outcome;
-    QObject::connect(&runner, &PreviewRunner::finished, &loop, [&](const RunOutcome &done) {
-        outcome = done;
-        loop.quit();
-    });
-    QProgressDialog progress(
-        QStringLiteral("Самоперевірка модуля…"), QStringLiteral("Скасувати"), 0, 0, window);
-    progress.setObjectName(QStringLiteral("selfCheckProgress"));
-    progress.setWindowTitle(QStringLiteral("Експорт у .tarvo"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
-        runner.cancel();
-        loop.quit();
-    });
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    runner.start(self_check_request(module.text, module.lines));
-    progress.show();
-    if (!outcome)
-        loop.exec();
-    QApplication::restoreOverrideCursor();
-    if (!outcome)
-        return std::nullopt;
-    return self_check_result(module.text, *outcome);
-}
-
 } // namespace
 
 void App::export_py()
 {
-    if (const std::optional<Finding> refusal = protocol_refusal(current_draft())) {
+    if (const std::optional<Finding> refusal = protocol_refusal(draft())) {
         MessageBox::error(this, ERROR_TITLE,
             QStringLiteral("Модуль не збережено.\n") + refusal->message + u'\n'
                 + refusal->suggestion);
         return;
     }
-    const Result<QString> module_text = module_text_of(current_draft());
+    const Result<QString> module_text = module_text_of(draft());
     if (!module_text) {
         MessageBox::error(
             this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + module_text.error());
@@ -97,7 +54,7 @@ void App::export_tarvo()
 {
     ExportRequest request;
     request.host_root = settings_.tarvo_path();
-    request.draft = current_draft();
+    request.draft = draft();
     request.choose_stub = [this](const QString &proposed) {
         return MessageBox::get_text(this, QStringLiteral("Збереження .tarvo"),
             QStringLiteral("Введіть назву файлу (латинські літери, цифри, _; без розширення):"),
@@ -121,7 +78,7 @@ void App::export_tarvo()
     // written; a failure is asked about, a missing python3 only told.
     QString self_check_note;
     request.self_check = [this, &self_check_note](const BuiltModule &module) -> Status {
-        const std::optional<SelfCheckResult> checked = self_check_in_window(this, module);
+        const std::optional<SelfCheckResult> checked = wait_for_self_check(this, module);
         if (!checked) // cancelled: the export stops without a word
             return Failure {QString()};
         switch (checked->status) {
@@ -161,11 +118,9 @@ void App::export_tarvo()
         MessageBox::warning(this, WARNING_TITLE, outcome.message);
         return;
     case ExportProblem::KeyUnusable:
-        // The message names the file, never its content.
-        MessageBox::error(this, ERROR_TITLE,
-            QStringLiteral("Ключ експорту не налаштовано або його пошкоджено.\n"
-                           "Очікується файл: ")
-                + QDir::toNativeSeparators(outcome.key_path));
+        // As kavenor-tool says it: the file expected (never its content) and
+        // how to make one.
+        MessageBox::error(this, ERROR_TITLE, outcome.message);
         return;
     case ExportProblem::ProtocolRefused:
         // No question: a box of code is never exported.

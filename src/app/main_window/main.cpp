@@ -1,7 +1,7 @@
 // The Kavenor desktop application.
-#include "app/main_window/app.h"
+#include "app/main_window/start_up.h"
 
 int main(int argc, char **argv)
 {
-    return kavenor::main(argc, argv);
+    return kavenor::run_application(argc, argv);
 }

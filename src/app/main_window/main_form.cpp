@@ -4,6 +4,7 @@
 #include "app/widgets/form_builders.h"
 #include "app/widgets/pick_combo.h"
 #include "app/widgets/ui_scale.h"
+#include "draft/draft_document.h"
 #include "draft/drug_table_model.h"
 
 #include <QCheckBox>
@@ -13,10 +14,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextBlock>
@@ -37,9 +40,9 @@ constexpr int TABLE_WIDTHS[ColumnCount]
 
 } // namespace
 
-MainForm::MainForm(DrugTableModel *table, QWidget *parent)
+MainForm::MainForm(DraftDocument *document, QWidget *parent)
     : QWidget(parent)
-    , table_(table)
+    , document_(document)
 {
     setObjectName(QStringLiteral("inner"));
     auto *layout = new QVBoxLayout(this);
@@ -55,7 +58,7 @@ MainForm::MainForm(DrugTableModel *table, QWidget *parent)
     panel_layout->addWidget(build_drug_panel());
     layout->addWidget(panel_holder);
 
-    layout->addWidget(build_table_section(table), 1);
+    layout->addWidget(build_table_section(), 1);
 
     auto add_framed
         = [&](QWidget *widget, int left, int top, int right, int bottom, Qt::Alignment align = {}) {
@@ -100,11 +103,124 @@ MainForm::MainForm(DrugTableModel *table, QWidget *parent)
     export_layout->addSpacing(6);
     layout->addWidget(export_row);
 
-    for (QLineEdit *entry : {title_entry_, days_num_entry_})
-        connect(entry, &QLineEdit::textChanged, this, &MainForm::draft_texts_edited);
-    connect(add_day0_check_, &QCheckBox::toggled, this, &MainForm::draft_texts_edited);
-    for (QPlainTextEdit *box : {std_text_, proto_text_, comments_text_, info_text_, info_items_})
-        connect(box, &QPlainTextEdit::textChanged, this, &MainForm::draft_texts_edited);
+    bind_document();
+}
+
+void MainForm::bind_document()
+{
+    connect(title_entry_, &QLineEdit::textChanged, this,
+        [this](const QString &text) { typed(Box::Title, text); });
+    connect(days_num_entry_, &QLineEdit::textChanged, this,
+        [this](const QString &text) { typed(Box::Cycle, text); });
+    // The day picker follows once the document holds the new cycle.
+    connect(add_day0_check_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!showing_)
+            document_->set_day0(on);
+        emit cycle_changed();
+    });
+    title_entry_->installEventFilter(this);
+    for (const Box box : TEXT_BOXES) {
+        QPlainTextEdit *edit = text_edit(box);
+        // The document's history is the one undo of the draft: the box keeps
+        // none of its own, and its Ctrl+Z is the window's (eventFilter).
+        edit->setUndoRedoEnabled(false);
+        edit->installEventFilter(this);
+        connect(edit, &QPlainTextEdit::textChanged, this,
+            [this, box, edit] { typed(box, edit->toPlainText()); });
+    }
+    connect(document_, &DraftDocument::changed, this, &MainForm::show_part);
+    for (const Box part : ALL_BOXES)
+        show_part(part);
+}
+
+void MainForm::typed(Box box, const QString &text)
+{
+    if (showing_)
+        return;
+    typing_ = box;
+    document_->set_text(box, text);
+    typing_.reset();
+}
+
+QPlainTextEdit *MainForm::text_edit(Box box) const
+{
+    switch (box) {
+    case Box::StdText:
+        return std_text_;
+    case Box::Protocol:
+        return proto_text_;
+    case Box::Comments:
+        return comments_text_;
+    case Box::InfoText:
+        return info_text_;
+    case Box::InfoItems:
+        return info_items_;
+    case Box::Title:
+    case Box::Cycle:
+    case Box::Rows:
+    case Box::Groups:
+        break;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Shows the text in the box by replacing only what differs, so that an undo
+// leaves the cursor where the change was and the view where it is.
+void show_text(QPlainTextEdit *edit, const QString &text)
+{
+    const QString shown = edit->toPlainText();
+    if (shown == text)
+        return;
+    const qsizetype shorter = std::min(shown.size(), text.size());
+    qsizetype start = 0;
+    while (start < shorter && shown[start] == text[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && shown[shown.size() - 1 - end] == text[text.size() - 1 - end])
+        ++end;
+    if (start == 0 && end == 0) {
+        edit->setPlainText(text);
+        return;
+    }
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(shown.size() - end), QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(start, text.size() - start - end));
+    edit->setTextCursor(cursor);
+}
+
+} // namespace
+
+void MainForm::show_part(Box part)
+{
+    if (typing_ == part)
+        return;
+    const QScopedValueRollback<bool> showing(showing_, true);
+    const QString &text = document_->text(part);
+    switch (part) {
+    case Box::Title:
+        if (title_entry_->text() != text)
+            title_entry_->setText(text);
+        break;
+    case Box::Cycle:
+        if (days_num_entry_->text() != text)
+            days_num_entry_->setText(text);
+        add_day0_check_->setChecked(document_->draft().add_day0);
+        break;
+    case Box::Rows:
+    case Box::Groups:
+        // The table shows the document's model.
+        break;
+    case Box::StdText:
+    case Box::Protocol:
+    case Box::Comments:
+    case Box::InfoText:
+    case Box::InfoItems:
+        show_text(text_edit(part), text);
+        break;
+    }
 }
 
 QWidget *MainForm::build_title_row()
@@ -138,7 +254,6 @@ QWidget *MainForm::build_cycle_row()
     box->addSpacing(16);
     add_day0_check_ = new QCheckBox(QStringLiteral("Додати День 0"), row);
     add_day0_check_->setObjectName(QStringLiteral("addDay0Check"));
-    connect(add_day0_check_, &QCheckBox::toggled, this, &MainForm::cycle_changed);
     box->addWidget(add_day0_check_);
     box->addStretch(1);
     return row;
@@ -350,10 +465,18 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == days_num_entry_ && event->type() == QEvent::FocusOut) {
         emit cycle_changed();
     }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The entries and boxes of the draft leave undo and redo to the
+        // window: one history for the whole draft.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+            || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget *MainForm::build_table_section(DrugTableModel *table)
+QWidget *MainForm::build_table_section()
 {
     auto *section = new QWidget(this);
     auto *grid = new QGridLayout(section);
@@ -362,7 +485,7 @@ QWidget *MainForm::build_table_section(DrugTableModel *table)
     tree_->setObjectName(QStringLiteral("tree"));
     tree_->setAccessibleName(QStringLiteral("Препарати"));
     tree_->setModel(new GroupTintModel(tree_));
-    static_cast<GroupTintModel *>(tree_->model())->setSourceModel(table);
+    static_cast<GroupTintModel *>(tree_->model())->setSourceModel(document_->table_model());
     QList<int> widths;
     for (int width : TABLE_WIDTHS)
         widths.append(int(width * current_ui_scale()));
@@ -406,16 +529,13 @@ QWidget *MainForm::build_table_section(DrugTableModel *table)
         QStringLiteral("Очистити"), "clearTableButton", buttons, &MainForm::clear_table_requested));
     grid->addWidget(buttons, 1, 0, 1, 2);
 
-    // Keys of the table, active while it has the focus (the text boxes keep
-    // their own Ctrl+Z).
+    // Keys of the table, active while it has the focus (Ctrl+Z is the
+    // window's: the document's history).
     auto on_key = [this](const QKeySequence &keys, auto action) {
         auto *shortcut = new QShortcut(keys, tree_, nullptr, nullptr, Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     };
     on_key(QKeySequence::Delete, [this] { emit remove_selected_requested(); });
-    on_key(QKeySequence::Undo, [this] { emit undo_table_requested(); });
-    on_key(QKeySequence::Redo, [this] { emit redo_table_requested(); });
-    on_key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { emit redo_table_requested(); });
     on_key(QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { emit move_rows_requested(-1); });
     on_key(QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { emit move_rows_requested(1); });
     auto load_current = [this] {
@@ -514,52 +634,10 @@ QGroupBox *MainForm::build_info_frame()
 
 // ------------------------------------------------------------ typed values
 
-RegimenDraft MainForm::draft() const
-{
-    RegimenDraft draft;
-    draft.title = title_entry_->text();
-    draft.days_num = days_num_entry_->text();
-    draft.add_day0 = add_day0_check_->isChecked();
-    draft.rows = table_->table().rows;
-    draft.combo_groups = table_->table().combo_groups;
-    draft.std_text = std_text_->toPlainText();
-    draft.proto_text = proto_text_->toPlainText();
-    draft.comments_text = comments_text_->toPlainText();
-    draft.info_text = info_text_->toPlainText();
-    draft.info_items = info_items_->toPlainText();
-    return draft;
-}
-
-void MainForm::set_draft_texts(const RegimenDraft &draft)
-{
-    title_entry_->setText(draft.title);
-    days_num_entry_->setText(draft.days_num);
-    add_day0_check_->setChecked(draft.add_day0);
-    std_text_->setPlainText(draft.std_text);
-    proto_text_->setPlainText(draft.proto_text);
-    comments_text_->setPlainText(draft.comments_text);
-    info_text_->setPlainText(draft.info_text);
-    info_items_->setPlainText(draft.info_items);
-}
-
 QTextDocument *MainForm::box_document(Box box) const
 {
-    switch (box) {
-    case Box::Protocol:
-        return proto_text_->document();
-    case Box::Comments:
-        return comments_text_->document();
-    case Box::InfoText:
-        return info_text_->document();
-    case Box::InfoItems:
-        return info_items_->document();
-    case Box::StdText:
-        return std_text_->document();
-    case Box::Title:
-    case Box::Cycle:
-        break;
-    }
-    return nullptr;
+    QPlainTextEdit *edit = text_edit(box);
+    return edit ? edit->document() : nullptr;
 }
 
 void MainForm::go_to_place(Box box, int line, int column)
@@ -571,12 +649,9 @@ void MainForm::go_to_place(Box box, int line, int column)
         bring_into_view(entry, entry->rect().center());
         return;
     }
-    QPlainTextEdit *edit = nullptr;
-    for (QPlainTextEdit *candidate :
-        {std_text_, proto_text_, comments_text_, info_text_, info_items_}) {
-        if (candidate->document() == box_document(box))
-            edit = candidate;
-    }
+    QPlainTextEdit *edit = text_edit(box);
+    if (!edit)
+        return;
     QTextDocument *document = edit->document();
     const QTextBlock block
         = document->findBlockByNumber(std::clamp(line - 1, 0, document->blockCount() - 1));
@@ -604,21 +679,16 @@ void MainForm::bring_into_view(QWidget *widget, QPoint point)
 
 void MainForm::select_row(RowId row)
 {
-    const int position = table_->position_of(row);
+    const int position = document_->table_model()->position_of(row);
     if (position < 0)
         return;
-    const QModelIndex index
-        = static_cast<GroupTintModel *>(tree_->model())->mapFromSource(table_->index(position, 0));
+    const QModelIndex index = static_cast<GroupTintModel *>(tree_->model())
+                                  ->mapFromSource(document_->table_model()->index(position, 0));
     tree_->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     tree_->scrollTo(index);
     tree_->setFocus(Qt::OtherFocusReason);
     bring_into_view(tree_->viewport(), tree_->visualRect(index).center());
-}
-
-QString MainForm::title() const
-{
-    return title_entry_->text();
 }
 
 DrugForm MainForm::drug_form() const
@@ -737,21 +807,6 @@ std::vector<RowId> MainForm::selected_rows() const
     for (const QModelIndex &index : std::as_const(selected))
         rows.push_back(index.data(DrugTableModel::RowIdRole).toLongLong());
     return rows;
-}
-
-void MainForm::replace_box_text(Box box, const QString &text)
-{
-    QTextDocument *document = box_document(box);
-    if (!document)
-        return;
-    // One edit block through the box's own history (clear() or
-    // setPlainText() would wipe it): a single Ctrl+Z brings the old text back.
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.insertText(text);
-    cursor.endEditBlock();
 }
 
 void MainForm::insert_into_comments(const QString &text)

@@ -1,9 +1,11 @@
 // The regimen form inside the main window's scrollable work area: title and
 // cycle rows, the drug form panel, the drug table with its buttons, the five
-// text boxes and the comment tools. Its widgets are its own: the main window
-// reads and sets the draft and the drug form through typed values, offers the
-// choices of the drop-downs, and listens to the signals that say what the
-// user asked for.
+// text boxes and the comment tools. It shows the open draft's document and
+// types into it: the entries, boxes and table follow the document whatever
+// changed it (typing, undo, a generator, another draft). Its other widgets
+// are its own: the main window reads and sets the drug form through typed
+// values, offers the choices of the drop-downs, and listens to the signals
+// that say what the user asked for.
 #pragma once
 
 #include "check/finding.h"
@@ -13,6 +15,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -26,24 +29,15 @@ class QTextDocument;
 
 namespace kavenor {
 
-class DrugTableModel;
+class DraftDocument;
 class PickCombo;
 
 class MainForm : public QWidget
 {
     Q_OBJECT
 public:
-    // Shows the drug table of `table`, which outlives the form.
-    explicit MainForm(DrugTableModel *table, QWidget *parent = nullptr);
-
-    // The draft as shown: title, cycle and the five texts from the widgets,
-    // rows and combined infusions from the table.
-    RegimenDraft draft() const;
-    // Shows the draft's title, cycle and five texts (the table is its
-    // owner's to set).
-    void set_draft_texts(const RegimenDraft &draft);
-    // The title field as typed.
-    QString title() const;
+    // Shows the document, which outlives the form.
+    explicit MainForm(DraftDocument *document, QWidget *parent = nullptr);
 
     DrugForm drug_form() const;
     void set_drug_form(const DrugForm &form);
@@ -73,8 +67,6 @@ public:
     // Identities of the selected table rows, in table order.
     std::vector<RowId> selected_rows() const;
 
-    // Replaces the text of a multi-line box as one step of its undo history.
-    void replace_box_text(Box box, const QString &text);
     // Inserts at the comments box's cursor.
     void insert_into_comments(const QString &text);
 
@@ -106,10 +98,8 @@ signals:
     void insert_exam_requested();
     void insert_token_requested();
     void export_requested();
-    // Drug table: history, order, and a row loaded into the drug form and
-    // written back.
-    void undo_table_requested();
-    void redo_table_requested();
+    // Drug table: order, and a row loaded into the drug form and written
+    // back.
     // -1 up, +1 down.
     void move_rows_requested(int delta);
     void load_row_requested(kavenor::RowId row);
@@ -117,9 +107,6 @@ signals:
     // The cycle length entry lost the keyboard focus, or "Додати День 0" was
     // toggled: the day picker should follow.
     void cycle_changed();
-    // A text of the draft changed: the title, the cycle length, day 0 or one
-    // of the five boxes (typed, pasted or set).
-    void draft_texts_edited();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -128,7 +115,12 @@ private:
     QWidget *build_title_row();
     QWidget *build_cycle_row();
     QWidget *build_drug_panel();
-    QWidget *build_table_section(DrugTableModel *table);
+    QWidget *build_table_section();
+    // Typing goes to the document; what the document changes, the form shows.
+    void bind_document();
+    void typed(Box box, const QString &text);
+    void show_part(Box part);
+    QPlainTextEdit *text_edit(Box box) const;
     QGroupBox *build_text_frame(
         const QString &title, QPlainTextEdit **box, const char *name, int lines);
     QWidget *build_comment_tools();
@@ -142,7 +134,11 @@ private:
     QPushButton *intent_button(
         const QString &text, const char *name, QWidget *parent, void (MainForm::*intent)());
 
-    DrugTableModel *table_ = nullptr;
+    DraftDocument *document_ = nullptr;
+    // The part whose typing the document is taking, and whether the form is
+    // showing the document (its widgets' signals then are not typing).
+    std::optional<Box> typing_;
+    bool showing_ = false;
 
     // Title and cycle rows.
     QLineEdit *title_entry_ = nullptr;

@@ -1,7 +1,5 @@
 #include "app/panes/check_pane.h"
 
-#include "check/regimen_check.h"
-
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
@@ -31,20 +29,10 @@ QString full_text(const Finding &finding)
 
 } // namespace
 
-QString check_summary(const std::vector<Finding> &findings)
-{
-    return QStringLiteral("Помилок: %1, попереджень: %2")
-        .arg(error_count(findings))
-        .arg(warning_count(findings));
-}
-
 CheckPane::CheckPane(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("checkPane"));
-    timer_.setSingleShot(true);
-    timer_.setInterval(DEFAULT_REFRESH_DELAY_MS);
-    connect(&timer_, &QTimer::timeout, this, &CheckPane::refresh);
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("checkSummary"));
@@ -91,28 +79,10 @@ CheckPane::CheckPane(QWidget *parent)
     show_findings();
 }
 
-void CheckPane::set_draft_source(std::function<RegimenDraft()> source)
+void CheckPane::show_snapshot(const DraftSnapshotPtr &snapshot)
 {
-    source_ = std::move(source);
-}
-
-void CheckPane::set_refresh_delay(int ms)
-{
-    timer_.setInterval(ms);
-}
-
-void CheckPane::schedule_refresh()
-{
-    timer_.start();
-}
-
-void CheckPane::refresh()
-{
-    timer_.stop();
-    if (!source_)
-        return;
-    const RegimenDraft draft = source_();
-    findings_ = check_regimen(draft);
+    const RegimenDraft &draft = snapshot->draft;
+    findings_ = snapshot->findings;
     rows_.clear();
     for (const TableRow &row : draft.rows)
         rows_.push_back(row.iid);
@@ -120,12 +90,11 @@ void CheckPane::refresh()
     for (const ComboGroup &group : draft.combo_groups)
         group_rows_.push_back(group.items.empty() ? RowId(0) : group.items.front());
     show_findings();
-    emit checked(draft, findings_);
 }
 
 QString CheckPane::summary() const
 {
-    return check_summary(findings_);
+    return findings_count_text(findings_);
 }
 
 void CheckPane::show_findings()
@@ -179,14 +148,18 @@ void CheckPane::activate(QTreeWidgetItem *item)
     const int index = item->data(ColSeverity, FINDING_ROLE).toInt();
     if (index < 0 || std::size_t(index) >= findings_.size())
         return;
-    const FindingPlace &place = findings_[std::size_t(index)].place;
-    if (place.box) {
+    const DraftPlace &place = findings_[std::size_t(index)].place;
+    const std::optional<int> row = place.row();
+    const std::optional<int> group = place.group();
+    if (row) {
+        if (*row >= 1 && std::size_t(*row) <= rows_.size())
+            emit row_activated(rows_[std::size_t(*row - 1)]);
+    } else if (group) {
+        if (*group >= 1 && std::size_t(*group) <= group_rows_.size()
+            && group_rows_[std::size_t(*group - 1)] != 0)
+            emit row_activated(group_rows_[std::size_t(*group - 1)]);
+    } else if (place.box) {
         emit place_activated(*place.box, place.line, place.column);
-    } else if (place.row && *place.row >= 1 && std::size_t(*place.row) <= rows_.size()) {
-        emit row_activated(rows_[std::size_t(*place.row - 1)]);
-    } else if (place.group && *place.group >= 1 && std::size_t(*place.group) <= group_rows_.size()
-        && group_rows_[std::size_t(*place.group - 1)] != 0) {
-        emit row_activated(group_rows_[std::size_t(*place.group - 1)]);
     }
 }
 

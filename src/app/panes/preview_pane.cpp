@@ -1,12 +1,9 @@
 #include "app/panes/preview_pane.h"
 
 #include "app/panes/sample_patient_form.h"
-#include "check/regimen_check.h"
 #include "generate/dose_calc.h"
-#include "generate/module_builder.h"
 #include "preview/patient.h"
 #include "preview/preview_texts.h"
-#include "settings/settings.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -15,8 +12,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace kavenor {
 
@@ -34,44 +29,17 @@ QList<DrugInput> drug_inputs(const RegimenDraft &draft)
     QList<DrugInput> drugs;
     for (const TableRow &row : draft.rows) {
         if (is_non_support_row(row))
-            drugs.append({row_key(row), row[ColName], row[ColDefault]});
+            drugs.append({row_key(row), row.drug.name, row.drug.default_dose});
     }
     return drugs;
 }
 
-std::optional<Box> box_of(SourceBox box)
-{
-    switch (box) {
-    case SourceBox::Title:
-        return Box::Title;
-    case SourceBox::StdText:
-        return Box::StdText;
-    case SourceBox::ProtoText:
-        return Box::Protocol;
-    case SourceBox::CommentsText:
-        return Box::Comments;
-    case SourceBox::InfoText:
-        return Box::InfoText;
-    case SourceBox::InfoItems:
-        return Box::InfoItems;
-    case SourceBox::Rows:
-    case SourceBox::None:
-        break;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-PreviewPane::PreviewPane(Settings &settings, QWidget *parent)
+PreviewPane::PreviewPane(QWidget *parent)
     : QWidget(parent)
-    , settings_(settings)
-    , patient_(stored_sample_patient(settings.sample_patient()))
 {
     setObjectName(QStringLiteral("previewPane"));
-    timer_.setSingleShot(true);
-    timer_.setInterval(DEFAULT_REFRESH_DELAY_MS);
-    connect(&timer_, &QTimer::timeout, this, &PreviewPane::due);
     connect(&runner_, &PreviewRunner::finished, this, &PreviewPane::show_outcome);
 
     notice_ = new QLabel(preview_text::approximate(), this);
@@ -88,7 +56,6 @@ PreviewPane::PreviewPane(Settings &settings, QWidget *parent)
     patient_toggle_->setAutoRaise(true);
 
     form_ = new SamplePatientForm;
-    form_->set_patient(patient_);
     auto *form_scroll = new QScrollArea(this);
     form_scroll->setObjectName(QStringLiteral("patientFormArea"));
     form_scroll->setWidget(form_);
@@ -135,93 +102,70 @@ PreviewPane::PreviewPane(Settings &settings, QWidget *parent)
     setMinimumWidth(160);
 }
 
-void PreviewPane::set_draft_source(std::function<RegimenDraft()> source)
+void PreviewPane::set_snapshot_source(std::function<DraftSnapshotPtr()> source)
 {
     source_ = std::move(source);
 }
 
-void PreviewPane::set_refresh_delay(int ms)
+void PreviewPane::set_patient(const Patient &patient)
 {
-    timer_.setInterval(ms);
+    form_->set_patient(patient);
 }
 
-void PreviewPane::schedule_refresh()
+void PreviewPane::show_snapshot(const DraftSnapshotPtr &snapshot)
 {
+    // Hidden, the pane starts no python; in view again, it catches up.
     stale_ = true;
-    timer_.start();
+    if (isVisible())
+        run(*snapshot);
 }
 
 void PreviewPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Hidden, the pane starts no python; in view again, it catches up.
-    if (stale_ && !timer_.isActive())
-        timer_.start();
-}
-
-void PreviewPane::due()
-{
-    if (patient_edited_)
-        store_patient();
-    if (isVisible())
-        refresh();
+    if (stale_)
+        QMetaObject::invokeMethod(this, &PreviewPane::refresh, Qt::QueuedConnection);
 }
 
 void PreviewPane::patient_edited()
 {
-    patient_edited_ = true;
-    schedule_refresh();
-}
-
-void PreviewPane::store_patient()
-{
-    patient_edited_ = false;
-    const std::optional<Patient> entered = form_->patient();
-    if (!entered || *entered == patient_)
-        return;
-    patient_ = *entered;
-    const Json stored = settings_.sample_patient();
-    const Json next = sample_patient_to_store(stored, patient_);
-    if (next != stored)
-        settings_.set_sample_patient(next);
+    if (const std::optional<Patient> entered = form_->patient())
+        emit patient_entered(*entered);
 }
 
 void PreviewPane::refresh()
 {
-    timer_.stop();
-    if (!source_)
-        return;
+    if (source_)
+        run(*source_());
+}
+
+void PreviewPane::run(const DraftSnapshot &snapshot)
+{
     stale_ = false;
-    const RegimenDraft draft = source_();
-    form_->set_drugs(drug_inputs(draft));
+    form_->set_drugs(drug_inputs(snapshot.draft));
     rows_.clear();
-    for (const TableRow &row : draft.rows)
+    for (const TableRow &row : snapshot.draft.rows)
         rows_.push_back(row.iid);
-    // A protocol box that holds code (a draft from someone else, say) is
-    // never run: the pane names the finding instead.
-    if (const std::optional<Finding> refusal = protocol_refusal(draft)) {
+    const PreviewInput input = preview_input(snapshot);
+    // A protocol box that holds code is never run: the pane names the
+    // finding instead.
+    if (input.refusal) {
         runner_.cancel();
         RunOutcome refused;
         refused.status = RunStatus::ModuleFailed;
-        refused.failure.message = refusal->message;
-        refused.failure.origin = {SourceBox::ProtoText, refusal->place.line};
+        refused.failure.message = input.refusal->message;
+        refused.failure.origin = {Box::Protocol, input.refusal->place.line};
         show_outcome(refused);
         return;
     }
-    RunRequest request;
-    try {
-        const BuiltModule module = build_module(draft);
-        request = run_request(module.text, module.lines);
-    } catch (const std::exception &) {
-        // A draft too large for memory: the preview waits for the next change.
+    if (!input.request) {
         runner_.cancel();
         status_->setText(
             QStringLiteral("Попередній перегляд недоступний: модуль не вдалося побудувати"));
         status_->show();
         return;
     }
-    request.patients = {{QString(), patient_}};
-    runner_.start(request);
+    runner_.start(*input.request);
 }
 
 QString PreviewPane::text() const
@@ -278,14 +222,14 @@ void PreviewPane::show_outcome(const RunOutcome &outcome)
 
 void PreviewPane::activate_failure(QListWidgetItem *)
 {
-    const LineOrigin origin = failure_origin_;
-    if (origin.box == SourceBox::Rows) {
+    const DraftPlace origin = failure_origin_;
+    if (origin.box == Box::Rows) {
         if (origin.line >= 1 && std::size_t(origin.line) <= rows_.size())
             emit row_activated(rows_[std::size_t(origin.line - 1)]);
         return;
     }
-    if (const std::optional<Box> box = box_of(origin.box))
-        emit place_activated(*box, std::max(origin.line, 1), 1);
+    if (origin.box && origin.box != Box::Groups)
+        emit place_activated(*origin.box, std::max(origin.line, 1), 1);
 }
 
 } // namespace kavenor

@@ -1,18 +1,17 @@
 // The pane "Перегляд": what the regimen module prints for the sample
 // patient (day blocks with dates, doses and volumes, the prescription and
-// drug lists, the comments), run with Kavenor's stand-in of the host a
-// moment after each change while the pane is in view, never waiting for
-// python; the sample patient's form, kept in the settings; the notice that
-// the doses are approximate; and a failure of the module with the place it
-// was typed, reached by activating it.
+// drug lists, the comments), run with Kavenor's stand-in of the host for
+// each snapshot of the session while the pane is in view, never waiting for
+// python; the sample patient's form, whose patient goes to the session; the
+// notice that the doses are approximate; and a failure of the module with
+// the place it was typed, reached by activating it.
 #pragma once
 
 #include "check/finding.h"
-#include "draft/regimen_draft.h"
 #include "preview/module_run.h"
 #include "preview/preview_runner.h"
+#include "session/draft_session.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -26,26 +25,23 @@ class QToolButton;
 namespace kavenor {
 
 class SamplePatientForm;
-class Settings;
 
 class PreviewPane : public QWidget
 {
     Q_OBJECT
 public:
-    // Long enough for a burst of typing, short enough to feel live.
-    static constexpr int DEFAULT_REFRESH_DELAY_MS = 500;
+    explicit PreviewPane(QWidget *parent = nullptr);
 
-    // settings: where the sample patient is kept; outlives the pane.
-    explicit PreviewPane(Settings &settings, QWidget *parent = nullptr);
+    // Where the snapshot as it stands comes from, for refresh().
+    void set_snapshot_source(std::function<DraftSnapshotPtr()> source);
+    // Shows the patient in the sample patient's form.
+    void set_patient(const Patient &patient);
 
-    // Where the draft to preview comes from; called when a run is due.
-    void set_draft_source(std::function<RegimenDraft()> source);
-    void set_refresh_delay(int ms);
-
-    // Runs the preview a moment from now (once the pane is in view); later
-    // calls put it off again.
-    void schedule_refresh();
-    // Starts a run at once; a run still going is dropped.
+    // Runs the snapshot's module now when the pane is in view, else once it
+    // comes into view.
+    void show_snapshot(const kavenor::DraftSnapshotPtr &snapshot);
+    // Runs the module of the snapshot as it stands at once; a run still
+    // going is dropped.
     void refresh();
 
     // The text shown in the preview's view.
@@ -57,28 +53,25 @@ signals:
     void refreshed();
     void row_activated(kavenor::RowId row);
     void place_activated(kavenor::Box box, int line, int column);
+    // The user entered a usable sample patient.
+    void patient_entered(const kavenor::Patient &patient);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void due();
+    void run(const DraftSnapshot &snapshot);
     void show_outcome(const RunOutcome &outcome);
     void patient_edited();
-    void store_patient();
     void activate_failure(QListWidgetItem *item);
 
-    Settings &settings_;
-    std::function<RegimenDraft()> source_;
-    QTimer timer_;
+    std::function<DraftSnapshotPtr()> source_;
     PreviewRunner runner_;
     bool stale_ = true; // the view does not show the draft as it stands
-    bool patient_edited_ = false;
-    Patient patient_;
     // The rows of the draft of the run going or shown, for a failure in
     // the table.
     std::vector<RowId> rows_;
-    LineOrigin failure_origin_;
+    DraftPlace failure_origin_;
 
     QLabel *notice_ = nullptr;
     QToolButton *patient_toggle_ = nullptr;

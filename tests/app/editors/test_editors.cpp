@@ -374,8 +374,9 @@ private slots:
         };
         QVERIFY(combos.at(key)->choices().contains(QStringLiteral("Новий")));
         if (key.startsWith(QLatin1String("solvent"))) {
-            QCOMPARE(f.form->solvent_name_combo->choices(), f.app->solvent_choices().names);
-            QCOMPARE(f.form->solvent_volume_combo->choices(), f.app->solvent_choices().volumes);
+            QCOMPARE(f.form->solvent_name_combo->choices(), f.commands()->solvent_choices().names);
+            QCOMPARE(
+                f.form->solvent_volume_combo->choices(), f.commands()->solvent_choices().volumes);
             QCOMPARE(combos.at(key)->choices().constLast(), QStringLiteral("Новий"));
         } else {
             QCOMPARE(combos.at(key)->choices(), expected);
@@ -636,9 +637,9 @@ private slots:
         QCOMPARE(child<PickCombo>(editor, "routeCombo")->value(), QStringLiteral("в/в"));
         QCOMPARE(child<PickCombo>(editor, "freqCombo")->value(), QStringLiteral("1р/д"));
         QCOMPARE(child<PickCombo>(editor, "solventNameCombo")->choices(),
-            f.app->solvent_choices().names);
+            f.commands()->solvent_choices().names);
         QCOMPARE(child<PickCombo>(editor, "solventVolumeCombo")->choices(),
-            f.app->solvent_choices().volumes);
+            f.commands()->solvent_choices().volumes);
         QCOMPARE(child<PickCombo>(editor, "solventNameCombo")->value(), QString());
         QCOMPARE(child<PickCombo>(editor, "roundCombo")->choices(),
             QStringList({"", "1", "10", "100", "0.1", "0.01"}));

@@ -124,7 +124,7 @@ struct ExportFixture
         f.add(QStringLiteral("Етопозид"), QStringLiteral("мг/кв.м."), QStringLiteral("100"),
             QStringLiteral("1-3"));
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
-        if (error_count(check_regimen(f.app->current_draft())) != 0)
+        if (error_count(check_regimen(f.app->draft())) != 0)
             qFatal("the export tests' draft has errors");
     }
 
@@ -318,10 +318,20 @@ private slots:
         x.export_with({});
         QCOMPARE(kinds_shown(), QStringList {QStringLiteral("error")});
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
-        QCOMPARE(last_box().text,
-            QStringLiteral("Ключ експорту не налаштовано або його пошкоджено.\n"
-                           "Очікується файл: ")
-                + QDir::toNativeSeparators(x.key_path()));
+        // In kavenor-tool's words: the file expected (never its content) and,
+        // unless the file is there but cannot be read, how to make one.
+        const QString shown = QDir::toNativeSeparators(x.key_path());
+        QVERIFY2(last_box().text.contains(shown), qPrintable(last_box().text));
+        if (!folder)
+            QVERIFY(last_box().text.endsWith(
+                QStringLiteral("Створіть його командою «kavenor-tool keygen» і вкажіть Tarvodesk "
+                               "той самий ключ.")));
+        if (content.isNull() && !folder)
+            QCOMPARE(last_box().text,
+                QStringLiteral("Не знайдено ключ експорту.\nОчікується файл ключа: %1\nСтворіть "
+                               "його командою «kavenor-tool keygen» і вкажіть Tarvodesk той самий "
+                               "ключ.")
+                    .arg(shown));
         if (!content.trimmed().isEmpty())
             QVERIFY(!last_box().text.contains(QString::fromLatin1(content.trimmed())));
         QCOMPARE(folder_entries(x.host()), QStringList {QStringLiteral("<none>")});
@@ -422,7 +432,7 @@ private slots:
         ExportFixture x;
         x.f.form->title_entry->setText(title);
         const std::optional<QString> fingerprint
-            = module_text_fingerprint(build_module_text(x.f.app->current_draft()));
+            = module_text_fingerprint(build_module_text(x.f.app->draft()));
         QVERIFY(fingerprint);
         x.export_with({answer});
         QCOMPARE(kinds_shown(),
@@ -454,7 +464,7 @@ private slots:
         x.f.form->comments_text->setPlainText(
             QStringLiteral("Контроль аналізів: {d[1]}\n\tтаб «лапки» \\ '"));
         x.f.form->info_text->setPlainText(QStringLiteral("Щотижневий режим."));
-        const QString module = build_module_text(x.f.app->current_draft());
+        const QString module = build_module_text(x.f.app->draft());
 
         x.export_with({QStringLiteral("doc_weekly")});
         QVERIFY(last_box().text.startsWith(QStringLiteral(".tarvo-файл збережено:\n")
@@ -676,7 +686,7 @@ private slots:
         QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Зберегти Python-модуль"));
         QCOMPARE(last_box().title, QStringLiteral("OK"));
         QCOMPARE(last_box().text, QStringLiteral("Збережено:\n") + path);
-        QCOMPARE(read_file(path), build_module_text(x.f.app->current_draft()).toUtf8());
+        QCOMPARE(read_file(path), build_module_text(x.f.app->draft()).toUtf8());
     }
 
     void export_py_cancelled_or_failing()

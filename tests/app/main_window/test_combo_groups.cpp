@@ -37,7 +37,7 @@ private slots:
         for (const char *name : {"A", "B", "C"})
             f.add(QString::fromUtf8(name));
         group(f, {0, 1});
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(1));
 
         // The same rows again, or one of them with another row: refused,
         // without a dialog.
@@ -52,7 +52,7 @@ private slots:
                 QStringLiteral("Препарат «%1» уже входить до комбінованого введення.\n"
                                "Спершу розгрупуйте його.")
                     .arg(f.column(ColName)[rows[0]]));
-            QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
+            QCOMPARE(f.app->draft().combo_groups.size(), size_t(1));
         }
 
         // The older refusals keep their precedence.
@@ -71,7 +71,7 @@ private slots:
             dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(2));
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(2));
     }
 
     void ungroup_asks_and_removes_the_groups_of_the_selection()
@@ -96,18 +96,18 @@ private slots:
         QCOMPARE(last_box().kind, MessageBox::Kind::Question);
         QCOMPARE(last_box().title, QStringLiteral("Підтвердження"));
         QCOMPARE(last_box().text, QStringLiteral("Розгрупувати вибрані комбіновані введення?"));
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(2));
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(2));
 
         MessageBox::push_answer(true);
         QTest::mouseClick(f.form->ungroup_button, Qt::LeftButton);
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
-        QCOMPARE(f.app->table().combo_groups.front().items.front(), f.app->table().rows[2].iid);
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(1));
+        QCOMPARE(f.app->draft().combo_groups.front().items.front(), f.app->draft().rows[2].iid);
         // Rows stay where they were.
         QCOMPARE(f.table_rows(), 5);
 
         // Once ungrouped, a row may join again.
         group(f, {0, 1});
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(2));
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(2));
     }
 
     void grouped_rows_are_tinted_and_described()

@@ -105,7 +105,7 @@ private slots:
     {
         AppFixture f;
         compose(f);
-        const RegimenDraft composed = f.app->current_draft();
+        const RegimenDraft composed = f.app->draft();
         const QString first = f.home.path() + QStringLiteral("/a.kavenor.json");
         MessageBox::push_answer(first);
         f.app->action(QStringLiteral("saveDraftAction"))->trigger();
@@ -125,13 +125,13 @@ private slots:
         g.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(
             MessageBox::shown().constFirst().text, QStringLiteral("Зберегти зміни у чернетці?"));
-        const RegimenDraft opened = g.app->current_draft();
+        const RegimenDraft opened = g.app->draft();
         QCOMPARE(opened.title, composed.title);
         QCOMPARE(opened.days_num, composed.days_num);
         QCOMPARE(opened.add_day0, true);
         QCOMPARE(opened.rows.size(), composed.rows.size());
         for (size_t i = 0; i < opened.rows.size(); ++i)
-            QCOMPARE(opened.rows[i].values, composed.rows[i].values);
+            QCOMPARE(table_cells(opened.rows[i]), table_cells(composed.rows[i]));
         QCOMPARE(opened.combo_groups.size(), size_t(1));
         QCOMPARE(opened.combo_groups[0].items,
             std::vector<RowId>({opened.rows[1].iid, opened.rows[2].iid}));
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(run_program(QStringLiteral(KAVENOR_TOOL_PATH), {QStringLiteral("build"), second},
                      {}, &out, &err),
             0);
-        QCOMPARE(QString::fromUtf8(out), build_module_text(g.app->current_draft()));
+        QCOMPARE(QString::fromUtf8(out), build_module_text(g.app->draft()));
     }
 
     void an_empty_form_opens_without_asking_and_no_answer_keeps_the_draft()
@@ -181,7 +181,7 @@ private slots:
         g.app->action(QStringLiteral("openDraftAction"))->trigger();
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::Question);
-        QCOMPARE(g.app->table().rows.size(), size_t(3));
+        QCOMPARE(g.app->draft().rows.size(), size_t(3));
         QCOMPARE(g.form->title_entry->text(), QStringLiteral("інша"));
     }
 
@@ -232,7 +232,7 @@ private slots:
         QFETCH(QString, starts_with);
         AppFixture f;
         compose(f);
-        const RegimenDraft before = f.app->current_draft();
+        const RegimenDraft before = f.app->draft();
         const QString path = f.home.path() + QStringLiteral("/bad.kavenor.json");
         write_file(path, content);
         MessageBox::clear();
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
         QVERIFY2(last_box().text.startsWith(starts_with), qPrintable(last_box().text.left(400)));
         QVERIFY(last_box().text.size() < 400);
-        QVERIFY(f.app->current_draft() == before);
+        QVERIFY(f.app->draft() == before);
         QCOMPARE(f.table_rows(), 3);
     }
 
@@ -252,7 +252,7 @@ private slots:
     {
         AppFixture f;
         compose(f);
-        const RegimenDraft before = f.app->current_draft();
+        const RegimenDraft before = f.app->draft();
         const QString path = f.home.path() + QStringLiteral("/huge.kavenor.json");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(last_box().kind, MessageBox::Kind::Error);
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
         QCOMPARE(last_box().text, QStringLiteral("Файл завеликий (понад 64 МБ)"));
-        QVERIFY(f.app->current_draft() == before);
+        QVERIFY(f.app->draft() == before);
     }
 
     void missing_file_and_failed_save_say_why()
@@ -296,7 +296,7 @@ private slots:
                              {"items": [1, 2], "route": "в/в", "days": "1"}]})");
         MessageBox::push_answer(path);
         f.app->action(QStringLiteral("openDraftAction"))->trigger();
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(2));
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(2));
         QCOMPARE(last_box().kind, MessageBox::Kind::Warning);
         QCOMPARE(last_box().title, QStringLiteral("Попередження"));
         QCOMPARE(last_box().text,
@@ -319,7 +319,7 @@ private slots:
         MessageBox::push_answer(path);
         f.app->action(QStringLiteral("saveDraftAction"))->trigger();
         QCOMPARE(f.app->windowTitle(), QStringLiteral("FOLFOX — ") + base);
-        QVERIFY(!f.app->is_modified());
+        QVERIFY(!f.app->document()->is_modified());
         f.add(QStringLiteral("Цисплатин"));
         QCOMPARE(f.app->windowTitle(), QStringLiteral("FOLFOX* — ") + base);
         f.form->tree->setFocus();
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(menu->actions().at(0)->text().contains(QStringLiteral("r.kavenor.json")));
         menu->actions().at(0)->trigger();
         QCOMPARE(g.table_rows(), 3);
-        QCOMPARE(g.app->draft_path(), path);
+        QCOMPARE(g.app->document()->path(), path);
         MessageBox::clear();
         g.app->open_draft_file(gone);
         QCOMPARE(MessageBox::shown().constLast().kind, MessageBox::Kind::Warning);
@@ -369,11 +369,11 @@ private slots:
         AppFixture f;
         const QString recovery = recovery_path();
         QVERIFY(!QFile::exists(recovery));
-        f.app->set_autosave_interval(10);
+        f.app->document()->set_autosave_interval(10);
         compose(f);
-        const RegimenDraft composed = f.app->current_draft();
+        const RegimenDraft composed = f.app->draft();
         QTRY_VERIFY(QFile::exists(recovery));
-        QTRY_COMPARE(read_all(recovery), draft_to_json(f.app->current_draft()));
+        QTRY_COMPARE(read_all(recovery), draft_to_json(f.app->draft()));
 
         // A kill: the window goes without closing, and the program starts again.
         restart(f);
@@ -383,12 +383,12 @@ private slots:
         f.app->offer_recovery();
         QCOMPARE(
             MessageBox::shown().constFirst().text, QStringLiteral("Відновити незбережену роботу?"));
-        const RegimenDraft restored = f.app->current_draft();
+        const RegimenDraft restored = f.app->draft();
         QCOMPARE(restored.title, composed.title);
         QCOMPARE(restored.add_day0, composed.add_day0);
         QCOMPARE(restored.rows.size(), composed.rows.size());
         for (size_t i = 0; i < restored.rows.size(); ++i)
-            QCOMPARE(restored.rows[i].values, composed.rows[i].values);
+            QCOMPARE(table_cells(restored.rows[i]), table_cells(composed.rows[i]));
         QCOMPARE(restored.combo_groups.size(), size_t(1));
         QCOMPARE(restored.combo_groups[0].items,
             std::vector<RowId>({restored.rows[1].iid, restored.rows[2].iid}));
@@ -398,7 +398,7 @@ private slots:
         QCOMPARE(restored.std_text, composed.std_text);
         QCOMPARE(restored.comments_text, composed.comments_text);
         QCOMPARE(restored.info_items, composed.info_items);
-        QVERIFY(f.app->is_modified());
+        QVERIFY(f.app->document()->is_modified());
         QVERIFY(f.app->windowTitle().startsWith(QStringLiteral("Новий протокол*")));
 
         // A clean exit ("Ні": not saved) removes the file.

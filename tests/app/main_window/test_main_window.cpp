@@ -5,6 +5,7 @@
 
 #include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
+#include "app/main_window/start_up.h"
 #include "app/widgets/ui_scale.h"
 
 #include <QAccessible>
@@ -155,7 +156,7 @@ private slots:
                 {QString(), QString(), QString(), QString(), QString(), QStringLiteral("10")}));
         // The form keeps its content after adding.
         QCOMPARE(f.form->name_entry->text(), QStringLiteral("Етопозид"));
-        QCOMPARE(f.app->table().rows.size(), size_t(6));
+        QCOMPARE(f.app->draft().rows.size(), size_t(6));
     }
 
     void empty_name_is_refused()
@@ -177,14 +178,14 @@ private slots:
         f.form->init_conc_entry->setText(QStringLiteral("20 мг/мл"));
         f.add(QStringLiteral(" Етопозид "), QStringLiteral("мкг/м2 (не зі списку)"),
             QStringLiteral(" 100 "), QStringLiteral(" 1-3 "));
-        const TableRow &row = f.app->table().rows.front();
-        QCOMPARE(row[ColName], QStringLiteral("Етопозид"));
-        QCOMPARE(row[ColUnits], QStringLiteral("мкг/м2 (не зі списку)"));
-        QCOMPARE(row[ColDefault], QStringLiteral("100"));
-        QCOMPARE(row[ColDays], QStringLiteral("1-3"));
-        QCOMPARE(row[ColSolvent], QStringLiteral(" + 100.0 мл 0.9% розчину натрію хлориду"));
-        QCOMPARE(row[ColComment], QStringLiteral("повільно"));
-        QCOMPARE(row[ColCInit], QStringLiteral("20 мг/мл"));
+        const TableRow &row = f.app->draft().rows.front();
+        QCOMPARE(row.drug.name, QStringLiteral("Етопозид"));
+        QCOMPARE(row.drug.units, QStringLiteral("мкг/м2 (не зі списку)"));
+        QCOMPARE(row.drug.default_dose, QStringLiteral("100"));
+        QCOMPARE(row.drug.days, QStringLiteral("1-3"));
+        QCOMPARE(row.drug.solvent, QStringLiteral(" + 100.0 мл 0.9% розчину натрію хлориду"));
+        QCOMPARE(row.drug.comment, QStringLiteral("повільно"));
+        QCOMPARE(row.drug.init_conc, QStringLiteral("20 мг/мл"));
     }
 
     void removing_and_clearing()
@@ -210,13 +211,13 @@ private slots:
             dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(1));
         f.select_rows({0});
         QTest::mouseClick(f.form->remove_button, Qt::LeftButton);
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(1));
         QTest::mouseClick(f.form->clear_table_button, Qt::LeftButton);
         QCOMPARE(f.table_rows(), 0);
-        QVERIFY(f.app->table().combo_groups.empty());
+        QVERIFY(f.app->draft().combo_groups.empty());
     }
 
     // Panes follow the draft through one signal; a finding's place is
@@ -224,7 +225,7 @@ private slots:
     void draft_changes_are_signalled_and_places_reached()
     {
         AppFixture f;
-        QSignalSpy changed(f.app.get(), &App::draft_changed);
+        QSignalSpy changed(f.app->document(), &DraftDocument::changed);
         f.form->title_entry->insert(QStringLiteral("Схема"));
         QVERIFY(changed.count() > 0);
         changed.clear();
@@ -252,7 +253,7 @@ private slots:
         form->go_to_place(Box::Protocol, 9, 99);
         QCOMPARE(f.form->proto_text->textCursor().position(),
             int(f.form->proto_text->toPlainText().size()));
-        form->select_row(f.app->table().rows.front().iid);
+        form->select_row(f.app->draft().rows.front().iid);
         QCOMPARE(f.form->tree->selectionModel()->selectedRows().size(), 1);
 
         // The work area scrolls to the place, not only the focus moves.
@@ -293,7 +294,7 @@ private slots:
         f.form->round_combo->set_value(QStringLiteral("0.1"));
         f.form->solvent_volume_combo->set_value(QStringLiteral("розрахувати"));
         QTest::mouseClick(f.form->clear_form_button, Qt::LeftButton);
-        QCOMPARE(f.app->drug_form(),
+        QCOMPARE(f.main_form()->drug_form(),
             cleared_drug_form(
                 {QStringLiteral("мг/кв.м.")}, {QStringLiteral("в/в")}, {QStringLiteral("1р/д")}));
         QCOMPARE(f.form->round_combo->value(), QString());
@@ -326,8 +327,8 @@ private slots:
         QCOMPARE(dialog_title, QStringLiteral("Розчинник для комбінованого введення"));
         QCOMPARE(components,
             QStringList({QStringLiteral("Оксаліплатин"), QStringLiteral("Фолінова кислота")}));
-        QCOMPARE(f.app->table().combo_groups.size(), size_t(1));
-        const ComboGroup &group = f.app->table().combo_groups.front();
+        QCOMPARE(f.app->draft().combo_groups.size(), size_t(1));
+        const ComboGroup &group = f.app->draft().combo_groups.front();
         QCOMPARE(group.solvent, QStringLiteral(" + розрахувати 5% розчину глюкози"));
         QVERIFY(group.auto_solvent);
         QCOMPARE(
@@ -374,7 +375,7 @@ private slots:
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
         QVERIFY(disabled);
         QCOMPARE(placeholder, QStringLiteral("(немає препаратів з 'розрахувати')"));
-        QVERIFY(f.app->table().combo_groups.empty());
+        QVERIFY(f.app->draft().combo_groups.empty());
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -448,10 +449,10 @@ private slots:
         f.form->name_entry->setText(QStringLiteral("Цисплатин"));
         QTest::mouseClick(f.form->save_to_library_button, Qt::LeftButton);
         f.form->lib_search->setEditText(QStringLiteral("Цисплатин"));
-        f.app->refresh_library_combo();
+        f.commands()->refresh_library_combo();
         QCOMPARE(f.form->lib_search->currentText(), QStringLiteral("Цисплатин"));
         f.form->lib_search->setEditText(QStringLiteral("цисплатин"));
-        f.app->refresh_library_combo();
+        f.commands()->refresh_library_combo();
         QCOMPARE(f.form->lib_search->currentText(), QString());
     }
 
@@ -485,7 +486,7 @@ private slots:
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
     }
 
-    // The generators check first, replace through the box's own history (one
+    // The generators check first, replace through the draft's history (one
     // Ctrl+Z brings the typed text back) and ask before they replace text
     // they did not write; their own last text is replaced without a word.
     void generators_ask_and_undo()
@@ -511,9 +512,8 @@ private slots:
         MessageBox::clear();
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton); // its own text: no question
         QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(f.form->proto_text->toPlainText(), skeleton); // the same text: no new step
         f.form->proto_text->setFocus();
-        QTest::keyClick(f.form->proto_text, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(f.form->proto_text->toPlainText(), skeleton);
         QTest::keyClick(f.form->proto_text, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(f.form->proto_text->toPlainText(), typed);
 
@@ -575,7 +575,7 @@ private slots:
             dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
         QTest::mouseClick(f.form->group_button, Qt::LeftButton);
-        const TableRow before = f.app->table().rows[1];
+        const TableRow before = f.app->draft().rows[1];
         f.form->tree->selectionModel()->setCurrentIndex(f.table_model()->index(1, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         f.form->tree->setFocus();
@@ -585,13 +585,13 @@ private slots:
         f.form->default_entry->setText(QStringLiteral("3"));
         QTest::mouseClick(
             f.app->findChild<QPushButton *>(QStringLiteral("updateRowButton")), Qt::LeftButton);
-        const TableRow &after = f.app->table().rows[1];
+        const TableRow &after = f.app->draft().rows[1];
         QCOMPARE(f.table_rows(), 3);
         QCOMPARE(after.iid, before.iid);
-        QCOMPARE(after[ColKey], before[ColKey]);
-        QCOMPARE(after[ColName], QStringLiteral("Гранісетрон"));
-        QCOMPARE(after[ColDefault], QStringLiteral("3"));
-        QCOMPARE(f.app->table().combo_groups.front().items.back(), before.iid);
+        QCOMPARE(after.key, before.key);
+        QCOMPARE(after.drug.name, QStringLiteral("Гранісетрон"));
+        QCOMPARE(after.drug.default_dose, QStringLiteral("3"));
+        QCOMPARE(f.app->draft().combo_groups.front().items.back(), before.iid);
     }
 
     // Every control of the form is named for a screen reader by its visible

@@ -79,8 +79,7 @@ struct PanesFixture : AppFixture
         preview = app->findChild<PreviewPane *>();
         if (!check || !preview)
             qFatal("the panes are missing");
-        check->set_refresh_delay(0);
-        preview->set_refresh_delay(0);
+        app->session()->set_delay(0);
     }
 
     // Opens a draft file through "Відкрити чернетку…".
@@ -100,7 +99,7 @@ struct PanesFixture : AppFixture
         app->findChild<QDockWidget *>(QStringLiteral("previewDock"))->raise();
         if (!preview->isVisible())
             return false;
-        preview->schedule_refresh();
+        QTimer::singleShot(0, preview, &PreviewPane::refresh);
         return refreshed.wait(20000);
     }
 
@@ -317,7 +316,7 @@ private slots:
             QStringLiteral("1-3"));
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
         f.form->comments_text->setPlainText(QStringLiteral("{примітка} {d[1]}"));
-        QCOMPARE(error_count(check_regimen(f.app->current_draft())), 1);
+        QCOMPARE(error_count(check_regimen(f.app->draft())), 1);
 
         MessageBox::push_answer(yes);
         if (yes)
@@ -543,7 +542,7 @@ private slots:
                      ->findChild<QDoubleSpinBox *>(QStringLiteral("patientHeight"))
                      ->value(),
             180.0);
-        pane->set_draft_source([&f] { return f.app->current_draft(); });
+        again.document()->load(f.app->draft());
         pane->refresh();
         QCOMPARE(pane->patient_form()
                      ->findChild<QLineEdit *>(QStringLiteral("patientDose_etopozyd1"))
@@ -571,7 +570,7 @@ private slots:
         auto *error = form->findChild<QLabel *>(QStringLiteral("patientError"));
         QVERIFY2(error->text().contains(QStringLiteral("не є числом")), qPrintable(error->text()));
         QTest::qWait(50);
-        QVERIFY(f.settings.sample_patient().is_null());
+        QVERIFY(!f.settings.map().contains("sample_patient"));
     }
 };
 
