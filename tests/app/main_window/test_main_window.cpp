@@ -503,6 +503,8 @@ private slots:
         MessageBox::push_answer(false); // keep the typed text
         QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
         QCOMPARE(last_box().kind, MessageBox::Kind::Question);
+        QCOMPARE(last_box().text,
+            QStringLiteral("У полі протоколу є текст, написаний не генератором.\nЗамінити його?"));
         QCOMPARE(f.form->proto_text->toPlainText(), typed);
 
         MessageBox::push_answer(true);
@@ -526,6 +528,10 @@ private slots:
         f.form->std_text->setPlainText(QStringLiteral("власне дозування"));
         MessageBox::push_answer(true);
         QTest::mouseClick(f.form->autofill_button, Qt::LeftButton);
+        QCOMPARE(last_box().kind, MessageBox::Kind::Question);
+        QCOMPARE(last_box().text,
+            QStringLiteral("У полі стандартного дозування є текст, написаний не генератором.\n"
+                           "Замінити його?"));
         QVERIFY(f.form->std_text->toPlainText().startsWith(QStringLiteral("- Дексаметазон")));
         f.form->std_text->setFocus();
         QTest::keyClick(f.form->std_text, Qt::Key_Z, Qt::ControlModifier);

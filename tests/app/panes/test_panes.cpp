@@ -9,6 +9,7 @@
 #include "app/panes/placeholder_highlighter.h"
 #include "app/panes/preview_pane.h"
 #include "app/panes/sample_patient_form.h"
+#include "calendar/cycle_calendar_model.h"
 #include "check/regimen_check.h"
 #include "export/export_key.h"
 #include "export/protocol_export.h"
@@ -456,6 +457,77 @@ private slots:
             qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Лист призначень:")));
         QVERIFY(text.contains(QStringLiteral("Препарати:")));
+    }
+
+    // "Оновити рядок" changes a row in place; the one edit reaches the
+    // title's "*", the check's count, the cycle calendar and the preview.
+    void editing_a_row_in_place_reaches_every_pane()
+    {
+        QTemporaryDir drafts;
+        PanesFixture f;
+        f.open_draft(etoposide_draft(drafts, false));
+        QVERIFY(f.preview_shown());
+        QCOMPARE(
+            f.app->windowTitle().section(QStringLiteral(" — "), 0, 0), QStringLiteral("etoposide"));
+        const QString counts = status_text(f);
+        QVERIFY(!listed_codes(f).contains(QStringLiteral("days-token")));
+        auto *calendar = f.app->findChild<CycleCalendarModel *>();
+        QVERIFY(calendar);
+        const RowId etoposide = f.app->draft().rows[1].iid;
+        // The calendar's row of the etoposide row.
+        const auto calendar_row = [calendar, etoposide] {
+            for (int row = 0; row < calendar->rowCount(); ++row) {
+                if (calendar->headerData(row, Qt::Vertical, CycleCalendarModel::RowIdRole)
+                        .toLongLong()
+                    == qint64(etoposide))
+                    return row;
+            }
+            return -1;
+        };
+        // Whether the calendar marks the etoposide row on the day.
+        const auto given_on = [calendar, calendar_row](int day) {
+            for (int column = 0; column < calendar->columnCount(); ++column) {
+                if (calendar->headerData(column, Qt::Horizontal, CycleCalendarModel::DayRole)
+                        .toInt()
+                    == day)
+                    return calendar->index(calendar_row(), column)
+                        .data(CycleCalendarModel::GivenRole)
+                        .toBool();
+            }
+            return false;
+        };
+        QVERIFY(given_on(2));
+        QVERIFY(f.preview->text().contains(QStringLiteral(" 2. Етопозид 180.0 мг ")));
+
+        f.form->tree->selectionModel()->setCurrentIndex(f.table_model()->index(1, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        f.form->tree->setFocus();
+        QTest::keyClick(f.form->tree, Qt::Key_Return);
+        QCOMPARE(f.form->name_entry->text(), QStringLiteral("Етопозид"));
+        f.form->default_entry->setText(QStringLiteral("50"));
+        f.form->drug_days_entry->setText(QStringLiteral("1;3"));
+        QSignalSpy refreshed(f.preview, &PreviewPane::refreshed);
+        QTest::mouseClick(
+            f.app->findChild<QPushButton *>(QStringLiteral("updateRowButton")), Qt::LeftButton);
+        QCOMPARE(f.table_rows(), 2);
+        QCOMPARE(f.app->draft().rows[1].iid, etoposide);
+        QCOMPARE(f.app->windowTitle().section(QStringLiteral(" — "), 0, 0),
+            QStringLiteral("etoposide*"));
+        QTRY_VERIFY(listed_codes(f).contains(QStringLiteral("days-token")));
+        QVERIFY(status_text(f) != counts);
+        QVERIFY(!given_on(2));
+        const QStringList marked
+            = calendar->headerData(
+                          calendar_row(), Qt::Vertical, CycleCalendarModel::DayFindingsRole)
+                  .toStringList();
+        // The row's header tells what the check found in its days.
+        QCOMPARE(marked.size(), 2);
+        QVERIFY2(marked.constFirst().startsWith(QStringLiteral("Дні «1;3» препарату «Етопозид»")),
+            qPrintable(marked.join(u'|')));
+        // 1.82 m² × 50 mg/m² = 91, rounded to 10: 90 mg.
+        QVERIFY(refreshed.wait(20000));
+        QVERIFY2(f.preview->text().contains(QStringLiteral(" 2. Етопозид 90.0 мг ")),
+            qPrintable(f.preview->text()));
     }
 
     void a_failing_module_is_shown_and_leads_to_its_line()
