@@ -672,7 +672,10 @@ private slots:
         });
         QCOMPARE(QFileInfo(find_host_folder()).canonicalFilePath(),
             QFileInfo(QStringLiteral(KAVENOR_SOURCE_DIR "/data/host")).canonicalFilePath());
-        const SelfCheckResult result = run_self_check(broken_bracket_draft());
+        // A module that fails: the planted runner would pass it.
+        QString module = build_module_text(etoposide_draft_file());
+        module.replace(QStringLiteral("[str(f\"День 1."), QStringLiteral("[str([f\"День 1."));
+        const SelfCheckResult result = run_self_check(module);
         QCOMPARE(result.status, SelfCheckResult::Status::Failed);
         QCOMPARE(result.outcome.failure.type, QStringLiteral("SyntaxError"));
     }
