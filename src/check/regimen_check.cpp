@@ -5,6 +5,7 @@
 #include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "generate/dose_calc.h"
+#include "generate/dose_unit.h"
 #include "generate/module_builder.h"
 #include "text/day_notation.h"
 #include "text/protocol_document.h"
@@ -62,25 +63,6 @@ QString key_problem(const QString &key)
     if (key == u"num")
         return QStringLiteral("збігається з міткою номера рядка в каркасі");
     return QString();
-}
-
-// Units that name an area or a weight: "кв", "м²", "м2", "m²", "m2", or
-// "кг"/"kg" that is not the end of "мкг"/"mkg".
-bool names_area_or_weight(const QString &units)
-{
-    const QString lower = to_lower_full(units);
-    for (const QStringView area : {u"кв", u"м²", u"м2", u"m²", u"m2"}) {
-        if (lower.contains(area))
-            return true;
-    }
-    for (const auto &[kilogram, micro] : {std::pair(u"кг", u'м'), std::pair(u"kg", u'm')}) {
-        const QStringView kg(kilogram);
-        for (qsizetype at = lower.indexOf(kg); at >= 0; at = lower.indexOf(kg, at + 1)) {
-            if (at == 0 || lower[at - 1] != QChar(micro))
-                return true;
-        }
-    }
-    return false;
 }
 
 // "1-5" written as a day list text for messages.
@@ -286,16 +268,8 @@ private:
                 fresh_key());
         check_key_clash(index, key, first_row, fresh_key);
 
-        if (is_calculated_row(row) && dose_rule(row) == DoseRule::Flat
-            && (row[ColUnits].contains(u'/') || names_area_or_weight(row[ColUnits])))
-            add(Severity::Error, "unit-unknown", place,
-                QStringLiteral("Одиниці %1 препарату %2 не читає жодне правило дозування (на м², "
-                               "на кг, AUC): модуль візьме введене значення як готову дозу, без "
-                               "перерахунку.")
-                    .arg(quoted(row[ColUnits]), quoted(name)),
-                QStringLiteral("Для дози на площу тіла пишіть «мг/кв.м.» або «мг/м²», на масу "
-                               "тіла — «мг/кг»; незмінну дозу позначте «Не потребує розрахунку "
-                               "дози»."));
+        if (is_calculated_row(row))
+            check_units(row, place);
 
         if (is_non_support_row(row) && !input_default_literal(row[ColDefault]))
             check_default(row, place);
@@ -360,6 +334,48 @@ private:
         }
     }
 
+    // The units as the dose model reads them: all of it, and what the host
+    // computes of it.
+    void check_units(const TableRow &row, const FindingPlace &place)
+    {
+        const DoseUnit unit = read_dose_unit(row[ColUnits]);
+        const QString name = quoted(row[ColName]);
+        if (!unit.read()) {
+            if (unit.leftover_is_cap()) {
+                add(Severity::Error, "unit-unknown", place,
+                    QStringLiteral("Одиниці %1 препарату %2 містять максимальну дозу %3: в "
+                                   "одиницях її не читає жодне правило, доза не буде обмежена.")
+                        .arg(quoted(row[ColUnits]), name, quoted(unit.leftover)),
+                    QStringLiteral("Вкажіть максимум у полі «Макс. разова доза», а в одиницях "
+                                   "залиште лише одиниці, наприклад «мг/м²»."));
+                return;
+            }
+            const QString computed = unit.basis == DoseBasis::PerSquareMetre
+                ? QStringLiteral("на м² площі тіла")
+                : unit.basis == DoseBasis::PerKilogram ? QStringLiteral("на кг маси тіла")
+                : unit.basis == DoseBasis::Auc         ? QStringLiteral("за AUC")
+                                               : QStringLiteral("як готову дозу, без перерахунку");
+            add(Severity::Error, "unit-unknown", place,
+                QStringLiteral("В одиницях %1 препарату %2 не прочитано %3: модуль порахує дозу "
+                               "%4.")
+                    .arg(quoted(row[ColUnits]), name, quoted(unit.leftover), computed),
+                QStringLiteral("Для дози на площу тіла пишіть «мг/кв.м.» або «мг/м²», на масу "
+                               "тіла — «мг/кг», на добу — «мг/м²/добу»; незмінну дозу позначте "
+                               "«Не потребує розрахунку дози»."));
+        }
+        // The host computes this dose from the weight alone.
+        if (dose_rule(row, unit) == DoseRule::Filgrastim) {
+            const std::optional<QString> typed = input_default_literal(row[ColDefault]);
+            if (typed && typed->toDouble() != 5.0)
+                add(Severity::Warning, "dose-ignored", place,
+                    QStringLiteral("Доза %1 препарату %2 не використовується: Tarvodesk рахує "
+                                   "дозу філграстиму з маси тіла сам (5 мкг/кг).")
+                        .arg(quoted(strip_ws(row[ColDefault])), name),
+                    QStringLiteral("Для іншої дози на кг перевірте назву й одиниці; незмінну дозу "
+                                   "(300 чи 480 мкг) вкажіть в одиницях «мкг»."));
+        }
+    }
+
     void check_default(const TableRow &row, const FindingPlace &place)
     {
         const QString typed = strip_ws(row[ColDefault]);
@@ -378,7 +394,11 @@ private:
             : QStringLiteral("Стандартна доза %1 препарату %2 — не число: поле введення в "
                              "Tarvodesk буде без стандартного значення.")
                   .arg(quoted(typed), quoted(row[ColName]));
-        add(Severity::Warning, "default-not-number", place, message, suggestion);
+        // A dose the module calculates from text it cannot read: the host's
+        // field has no value, and a run without one doses 1.
+        const Severity severity
+            = is_calculated_row(row) && !typed.isEmpty() ? Severity::Error : Severity::Warning;
+        add(severity, "default-not-number", place, message, suggestion);
     }
 
     void check_row_solvent(const TableRow &row, const QString &key, const FindingPlace &place)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "draft/regimen_draft.h"
+#include "generate/dose_unit.h"
 
 #include <QSet>
 #include <QString>
@@ -17,22 +18,28 @@ bool is_non_support_row(const TableRow &row);
 // The row's solvent volume is the auto-volume marker "розрахувати".
 bool has_auto_volume(const TableRow &row);
 
-// How a calculated row's dose is computed; the first rule that matches.
+// How a calculated row's dose is computed; the first rule that matches. The
+// units are read by read_dose_unit (dose_unit.h).
 enum class DoseRule {
-    Filgrastim, // key begins "fil" and the name holds "філгра"
-    Vincristine, // the name holds "вінкристин"/"винкристин", or the key begins "vinc"
-    Auc, // units hold "auc" (any case)
-    BodySurface, // units hold "кв.м", or "м²", "м2", "m²", "m2", "м.кв" after a "/"
-    BodyWeight, // units hold "кг", other than as the end of "мкг", or "/kg"
+    Filgrastim, // per kg, the key begins "fil" and the name holds "філгра"
+    Vincristine, // per m², the name holds "вінкристин"/"винкристин" or the key begins "vinc"
+    Auc, // AUC
+    BodySurface, // per m²
+    BodyWeight, // per kg
     Flat, // anything else
 };
 DoseRule dose_rule(const TableRow &row);
+DoseRule dose_rule(const TableRow &row, const DoseUnit &unit);
 
-// The unit a row's dose is printed in: the base unit of its units, except
-// that a computed dose per body surface or per kilogram is an absolute
-// amount, so a base unit still holding the "/" ("МО/кг", "mg/m2",
-// "г/кв.м.") is cut before it ("МО", "mg", "г"). A fixed row prints the
-// value as entered, per unit and all.
+// What a daily dose is divided by for one administration: the daily count
+// of the frequency for units per day ("мг/м²/добу", "2р/д" gives 2); 1
+// otherwise.
+qint64 per_day_divisor(const TableRow &row);
+
+// The unit a row's dose is printed in: for a calculated row the amount of
+// its units as typed before the basis ("тис. МО/м²" gives "тис. МО", "мг/кг"
+// gives "мг"), for AUC and empty units the base unit ("мг"). A fixed row
+// prints the value as entered, in the base unit of its units.
 QString dose_unit(const TableRow &row);
 
 // The host's rounding function for a rounding step: "1" r_dose_1, "10"

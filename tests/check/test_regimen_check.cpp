@@ -114,11 +114,32 @@ private slots:
         QTest::addColumn<QString>("suggestion_has");
 
         QTest::newRow("unit-unknown")
-            << with_etoposide([](TableRow &row) { row[ColUnits] = "мг/добу"; }) << "unit-unknown"
+            << with_etoposide([](TableRow &row) { row[ColUnits] = "мг/д"; }) << "unit-unknown"
             << "error"
             << "рядок 2"
-            << "Одиниці «мг/добу» препарату «Етопозид»"
-            << "«мг/м²»";
+            << "В одиницях «мг/д» препарату «Етопозид» не прочитано «/д»: модуль порахує дозу як "
+               "готову дозу"
+            << "«мг/м²/добу»";
+        QTest::newRow("unit-unknown: a cap in the units")
+            << with_etoposide([](TableRow &row) { row[ColUnits] = "мг/м² (макс. 150 мг)"; })
+            << "unit-unknown"
+            << "error"
+            << "рядок 2"
+            << "містять максимальну дозу «(макс. 150 мг)»"
+            << "«Макс. разова доза»";
+        QTest::newRow("dose-ignored: filgrastim 10 мкг/кг")
+            << with_etoposide([](TableRow &row) {
+                   row[ColName] = "Філграстим";
+                   row[ColKey] = "filhrastym1";
+                   row[ColUnits] = "мкг/кг";
+                   row[ColDefault] = "10";
+                   row[ColSolvent] = "";
+               })
+            << "dose-ignored"
+            << "warning"
+            << "рядок 2"
+            << "Доза «10» препарату «Філграстим» не використовується"
+            << "«мкг»";
         QTest::newRow("days-none: beyond a 3-day cycle")
             << with_etoposide([](TableRow &row) { row[ColDays] = "5"; }) << "days-none"
             << "error"
@@ -219,7 +240,7 @@ private slots:
         QTest::newRow("default-not-number")
             << with_etoposide([](TableRow &row) { row[ColDefault] = "100 мг"; })
             << "default-not-number"
-            << "warning"
+            << "error"
             << "рядок 2"
             << "Стандартна доза «100 мг» препарату «Етопозид» — не число"
             << "«100»";
@@ -403,15 +424,24 @@ private slots:
         QTest::newRow("Од") << "Од"
                             << "" << false;
         QTest::newRow("capitals") << "МГ/КВ.М."
-                                  << "" << true;
+                                  << "" << false;
         QTest::newRow("per day") << "мг/добу"
-                                 << "" << true;
+                                 << "" << false;
         QTest::newRow("area without a slash") << "мг м2"
-                                              << "" << true;
+                                              << "" << false;
+        for (const char *units :
+            {"мг/кв. м", "мг/кв м", "мг/м кв.", "мг/М²", "мг/m^2", "мг/м^2", "мг на м²"})
+            QTest::newRow(units) << QString::fromUtf8(units) << "" << false;
+        QTest::newRow("per day abbreviated") << "мг/д"
+                                             << "" << true;
+        QTest::newRow("concentration") << "мг/мл"
+                                       << "" << true;
+        QTest::newRow("cap in the units") << "мг/м² (макс. 150 мг)"
+                                          << "" << true;
         QTest::newRow("weight without a slash") << "мг кг"
                                                 << "" << false;
         QTest::newRow("Latin weight in capitals") << "MG/KG"
-                                                  << "" << true;
+                                                  << "" << false;
         QTest::newRow("fixed dose is not dosed") << "мг/добу"
                                                  << "fix" << false;
         QTest::newRow("support-only is not dosed") << "мг/добу"

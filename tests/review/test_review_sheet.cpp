@@ -328,7 +328,7 @@ private slots:
     void findings_are_listed()
     {
         RegimenDraft draft = clean_draft();
-        draft.rows[1][ColUnits] = "мг/м кв";
+        draft.rows[1][ColUnits] = "мг/д";
         const ReviewSheet sheet = review_sheet(draft, {}, QDate(2025, 3, 3));
         QVERIFY(!sheet.findings.empty());
         const ReadBack back = read_back(sheet);
