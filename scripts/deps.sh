@@ -15,9 +15,9 @@ build_packages=(
 # the preview of the generated modules.
 run_packages=(qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core python3)
 # The tests: the benchmark library, CPython's cryptography to decrypt what
-# the export wrote, the format check, pdftotext to read the review sheet's
-# PDF back.
-test_packages=(libbenchmark-dev python3-cryptography clang-format poppler-utils)
+# the export wrote, the format check, clang-tidy, pdftotext to read the
+# review sheet's PDF back.
+test_packages=(libbenchmark-dev python3-cryptography clang-format clang-tidy poppler-utils)
 case "${1:-}" in
   --build-only)
     shift
