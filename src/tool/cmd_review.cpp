@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace kavenor::tool {
@@ -115,11 +114,6 @@ int review(const QStringList &args)
 }
 
 } // namespace
-
-bool is_review_command(int argc, char **argv)
-{
-    return argc > 1 && std::strcmp(argv[1], "review") == 0;
-}
 
 int review_main(int &argc, char **argv)
 {
