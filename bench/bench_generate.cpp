@@ -8,6 +8,8 @@
 #include "preview/preview_texts.h"
 #include "preview/python_host.h"
 
+#include "large_draft.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace kavenor;
@@ -46,15 +48,16 @@ RegimenDraft large_draft(int row_count, int cycle_length, int group_count, int c
         draft.add_drug(drug);
     }
     for (int g = 0; g < group_count && 3 * g + 2 < row_count; ++g) {
-        const TableRow &first = draft.rows[std::size_t(3 * g)];
-        draft.combo_groups.push_back({.items = {first.iid, draft.rows[std::size_t(3 * g + 1)].iid,
-                                          draft.rows[std::size_t(3 * g + 2)].iid},
-            .route = first[ColRoute],
-            .days = first[ColDays],
-            .freq = first[ColFreq],
-            .solvent = " + розрахувати NaCl",
-            .auto_solvent = true,
-            .auto_solvent_base = first[ColKey]});
+        const std::size_t at = 3 * std::size_t(g);
+        const TableRow &first = draft.rows[at];
+        draft.combo_groups.push_back(
+            {.items = {first.iid, draft.rows[at + 1].iid, draft.rows[at + 2].iid},
+                .route = first[ColRoute],
+                .days = first[ColDays],
+                .freq = first[ColFreq],
+                .solvent = " + розрахувати NaCl",
+                .auto_solvent = true,
+                .auto_solvent_base = first[ColKey]});
     }
     draft.std_text = fill_standard_dosing_from_table(draft);
     QString comments;
@@ -182,3 +185,12 @@ void BM_CheckRegimen(benchmark::State &state)
 BENCHMARK(BM_CheckRegimen)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace kavenor::bench {
+
+RegimenDraft large_draft_with_skeleton()
+{
+    return with_skeleton(large_draft(60, 365, 10, 2000));
+}
+
+} // namespace kavenor::bench

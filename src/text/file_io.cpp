@@ -57,10 +57,16 @@ BoundedRead read_bounded(QIODevice *device, qint64 max_size)
         result.too_large = true;
         return result;
     }
-    constexpr qint64 CHUNK = 1024 * 1024;
+    constexpr qint64 CHUNK = qint64(1024) * 1024;
     QByteArray &data = result.data;
+    // A file of known size goes into one buffer of that size and a byte more
+    // (to see the end, or that it grew meanwhile), never copied on the way;
+    // other devices come a megabyte at a time.
+    if (!device->isSequential())
+        data.reserve(device->size() - device->pos() + 1);
     for (;;) {
-        const qint64 want = std::min<qint64>(CHUNK, max_size + 1 - data.size());
+        const qint64 room = data.capacity() - data.size();
+        const qint64 want = std::min<qint64>(room > 0 ? room : CHUNK, max_size + 1 - data.size());
         const qsizetype before = data.size();
         data.resize(before + want);
         const qint64 got = device->read(data.data() + before, want);

@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace kavenor::tool {
@@ -119,11 +118,6 @@ int review(const QStringList &args)
 }
 
 } // namespace
-
-bool is_review_command(int argc, char **argv)
-{
-    return argc > 1 && std::strcmp(argv[1], "review") == 0;
-}
 
 int review_main(int &argc, char **argv)
 {
