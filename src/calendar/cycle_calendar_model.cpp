@@ -64,10 +64,11 @@ void CycleCalendarModel::lay_out(const RegimenDraft &draft, const std::vector<Fi
 
     QHash<RowId, std::size_t> index;
     rows_.reserve(draft.rows.size());
+    const QStringList labels = row_labels(draft.rows);
     for (const TableRow &table_row : draft.rows) {
         index.insert(table_row.iid, rows_.size());
         Row row;
-        row.name = table_row[ColName];
+        row.name = labels[qsizetype(rows_.size())];
         row.iid = table_row.iid;
         row.support = table_row[ColSupport] == u"yes";
         row.cells.resize(columns);

@@ -72,7 +72,7 @@ private:
     };
     struct Row
     {
-        QString name;
+        QString name; // as row_labels() names the row
         RowId iid = 0;
         bool support = false;
         std::vector<Finding> findings;

@@ -97,6 +97,33 @@ QString row_key(const TableRow &row)
     return key.isEmpty() ? drug_key_base(row[ColName]) : key;
 }
 
+QStringList row_labels(const std::vector<TableRow> &rows)
+{
+    const auto folded
+        = [](const TableRow &row, int column) { return case_fold_full(strip_ws(row[column])); };
+    QStringList labels;
+    labels.reserve(qsizetype(rows.size()));
+    for (const TableRow &row : rows) {
+        const QString name = strip_ws(row[ColName]);
+        const QString route = strip_ws(row[ColRoute]);
+        bool shared_name = false;
+        bool shared_route = false;
+        for (const TableRow &other : rows) {
+            if (&other == &row || folded(other, ColName) != folded(row, ColName))
+                continue;
+            shared_name = true;
+            shared_route = shared_route || folded(other, ColRoute) == folded(row, ColRoute);
+        }
+        if (!shared_name)
+            labels.append(name);
+        else if (route.isEmpty() || shared_route)
+            labels.append(QStringLiteral("%1 (%2)").arg(name, row_key(row)));
+        else
+            labels.append(QStringLiteral("%1 (%2)").arg(name, route));
+    }
+    return labels;
+}
+
 const TableRow &RegimenDraft::add_drug(const DrugRow &drug)
 {
     std::array<QString, ColumnCount> values;

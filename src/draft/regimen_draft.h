@@ -110,4 +110,12 @@ QString make_drug_key(const QString &name, const QSet<QString> &taken);
 // name when that column is empty.
 QString row_key(const TableRow &row);
 
+// The names the rows go by wherever they are listed without their other
+// columns (review sheet, cycle calendar, sample patient form), one per row
+// in table order: the drug's name, trimmed; where another row has the same
+// name (letter case aside), the name and the route, "Фторурацил (в/в
+// болюсно)"; where such a row has the same route too, or the route is
+// empty, the name and the key, "Фторурацил (ftoruratsyl2)".
+QStringList row_labels(const std::vector<TableRow> &rows);
+
 } // namespace kavenor

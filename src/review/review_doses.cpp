@@ -1,6 +1,8 @@
 #include "review/review_doses.h"
 
 #include "generate/dose_calc.h"
+#include "text/text_helpers.h"
+#include "text/unicode_text.h"
 
 #include <QLocale>
 
@@ -75,13 +77,15 @@ PatientDoses patient_doses(
     doses.label = label;
     doses.measures = measures;
     doses.bsa = with_unit(variable(result, QStringLiteral("BSA")), QStringLiteral("м²"));
-    for (const TableRow &row : draft.rows) {
+    const QStringList labels = row_labels(draft.rows);
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const TableRow &row = draft.rows[i];
         if (!is_non_support_row(row))
             continue;
         const QString key = row_key(row);
         const QString unit = dose_unit(row);
         DrugDose drug;
-        drug.name = row[ColName];
+        drug.name = labels[qsizetype(i)];
         const Json *entered = input_value(result, key);
         drug.entered = with_unit(entered ? printed_number(*entered) : QString(), row[ColUnits]);
         drug.fixed = !is_calculated_row(row);
@@ -92,6 +96,11 @@ PatientDoses patient_doses(
             drug.total = with_unit(variable(result, key + QStringLiteral("_total")), unit);
             drug.solvent = with_unit(
                 variable(result, key + QStringLiteral("_solvent_vol")), QStringLiteral("мл"));
+        }
+        // A volume typed in the row ("250.0 мл") is given as it stands.
+        if (!has_auto_volume(row)) {
+            drug.solvent = strip_ws(split_solvent_str(row[ColSolvent]).volume);
+            drug.fixed_solvent = !drug.solvent.isEmpty();
         }
         doses.drugs.push_back(std::move(drug));
     }

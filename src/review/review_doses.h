@@ -15,12 +15,13 @@ namespace kavenor {
 // One drug of a patient's dose table, as texts ready to print.
 struct DrugDose
 {
-    QString name; // the drug's name in the table
+    QString name; // the row's name as row_labels() gives it
     QString entered; // the value the module was given, with the row's units: "85 мг/м²"
     QString dose; // per administration, with its unit: "155 мг"; "" when none was computed
     QString total; // over the cycle: "310 мг"; "" when none was computed
-    QString solvent; // the computed solvent volume: "387.5 мл"; "" when there is none
+    QString solvent; // the computed solvent volume: "387.5 мл", or the row's own: "250.0 мл"
     bool fixed = false; // a fixed dose: the module takes the value as entered
+    bool fixed_solvent = false; // the solvent volume is the row's own, not computed
 };
 
 struct PatientDoses
@@ -55,7 +56,8 @@ QString printed_number(const Json &value);
 // runner gives for that patient: "inputs" ([key, value] pairs, the values
 // create() was given) and "variables" (names create() defined: "BSA",
 // "«key»_dose", "«key»_total", "«key»_solvent_vol"). Each non-support row
-// of the draft gives a line; a value the run did not give stays "".
+// of the draft gives a line; a value the run did not give stays "". A
+// volume typed in the row's solvent is that volume, as typed.
 PatientDoses patient_doses(
     const RegimenDraft &draft, const QString &label, const QString &measures, const Json &result);
 

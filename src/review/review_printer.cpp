@@ -9,7 +9,12 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+
+#include <cmath>
 
 namespace kavenor {
 
@@ -17,6 +22,44 @@ namespace {
 
 constexpr qreal FOOTER_POINTS = 7;
 constexpr int PDF_RESOLUTION = 300;
+// A line that ends this close to a page's edge, in the device's units, ends
+// on that page.
+constexpr qreal PAGE_EDGE_TOLERANCE = 0.5;
+
+// Each page is drawn with the whole document under a clip, and a PDF keeps
+// the text a clip hides: a paragraph that begins on one page and has lines
+// on the next would be in the file's text twice, the hidden copy included
+// (a heading pushed down to the next page, a line at the foot of a page).
+// Such a paragraph starts on the next page instead. One taller than a page
+// is left to run over.
+void keep_paragraphs_on_one_page(QTextDocument *document, qreal page_height)
+{
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const auto page_of = [page_height](qreal y) { return int(std::floor(y / page_height)); };
+    // One paragraph moved at a time: moving it lays out what follows anew.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (auto it = document->rootFrame()->begin(); !it.atEnd() && !moved; ++it) {
+            const QTextBlock block = it.currentBlock();
+            if (!block.isValid())
+                continue; // a table: its rows are moved whole by the layout
+            const QRectF rect = layout->blockBoundingRect(block);
+            QTextBlockFormat format = block.blockFormat();
+            if (rect.height() >= page_height
+                || page_of(rect.top()) == page_of(rect.bottom() - PAGE_EDGE_TOLERANCE)
+                || (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                continue;
+            format.setPageBreakPolicy(
+                format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            // Everything after it laid out anew: the layout would otherwise
+            // shift what follows by the same amount, across page breaks.
+            document->markContentsDirty(
+                block.position(), document->characterCount() - block.position());
+            moved = true;
+        }
+    }
+}
 
 } // namespace
 
@@ -36,6 +79,7 @@ QString paint_document_pages(
     // are those of the paper and not of a screen.
     document->documentLayout()->setPaintDevice(device);
     document->setPageSize(body);
+    keep_paragraphs_on_one_page(document, body.height());
     const int pages = document->pageCount();
 
     QPainter painter;
@@ -49,7 +93,13 @@ QString paint_document_pages(
         const QRectF view(0, page * body.height(), body.width(), body.height());
         painter.save();
         painter.translate(0, -view.top());
-        document->drawContents(&painter, view);
+        painter.setClipRect(view);
+        // The layout draws whatever touches the rectangle it is given, so a
+        // paragraph that ends right at the foot of the page before would be
+        // drawn again, hidden by the clip but in the PDF's text.
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view.adjusted(0, PAGE_EDGE_TOLERANCE, 0, -PAGE_EDGE_TOLERANCE);
+        document->documentLayout()->draw(&painter, context);
         painter.restore();
 
         painter.setFont(footer_font);

@@ -59,13 +59,13 @@ ReviewDoses review_doses(
     for (qsizetype i = 0; i < request.patients.size(); ++i) {
         const ReferencePatient &patient = request.patients[i];
         doses.patients.push_back(patient_doses(draft, patient.label,
-            patient_measures(patient.patient), outcome.results[std::size_t(i)]));
+            patient_measures(patient.patient, patient.label), outcome.results[std::size_t(i)]));
     }
     doses.preview = preview_text::printed(outcome.results[0]);
     return doses;
 }
 
-QString patient_measures(const Patient &patient)
+QString patient_measures(const Patient &patient, const QString &label)
 {
     QStringList parts {number(patient.weight) + QStringLiteral(" кг"),
         number(patient.height) + QStringLiteral(" см"),
@@ -74,6 +74,11 @@ QString patient_measures(const Patient &patient)
         QStringLiteral("початок ") + patient.start.toString(QStringLiteral("dd.MM.yyyy"))};
     if (patient.bsa_capping)
         parts.append(QStringLiteral("обмеження ППТ"));
+    // What the label says is not said again.
+    QStringList told;
+    for (const QString &part : label.split(u','))
+        told.append(part.trimmed());
+    parts.removeIf([&told](const QString &part) { return told.contains(part); });
     return parts.join(QStringLiteral(", "));
 }
 

@@ -51,7 +51,11 @@ const char *const PREVIEW_HELP
   --json               друкує один об'єкт JSON: "title", "std_dosing",
                        "inputs", "protocol", "prescriptions", "drugs",
                        "dates", "comments", "info" і "notice", дати як
-                       "рррр-мм-дд"; коли модуль зазнав збою, {"error":
+                       "рррр-мм-дд", значення - як їх повертає модуль (рядки
+                       стандартного дозування й шаблонів обстежень
+                       закінчуються двома знаками \n, які Tarvodesk і
+                       друк без --json показують як перенос рядка); коли
+                       модуль зазнав збою, {"error":
                        {"function", "type", "message", "module_line", "box",
                        "line"}}, де box і line кажуть, де було набрано рядок
                        модуля, що зазнав збою ("proto_text", "comments_text",

@@ -250,6 +250,27 @@ private slots:
         QCOMPARE(model.headerData(1, Qt::Horizontal, Role::DateRole).toDate(), QDate(2025, 4, 1));
     }
 
+    // Two rows of one drug are named by their routes, in the header and in
+    // the cells' tips.
+    void rows_of_one_drug_are_told_apart()
+    {
+        const RegimenDraft draft = draft_with("14",
+            {{.name = "Фторурацил", .key = "ftoruratsyl1", .route = "в/в болюсно", .days = "1"},
+                {.name = "Фторурацил",
+                    .key = "ftoruratsyl2",
+                    .route = "в/в інфузія 46 год",
+                    .days = "1-2"}});
+        CycleCalendarModel model;
+        model.set_draft(draft);
+        QCOMPARE(model.headerData(0, Qt::Vertical).toString(),
+            QStringLiteral("Фторурацил (в/в болюсно)"));
+        QCOMPARE(model.headerData(1, Qt::Vertical).toString(),
+            QStringLiteral("Фторурацил (в/в інфузія 46 год)"));
+        model.set_start_date(QDate(2025, 3, 3));
+        QCOMPARE(model.index(1, model.column_of_day(2)).data(Qt::ToolTipRole).toString(),
+            QStringLiteral("Фторурацил (в/в інфузія 46 год) — день 2 (04.03.2025)"));
+    }
+
     // The grid follows the draft: every change lays it out again.
     void follows_the_draft()
     {

@@ -295,6 +295,55 @@ private slots:
         QCOMPARE(text(result["notice"]), preview_text::approximate());
     }
 
+    // The host prints the two characters backslash and "n" that end the
+    // standard dosing lines and the examination templates as line breaks.
+    void host_lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("standard dosing")
+            << QStringLiteral("стандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\\n"
+                              "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\\n")
+            << QStringLiteral("стандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\n"
+                              "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\n");
+        QTest::newRow("examination template")
+            << QStringLiteral("Обстеження:\\n1. клінічний аналіз крові: 03.03.2025.\\n")
+            << QStringLiteral("Обстеження:\n1. клінічний аналіз крові: 03.03.2025.\n");
+        QTest::newRow("other backslash")
+            << QStringLiteral("шлях C:\\temp, \\t") << QStringLiteral("шлях C:\\temp, \\t");
+        QTest::newRow("plain") << QStringLiteral("Доза 5 мг") << QStringLiteral("Доза 5 мг");
+    }
+
+    void host_lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        QCOMPARE(preview_text::host_lines(text), printed);
+    }
+
+    // The printout breaks the standard dosing and the comments where the
+    // host does; the protocol's own items are printed as they are.
+    void printout_breaks_lines_as_the_host()
+    {
+        const Json result = Json::parse(R"({
+            "title": "Схема",
+            "std_dosing": "стандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\\n",
+            "inputs": [["patient_name", "Іваненко"]],
+            "protocol": [["День 1. (03.03.2025)\n", " 1. Цисплатин 136.0 мг\n"],
+                         "Обстеження:\\n1. клінічний аналіз крові: 03.03.2025.\\n"],
+            "prescriptions": [], "drugs": []})");
+        const QString out = preview_text::printed(result);
+        QVERIFY2(out.startsWith(QStringLiteral(
+                     "Схема\nстандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\n"
+                     "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\n(")),
+            qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral(
+                     "День 1. (03.03.2025)\n 1. Цисплатин 136.0 мг\nОбстеження:\n1. клінічний "
+                     "аналіз крові: 03.03.2025.\n\nЛист призначень:")),
+            qPrintable(out));
+        QVERIFY(!out.contains(QStringLiteral("\\n")));
+    }
+
     // The failure names the function, the Python error and the line, in the
     // module and in the box where it was typed.
     void raise_in_create_reported_with_its_line()

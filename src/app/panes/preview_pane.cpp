@@ -28,13 +28,16 @@ QString patient_toggle_text(bool open)
         + QStringLiteral("Пацієнт для перегляду");
 }
 
-// The drugs that get an input field: the non-support rows.
+// The drugs that get an input field: the non-support rows, named as every
+// list of rows names them.
 QList<DrugInput> drug_inputs(const RegimenDraft &draft)
 {
     QList<DrugInput> drugs;
-    for (const TableRow &row : draft.rows) {
+    const QStringList labels = row_labels(draft.rows);
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const TableRow &row = draft.rows[i];
         if (is_non_support_row(row))
-            drugs.append({row_key(row), row[ColName], row[ColDefault]});
+            drugs.append({row_key(row), labels[qsizetype(i)], row[ColDefault]});
     }
     return drugs;
 }
