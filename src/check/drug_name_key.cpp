@@ -5,6 +5,8 @@
 #include <QChar>
 #include <QSet>
 
+#include <utility>
+
 namespace kavenor {
 
 namespace {
