@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix and checks that the desktop finds
 # what it needs there: both programs and the review sheet's own one, the menu
-# entry, its icons, the images, the manual pages and the copyright and
-# changelog files.
+# entry, its icons, the images, the manual pages, the copyright and changelog
+# files, the stand-in of the host and the drug reference.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -20,7 +20,8 @@ foreach(f bin/kavenor bin/kavenor-tool libexec/kavenor-review share/applications
           share/kavenor/host/tarvo_tools/__init__.py share/kavenor/host/tarvo_tools/tarvo_calc.py
           share/kavenor/host/tarvo_tools/tarvo_utils.py
           share/kavenor/host/tarvo_tools/list_generator.py
-          share/kavenor/host/tarvo_tools/source_dict.py)
+          share/kavenor/host/tarvo_tools/source_dict.py
+          share/kavenor/reference/drugs.json)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
