@@ -1,5 +1,6 @@
 #include "generate/protocol_update.h"
 
+#include "generate/dose_calc.h"
 #include "generate/protocol_skeleton.h"
 #include "text/protocol_document.h"
 #include "text/unicode_text.h"
@@ -401,26 +402,113 @@ QString header_of(const ProtocolSection &block)
     return block.lines.empty() ? QString() : block.lines.front().marked();
 }
 
-// The ancestor of a box whose skeleton is not remembered: the box's own
-// lines that the generator would write today for some row (in any place of
-// any day), and the lines of drugs no longer in the table; everything else
-// in the box is taken as the user's.
-std::vector<Block> guessed_base(
-    const ProtocolDocument &ours, const ProtocolDocument &theirs, const QSet<QString> &keys)
+// Printed text as a marked text writes it: braces doubled.
+QString marked_value(const QString &text)
 {
+    QString out = text;
+    out.replace(u'{', QStringLiteral("{{"));
+    out.replace(u'}', QStringLiteral("}}"));
+    return out;
+}
+
+// How the generator begins and ends the lines of one row, whatever the
+// table said when it wrote them: a summary line "- name {key} …" ending in
+// ", СД – {key_total} base" (or, for a fixed dose, in the day pattern), and
+// a single-drug line " n. name {key_dose} …" ending in the route,
+// frequency and comment the table gives now.
+struct RowShape
+{
+    QString summary_start;
+    // ", СД – {key_total} " before the unit; "" for a fixed row, whose line
+    // ends in "д" and days.
+    QString summary_total;
+    QString day_start;
+    QString day_end;
+};
+
+std::vector<RowShape> row_shapes(const RegimenDraft &draft)
+{
+    std::vector<RowShape> shapes;
+    for (const TableRow &row : draft.rows) {
+        if (!is_non_support_row(row))
+            continue;
+        const QString key = row_key(row);
+        const QString name = marked_value(row[ColName]);
+        const bool calculated = is_calculated_row(row);
+        RowShape shape;
+        shape.summary_start = QStringLiteral("- %1 {%2} ").arg(name, key);
+        if (calculated)
+            shape.summary_total = QStringLiteral(", СД – {%1_total} ").arg(key);
+        shape.day_start = QStringLiteral(" #. %1 {%2} ")
+                              .arg(name, calculated ? key + QStringLiteral("_dose") : key);
+        QString tail = u' ' + marked_value(row[ColRoute]);
+        if (!row[ColFreq].isEmpty())
+            tail += u' ' + marked_value(row[ColFreq]);
+        if (!row[ColComment].isEmpty())
+            tail += QStringLiteral(" (") + marked_value(row[ColComment]) + u')';
+        shape.day_end = tail + u'\n';
+        shapes.push_back(std::move(shape));
+    }
+    return shapes;
+}
+
+// ", СД – {key_total} мг\n": the end of a calculated row's summary line, a
+// unit of one word after the total.
+bool ends_in_total(QStringView text, const QString &total)
+{
+    const qsizetype at = text.lastIndexOf(total);
+    if (at < 0 || !text.endsWith(u'\n'))
+        return false;
+    const QStringView unit = text.mid(at + total.size(), text.size() - 1 - at - total.size());
+    return std::none_of(
+        unit.begin(), unit.end(), [](QChar c) { return is_white_space(c.unicode()); });
+}
+
+// "д1-3,8\n": the end of a fixed row's summary line.
+bool ends_in_days(QStringView text)
+{
+    if (!text.endsWith(u'\n'))
+        return false;
+    qsizetype i = text.size() - 1;
+    while (i > 0 && (text[i - 1].isDigit() || text[i - 1] == u',' || text[i - 1] == u'-'))
+        --i;
+    return i > 0 && text[i - 1] == u'д';
+}
+
+// The ancestor of a box whose skeleton is not remembered: the box's own
+// lines that the generator would write today (in any place of any day),
+// the lines of drugs no longer in the table, and the lines of a row that
+// begin and end as the generator writes that row's lines (their middle
+// told what the table said then: units, days, solvent). Everything else in
+// the box is taken as the user's.
+std::vector<Block> guessed_base(
+    const ProtocolDocument &ours, const ProtocolDocument &theirs, const RegimenDraft &draft)
+{
+    const QSet<QString> keys = draft.keys();
+    const std::vector<RowShape> shapes = row_shapes(draft);
     QSet<QString> generated;
     for (const ProtocolSection &block : theirs.blocks) {
         for (const ProtocolLine &line : block.lines)
             generated.insert(unnumbered(line.marked()));
     }
-    const auto looks_generated = [&](const ProtocolLine &line) {
-        if (generated.contains(unnumbered(line.marked())))
+    const auto looks_generated = [&](const ProtocolLine &line, ProtocolBlockKind kind) {
+        const QString text = unnumbered(line.marked());
+        if (generated.contains(text))
             return true;
         for (const ProtocolPiece &piece : line.pieces) {
             if (!piece.placeholder)
                 continue;
             const QString key = generated_key_of(piece.text);
             if (!key.isEmpty() && !keys.contains(key))
+                return true;
+        }
+        for (const RowShape &shape : shapes) {
+            if (kind == ProtocolBlockKind::Summary && text.startsWith(shape.summary_start)
+                && (shape.summary_total.isEmpty() ? ends_in_days(text)
+                                                  : ends_in_total(text, shape.summary_total)))
+                return true;
+            if (kind == ProtocolBlockKind::Day && text.startsWith(shape.day_start)
+                && text.endsWith(shape.day_end))
                 return true;
         }
         return false;
@@ -430,7 +518,7 @@ std::vector<Block> guessed_base(
     for (const ProtocolSection &block : ours.blocks) {
         Block guessed;
         for (const ProtocolLine &line : block.lines) {
-            if (looks_generated(line))
+            if (looks_generated(line, block.kind))
                 guessed.lines.push_back(line);
         }
         base.push_back(std::move(guessed));
@@ -699,7 +787,7 @@ Result<ProtocolUpdate> update_protocol_from_table(const RegimenDraft &draft)
         merge.set_base(*remembered);
     } else {
         update.from_memory = false;
-        merge.set_base(guessed_base(ours, *theirs, draft.keys()));
+        merge.set_base(guessed_base(ours, *theirs, draft));
     }
     std::vector<MergedBlock> blocks = merge.run(update.conflicts);
 
