@@ -2,6 +2,7 @@
 
 #include "check/day_tokens.h"
 #include "check/placeholder_names.h"
+#include "check/protocol_staleness.h"
 #include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "generate/dose_calc.h"
@@ -218,9 +219,11 @@ private:
         protocol_literal_ = trimmed.startsWith(u"protocol_source");
         if (!protocol_literal_)
             return;
-        protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Verdict);
+        protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Document);
         if (!protocol_reading_.ok())
             return;
+        protocol_document_ = protocol_document(protocol_reading_, draft_.proto_text);
+        protocol_reading_.blocks.clear();
         protocol_findings_ = names_.findings(draft_.proto_text, Box::Protocol, &protocol_names_);
     }
 
@@ -617,7 +620,21 @@ private:
             add_protocol_error(*protocol_reading_.error);
             return;
         }
-        for (Finding &finding : protocol_findings_)
+        // In a box laid out by days, a name of a drug the table no longer
+        // has is told as such, not as an unknown name.
+        const bool by_days = protocol_document_.has_day_blocks();
+        for (Finding &finding : protocol_findings_) {
+            if (by_days && finding.code == u"placeholder-literal") {
+                const QString name
+                    = strip_ws(text.mid(finding.place.offset + 1, finding.place.length - 2));
+                if (names_removed_drug(draft_, name, !names_.nearest_live_name(name).isEmpty())) {
+                    findings_.push_back(removed_drug_finding(name, finding.place));
+                    continue;
+                }
+            }
+            findings_.push_back(std::move(finding));
+        }
+        for (Finding &finding : protocol_staleness(draft_, protocol_document_))
             findings_.push_back(std::move(finding));
     }
 
@@ -639,6 +656,7 @@ private:
     bool protocol_empty_ = true;
     bool protocol_literal_ = false;
     ProtocolReading protocol_reading_;
+    ProtocolDocument protocol_document_;
     std::vector<Finding> protocol_findings_;
     QSet<QString> protocol_names_; // names of the draft's drugs the protocol uses
     QHash<RowId, QSet<int>> covered_;

@@ -222,6 +222,22 @@ void read_groups(const Json &root, RegimenDraft &draft)
     }
 }
 
+// What the draft remembers of its protocol skeleton; absent in drafts of
+// older builds, which then have none.
+void read_protocol_memory(const Json &root, RegimenDraft &draft)
+{
+    if (const Json *generated = member(root, "proto_generated"); generated && !generated->is_null())
+        draft.proto_generated = text_member(root, "proto_generated", QString());
+    const Json &marks = array_member(root, "proto_review", QString());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const QString where = QStringLiteral("proto_review[%1].").arg(i);
+        if (!marks[i].is_object())
+            refuse(quoted(where.chopped(1)) + QStringLiteral(" має бути об’єктом."));
+        draft.proto_review.push_back(
+            {text_member(marks[i], "block", where), text_member(marks[i], "line", where)});
+    }
+}
+
 RegimenDraft read_draft(const Json &root, DraftKeys keys)
 {
     if (!root.is_object())
@@ -242,6 +258,7 @@ RegimenDraft read_draft(const Json &root, DraftKeys keys)
     read_groups(root, draft);
     for (std::size_t i = 0; i < std::size(TEXT_MEMBERS); ++i)
         draft.*TEXT_FIELDS[i] = text_member(root, TEXT_MEMBERS[i], QString());
+    read_protocol_memory(root, draft);
     return draft;
 }
 
@@ -421,6 +438,16 @@ QByteArray draft_to_json(const RegimenDraft &draft)
     root["combo_groups"] = std::move(groups);
     for (std::size_t i = 0; i < std::size(TEXT_MEMBERS); ++i)
         root[TEXT_MEMBERS[i]] = ustr(draft.*TEXT_FIELDS[i]);
+    // Written only when known, so that a draft without them is written as
+    // older builds wrote it.
+    if (draft.proto_generated)
+        root["proto_generated"] = ustr(*draft.proto_generated);
+    if (!draft.proto_review.empty()) {
+        Json marks = Json::array();
+        for (const ProtocolReviewMark &mark : draft.proto_review)
+            marks.push_back({{"block", ustr(mark.block)}, {"line", ustr(mark.line)}});
+        root["proto_review"] = std::move(marks);
+    }
     std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
     text += '\n';
     return QByteArray::fromStdString(text);

@@ -7,7 +7,13 @@
 //                      "solvent": "", "auto_solvent": false,
 //                      "auto_solvent_base": null}],
 //    "std_text": "", "proto_text": "", "comments_text": "", "info_text": "",
-//    "info_items": ""}
+//    "info_items": "",
+//    "proto_generated": "protocol_source = [...]",
+//    "proto_review": [{"block": "День 8. ({d[8]})\n", "line": " 1. ..."}]}
+//
+// "proto_generated" (the skeleton last written into the protocol box) and
+// "proto_review" (lines an update from the table kept for review) are
+// written only when there are any; drafts of older builds have neither.
 //
 // Group members are zero-based positions in "rows" in the file and row
 // identities in memory; a position outside "rows" stands for a removed row.

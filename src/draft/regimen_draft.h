@@ -64,6 +64,16 @@ struct ComboGroup
     bool operator==(const ComboGroup &other) const = default;
 };
 
+// A line of the protocol box that an update from the table kept as the
+// user wrote it although the table changed the same line: to be looked at,
+// until the line is changed or the mark dropped.
+struct ProtocolReviewMark
+{
+    QString block; // the marked text of its block's first line ("День 8. ({d[8]})\n")
+    QString line; // the marked text of the line (ProtocolLine::marked)
+    bool operator==(const ProtocolReviewMark &other) const = default;
+};
+
 struct RegimenDraft
 {
     QString title = QStringLiteral("test");
@@ -76,6 +86,12 @@ struct RegimenDraft
     QString comments_text;
     QString info_text;
     QString info_items;
+    // The skeleton as the generator last wrote it into the protocol box, the
+    // base an update from the table merges from; nothing when unknown (a
+    // draft of an older build).
+    std::optional<QString> proto_generated;
+    // Lines the last update from the table kept for review.
+    std::vector<ProtocolReviewMark> proto_review;
 
     // Appends a row for the drug: new key from the name, support flag from
     // the flags. Returns the new row.

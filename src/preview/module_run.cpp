@@ -1,5 +1,6 @@
 #include "preview/module_run.h"
 
+#include "preview/failure_text.h"
 #include "preview/module_process.h"
 #include "text/unicode_text.h"
 
@@ -105,7 +106,7 @@ QString ModuleFailure::describe() const
     QString text;
     if (!function.isEmpty())
         text += function + QStringLiteral("(): ");
-    text += type.isEmpty() ? message : type + QStringLiteral(": ") + message;
+    text += ukrainian_failure(*this);
     if (module_line > 0) {
         text += QStringLiteral("\nРядок модуля %1").arg(module_line);
         if (origin.box != SourceBox::None) {
@@ -119,6 +120,7 @@ QString ModuleFailure::describe() const
     }
     if (!patient.isEmpty())
         text += QStringLiteral("\nПацієнт: %1.").arg(patient);
+    text += QStringLiteral("\nПодробиці: ") + failure_details(*this);
     return text;
 }
 

@@ -30,6 +30,7 @@ int cmd_inspect(const QStringList &args);
 int cmd_keygen(const QStringList &args);
 int cmd_preview(const QStringList &args);
 int cmd_selfcheck(const QStringList &args);
+int cmd_update_protocol(const QStringList &args);
 
 // review runs in a QGuiApplication of its own, in the program kavenor-review,
 // made from the program's arguments ("review" first): main() hands them over

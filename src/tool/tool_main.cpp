@@ -42,6 +42,9 @@ const char *const USAGE = R"(Використання: kavenor-tool КОМАНД
                     друкує, що він дає (дози приблизні)
   selfcheck ЧЕРНЕТКА|МОДУЛЬ.py
                     виконує самоперевірку, яку виконує кожен експорт
+  update-protocol ЧЕРНЕТКА [--out ФАЙЛ]
+                    оновлює поле протоколу за таблицею препаратів, зберігаючи
+                    власні рядки лікаря, і записує оновлену чернетку
 
 Параметри:
   --help            друкує цю довідку
@@ -137,6 +140,8 @@ int main(int argc, char **argv)
         return cmd_preview(args);
     if (command == QLatin1String("selfcheck"))
         return cmd_selfcheck(args);
+    if (command == QLatin1String("update-protocol"))
+        return cmd_update_protocol(args);
     const QString unknown = QStringLiteral("kavenor-tool: невідома команда «%1»\n\n").arg(command);
     std::fputs(unknown.toUtf8().constData(), stderr);
     std::fputs(USAGE, stderr);

@@ -64,6 +64,23 @@ const Finding *find(const std::vector<Finding> &findings, const QString &code)
     return nullptr;
 }
 
+// mFOLFOX6 with its skeleton; then the table changes as `change` says.
+template <typename F> RegimenDraft stale_mfolfox(F change)
+{
+    RegimenDraft draft = with_skeleton(mfolfox_draft());
+    draft.proto_generated = draft.proto_text;
+    change(draft);
+    return draft;
+}
+
+QStringList codes_of(const std::vector<Finding> &findings)
+{
+    QStringList codes;
+    for (const Finding &finding : findings)
+        codes.append(finding.code);
+    return codes;
+}
+
 } // namespace
 
 class TestRegimenCheck : public QObject
@@ -71,6 +88,155 @@ class TestRegimenCheck : public QObject
     Q_OBJECT
 
 private slots:
+    // A protocol laid out by days that the table has moved away from: each
+    // finding, its message and the text it points at in the box.
+    void protocol_staleness_data()
+    {
+        QTest::addColumn<RegimenDraft>("draft");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("severity");
+        QTest::addColumn<QString>("message_has");
+        QTest::addColumn<QString>("points_at");
+
+        const RegimenDraft days_1_8
+            = stale_mfolfox([](RegimenDraft &d) { d.rows[0][ColDays] = "1,8"; });
+        QTest::newRow("days 1 -> 1,8")
+            << days_1_8 << "protocol-days-differ"
+            << "error"
+            << "Оксаліплатин: у протоколі дні 1, а в таблиці 1, 8 — бракує дня 8."
+            << " 1. Оксаліплатин {oksaliplatyn1_dose}";
+        QTest::newRow("days 1 -> 1,8: the summary")
+            << days_1_8 << "protocol-summary-differs"
+            << "warning"
+            << "Оксаліплатин: рядок у блоці «Протокол ХТ:» розходиться з таблицею — дні (у таблиці "
+               "«д1,8»)."
+            << "- Оксаліплатин {oksaliplatyn1}";
+        QTest::newRow("days 1-2 -> 1")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[2][ColDays] = "1"; })
+            << "protocol-days-differ"
+            << "error"
+            << "Фторурацил: у протоколі дні 1, 2, а в таблиці 1 — зайвий день 2."
+            << " 3. Фторурацил {ftoruratsyl1_dose}";
+        QTest::newRow("drug removed")
+            << stale_mfolfox([](RegimenDraft &d) { d.remove_row(d.rows[1].iid); })
+            << "protocol-drug-removed"
+            << "error"
+            << "{kaltsiiu_folinat1}: препарату з ключем «kaltsiiu_folinat1» у таблиці вже немає"
+            << "{kaltsiiu_folinat1}";
+        QTest::newRow("drug added")
+            << stale_mfolfox([](RegimenDraft &d) { add_row(d, dexamethasone_row()); })
+            << "protocol-days-differ"
+            << "error"
+            << "Дексаметазон: у протоколі жодного дня, а в таблиці 1 — бракує дня 1."
+            << "str(f\"День 1. ({d[1]})\\n\")";
+        QTest::newRow("unit changed")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[0][ColUnits] = "мкг/кв.м."; })
+            << "protocol-summary-differs"
+            << "warning"
+            << "Оксаліплатин: рядок у блоці «Протокол ХТ:» розходиться з таблицею — одиниці (у "
+               "таблиці «мкг/кв.м.»), частота (у таблиці «1р/д»)."
+            << "- Оксаліплатин {oksaliplatyn1}";
+        QTest::newRow("frequency changed")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[1][ColFreq] = "2р/д"; })
+            << "protocol-summary-differs"
+            << "warning"
+            << "— частота (у таблиці «2р/д»)."
+            << "- Кальцію фолінат {kaltsiiu_folinat1}";
+        QTest::newRow("route changed")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[1][ColRoute] = "в/м"; })
+            << "protocol-summary-differs"
+            << "warning"
+            << "— шлях введення (у таблиці «в/м»)."
+            << "- Кальцію фолінат {kaltsiiu_folinat1}";
+        RegimenDraft grouped = mfolfox_draft();
+        grouped.combo_groups.push_back({.items = {grouped.rows[0].iid, grouped.rows[1].iid},
+            .route = "в/в",
+            .days = "1",
+            .freq = "1р/д",
+            .solvent = " + 250.0 мл 5% розчину глюкози"});
+        grouped = with_skeleton(grouped);
+        grouped.combo_groups.back().days = "1,8";
+        QTest::newRow("a grouped row follows its group's days")
+            << grouped << "protocol-days-differ"
+            << "error"
+            << "Оксаліплатин: у протоколі дні 1, а в таблиці 1, 8 — бракує дня 8."
+            << " 1. Оксаліплатин {oksaliplatyn1_dose} мг + Кальцію фолінат";
+        RegimenDraft review = with_skeleton(mfolfox_draft());
+        review.proto_review.push_back({"День 1. ({d[1]})\n", " 4. Ондансетрон 8 мг в/в\n"});
+        QTest::newRow("a line kept for review")
+            << review << "protocol-merge-review"
+            << "warning"
+            << "Рядок «4. Ондансетрон 8 мг в/в» залишено таким, як його написано"
+            << "str(f\" 4. Ондансетрон 8 мг в/в\\n\")";
+        RegimenDraft typo = with_skeleton(mfolfox_draft());
+        typo.proto_text.replace("{oksaliplatyn1_dose} мг + 250", "{oksaliplatyn2_dose} мг + 250");
+        QTest::newRow("a slip stays an unknown name")
+            << typo << "placeholder-literal"
+            << "error"
+            << "{oksaliplatyn2_dose}: такої назви модуль не знає"
+            << "{oksaliplatyn2_dose}";
+        typo.proto_generated = typo.proto_text;
+        QTest::newRow("a remembered name is a removed drug")
+            << typo << "protocol-drug-removed"
+            << "error"
+            << "препарату з ключем «oksaliplatyn2» у таблиці вже немає"
+            << "{oksaliplatyn2_dose}";
+    }
+
+    void protocol_staleness()
+    {
+        QFETCH(RegimenDraft, draft);
+        QFETCH(QString, code);
+        QFETCH(QString, severity);
+        QFETCH(QString, message_has);
+        QFETCH(QString, points_at);
+        const std::vector<Finding> found = check_regimen(draft);
+        const Finding *finding = find(found, code);
+        QVERIFY2(finding, qPrintable(listing(found)));
+        QCOMPARE(severity_id(finding->severity), severity);
+        QVERIFY2(finding->message.contains(message_has), qPrintable(finding->message));
+        if (code != u"protocol-merge-review" && code != u"placeholder-literal")
+            QCOMPARE(finding->suggestion, QStringLiteral("Натисніть «Оновити за таблицею»."));
+        QCOMPARE(finding->place.box, std::optional<Box>(Box::Protocol));
+        const QString at = draft.proto_text.mid(finding->place.offset, finding->place.length);
+        QVERIFY2(at.contains(points_at), qPrintable(at));
+        const QString before = draft.proto_text.left(finding->place.offset);
+        QCOMPARE(finding->place.line, int(before.count(u'\n')) + 1);
+    }
+
+    // What the table still gives is not reported: a fresh skeleton (also of
+    // a draft from an older build, which remembers none), the doctor's own
+    // words around a summary line, a box not laid out by days.
+    void protocol_staleness_quiet_data()
+    {
+        QTest::addColumn<RegimenDraft>("draft");
+
+        QTest::newRow("fresh skeleton") << stale_mfolfox([](RegimenDraft &) {});
+        RegimenDraft older = with_skeleton(mfolfox_draft());
+        QTest::newRow("older draft") << older;
+        RegimenDraft words = older;
+        words.proto_text.replace(
+            "{oksaliplatyn1_total} мг\\n", "{oksaliplatyn1_total} мг (макс. 200 мг)\\n");
+        words.proto_text.replace(" 3. Фторурацил {ftoruratsyl1_dose} мг",
+            " 3. Фторурацил {ftoruratsyl1_dose} мг (помпа)");
+        QTest::newRow("the doctor's words") << words;
+        RegimenDraft plain = mfolfox_draft();
+        plain.proto_text
+            = "protocol_source = [[str(f\"{oksaliplatyn1_dose} {kaltsiiu_folinat1_dose} "
+              "{ftoruratsyl1_dose}\")]]";
+        plain.rows[0][ColDays] = "1,8";
+        QTest::newRow("no day blocks") << plain;
+    }
+
+    void protocol_staleness_quiet()
+    {
+        QFETCH(RegimenDraft, draft);
+        const std::vector<Finding> found = check_regimen(draft);
+        for (const Finding &finding : found)
+            QVERIFY2(!finding.code.startsWith(u"protocol-"), qPrintable(listing(found)));
+        QCOMPARE(codes_of(found).filter(QStringLiteral("placeholder-")), QStringList());
+    }
+
     void clean_draft_has_no_finding()
     {
         const std::vector<Finding> findings = check_regimen(clean_draft());

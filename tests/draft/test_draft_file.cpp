@@ -153,6 +153,36 @@ private slots:
         QCOMPARE(draft_to_json(*back), json);
     }
 
+    // What the draft remembers of its protocol skeleton is written only
+    // when there is any, so a draft without it is written as before.
+    void protocol_memory_round_trip()
+    {
+        RegimenDraft draft;
+        const QByteArray plain = draft_to_json(draft);
+        QVERIFY(!plain.contains("proto_generated"));
+        QVERIFY(!plain.contains("proto_review"));
+        QCOMPARE(read(plain, nullptr)->proto_generated, std::nullopt);
+
+        draft.proto_text = "protocol_source = [\n]";
+        draft.proto_generated = draft.proto_text;
+        draft.proto_review.push_back({"День 8. ({d[8]})\n", " 1. Оксаліплатин {x_dose} \"мг\"\n"});
+        const QByteArray json = draft_to_json(draft);
+        QString error;
+        const std::optional<RegimenDraft> back = read(json, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->proto_generated, draft.proto_generated);
+        QCOMPARE(back->proto_review, draft.proto_review);
+        QCOMPARE(draft_to_json(*back), json);
+
+        // null stands for none; an empty skeleton is one.
+        const std::optional<RegimenDraft> none
+            = read("{\"kavenor_draft\": 1, \"proto_generated\": null}", &error);
+        QVERIFY(none && !none->proto_generated);
+        const std::optional<RegimenDraft> empty
+            = read("{\"kavenor_draft\": 1, \"proto_generated\": \"\"}", &error);
+        QVERIFY(empty && empty->proto_generated == QString());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -171,6 +201,18 @@ private slots:
                                     << "Немає поля «kavenor_draft»: це не чернетка Kavenor.";
         QTest::newRow("version 0") << QByteArray("{\"kavenor_draft\": 0}")
                                    << "Невідома версія чернетки: «kavenor_draft» дорівнює 0";
+        QTest::newRow("proto_generated not text")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_generated\": 1}")
+            << "«proto_generated» має бути текстом.";
+        QTest::newRow("proto_review not a list")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_review\": {}}")
+            << "«proto_review» має бути масивом.";
+        QTest::newRow("proto_review mark not an object")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_review\": [\"x\"]}")
+            << "«proto_review[0]» має бути об’єктом.";
+        QTest::newRow("proto_review line not text")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_review\": [{\"line\": 2}]}")
+            << "«proto_review[0].line» має бути текстом.";
         QTest::newRow("version as text")
             << QByteArray("{\"kavenor_draft\": \"1\"}")
             << "Невідома версія чернетки: «kavenor_draft» дорівнює \"1\", а має бути 1.";

@@ -116,6 +116,45 @@ inline RegimenDraft six_drug_draft()
                 .freq = "3р/д"}});
 }
 
+// mFOLFOX6 over 14 days: oxaliplatin, calcium folinate and fluorouracil on
+// day 1 (fluorouracil's infusion on days 1-2), ondansetron as support.
+inline RegimenDraft mfolfox_draft()
+{
+    RegimenDraft draft = draft_with("14",
+        {{.name = "Оксаліплатин",
+             .key = "oksaliplatyn1",
+             .units = "мг/кв.м.",
+             .default_dose = "85",
+             .route = "в/в",
+             .days = "1",
+             .freq = "1р/д",
+             .solvent = " + 250.0 мл 5% розчину глюкози"},
+            {.name = "Кальцію фолінат",
+                .key = "kaltsiiu_folinat1",
+                .units = "мг/кв.м.",
+                .default_dose = "400",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д"},
+            {.name = "Фторурацил",
+                .key = "ftoruratsyl1",
+                .units = "мг/кв.м.",
+                .default_dose = "2400",
+                .route = "в/в",
+                .days = "1-2",
+                .freq = "1р/д",
+                .comment = "46 год"},
+            {.name = "Ондансетрон",
+                .key = "ondansetron1",
+                .units = "мг",
+                .default_dose = "8",
+                .route = "в/в",
+                .days = "1",
+                .support = "yes"}});
+    draft.title = "mFOLFOX6";
+    return draft;
+}
+
 } // namespace kavenor::test
 
 Q_DECLARE_METATYPE(kavenor::RegimenDraft)

@@ -365,8 +365,8 @@ private slots:
         QCOMPARE(failure.module_line, line_of(module.text, QStringLiteral("str(1 / 0)")));
         QCOMPARE(failure.origin, (LineOrigin {SourceBox::ProtoText, 3}));
         QCOMPARE(failure.describe(),
-            QStringLiteral("create(): ZeroDivisionError: division by zero\nРядок модуля %1 — "
-                           "протокол ХТ, рядок 3.\nПацієнт: пацієнт.")
+            QStringLiteral("create(): Ділення на нуль.\nРядок модуля %1 — протокол ХТ, рядок "
+                           "3.\nПацієнт: пацієнт.\nПодробиці: ZeroDivisionError: division by zero")
                 .arg(failure.module_line));
         QCOMPARE(qstr(failure.to_json().dump()),
             QStringLiteral(R"({"function":"create","type":"ZeroDivisionError",)"
