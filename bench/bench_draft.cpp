@@ -70,7 +70,7 @@ void BM_RefuseDeepNesting(benchmark::State &state)
     const QByteArray file = "{\"kavenor_draft\": " + QByteArray(int(state.range(0)), '[')
         + QByteArray(int(state.range(0)), ']') + "}";
     for (auto _ : state)
-        benchmark::DoNotOptimize(parse_json(file).has_value());
+        benchmark::DoNotOptimize(parse_json(file).ok());
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 BENCHMARK(BM_RefuseDeepNesting)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -42,15 +42,13 @@ QString read_index_rows(const QString &path, QList<IndexRow> *rows)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
-    const BoundedRead read = read_bounded(&file);
-    if (read.too_large)
-        return input_too_large_text();
-    if (!read.ok())
-        return read.error;
+    const Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read)
+        return read.error().message();
     // A byte-order mark is not dropped: it stays part of the first title.
     QStringDecoder decoder(QStringConverter::Utf8,
         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(read.data);
+    const QString text = decoder.decode(*read);
     if (decoder.hasError())
         return QStringLiteral("файл не в кодуванні UTF-8");
     *rows = CustomIndex::parse(text);
@@ -119,16 +117,16 @@ QString CustomIndex::open()
         return error;
     const QString path = index_path();
     const QString cannot_read = QStringLiteral("Не вдалося прочитати custom_index.index:\n");
-    const FileLock lock(path, index_busy_text());
-    if (lock.busy())
-        return cannot_read + lock.error();
+    FileLock lock(path);
+    if (const Status taken = lock.take(index_busy_text()); !taken)
+        return cannot_read + taken.error();
     const RenameRecovery recovery = recover_interrupted_rename_locked(folder_);
     if (!recovery.error.isEmpty())
         return recovery.error;
     recovery_notice_ = recovery.notice();
     if (!path_taken(path)) {
-        if (const QString error = save_to_file(path, {}); !error.isEmpty())
-            return QStringLiteral("Не вдалося створити custom_index.index:\n") + error;
+        if (const Status saved = save_to_file(path, {}); !saved)
+            return QStringLiteral("Не вдалося створити custom_index.index:\n") + saved.error();
     }
     if (const QString error = read_index_rows(path, &old_rows_); !error.isEmpty())
         return cannot_read + error;
@@ -190,9 +188,9 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
 
     const QString path = index_path();
     const QString cannot_save = QStringLiteral("Не вдалося зберегти custom_index.index:\n");
-    const FileLock lock(path, index_busy_text());
-    if (lock.busy()) {
-        result.error = cannot_save + lock.error();
+    FileLock lock(path);
+    if (const Status taken = lock.take(index_busy_text()); !taken) {
+        result.error = cannot_save + taken.error();
         return result;
     }
     // Refused before any file moves, not after.
@@ -246,8 +244,10 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
         for (const IndexRow &row : std::as_const(outcome.rows))
             content += index_line(row.title, row.stub);
         outcome.error = symlink_refusal(path);
-        if (outcome.error.isEmpty())
-            outcome.error = save_to_file(path, content);
+        if (outcome.error.isEmpty()) {
+            if (const Status saved = save_to_file(path, content); !saved)
+                outcome.error = saved.error();
+        }
     } else {
         // Written down before the first file is touched; the journal of an
         // earlier failed try is replaced, its files being placed already.

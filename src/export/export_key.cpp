@@ -106,12 +106,13 @@ QString write_new_export_key(const QString &path)
 #ifdef Q_OS_UNIX
     const mode_t old_mask = ::umask(077);
 #endif
-    const QString error = save_to_file(path, key);
+    const Status saved = save_to_file(path, key);
 #ifdef Q_OS_UNIX
     ::umask(old_mask);
 #endif
-    if (!error.isEmpty())
-        return QStringLiteral("Не вдалося записати файл ключа експорту %1:\n%2").arg(shown, error);
+    if (!saved)
+        return QStringLiteral("Не вдалося записати файл ключа експорту %1:\n%2")
+            .arg(shown, saved.error());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {};
 }

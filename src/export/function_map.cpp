@@ -112,7 +112,7 @@ std::optional<FunctionMap> function_map_from_json(const QByteArray &json, QStrin
             *error = why;
         return std::nullopt;
     };
-    const std::optional<Json> parsed = parse_json(json);
+    const Result<Json> parsed = parse_json(json);
     if (!parsed)
         return fail(QStringLiteral("вміст не є текстом JSON"));
     const Json &value = *parsed;

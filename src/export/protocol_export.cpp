@@ -67,8 +67,8 @@ QString custom_index_path(const QString &folder)
 
 QString make_custom_lib_folder(const QString &folder)
 {
-    if (const QString error = make_folder(folder); !error.isEmpty())
-        return QStringLiteral("Не вдалося створити папку custom_lib:\n") + error;
+    if (const Status made = make_folder(folder); !made)
+        return QStringLiteral("Не вдалося створити папку custom_lib:\n") + made.error();
     return {};
 }
 
@@ -154,7 +154,9 @@ QString write_protocol_file(const QString &path, const QByteArray &bytes)
 {
     if (QString refusal = symlink_refusal(path); !refusal.isEmpty())
         return refusal;
-    return save_to_file(path, bytes);
+    if (const Status saved = save_to_file(path, bytes); !saved)
+        return saved.error();
+    return {};
 }
 
 QByteArray index_line(const QString &title, const QString &stub)
@@ -185,16 +187,18 @@ QString append_index_line_locked(const QString &folder, const QString &title, co
     if (!content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r'))
         content += line_ending();
     content += index_line(title, stub);
-    return save_to_file(path, content);
+    if (const Status saved = save_to_file(path, content); !saved)
+        return saved.error();
+    return {};
 }
 
 } // namespace
 
 QString append_index_line(const QString &folder, const QString &title, const QString &stub)
 {
-    const FileLock lock(custom_index_path(folder), index_busy_text());
-    if (lock.busy())
-        return lock.error();
+    FileLock lock(custom_index_path(folder));
+    if (const Status taken = lock.take(index_busy_text()); !taken)
+        return taken.error();
     return append_index_line_locked(folder, title, stub);
 }
 
@@ -217,9 +221,9 @@ ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet
         return result;
     }
     // From here to the index line, no other program changes the library.
-    const FileLock lock(custom_index_path(request.folder), index_busy_text());
-    if (lock.busy()) {
-        result.error = export_text::failed(lock.error());
+    FileLock lock(custom_index_path(request.folder));
+    if (const Status taken = lock.take(index_busy_text()); !taken) {
+        result.error = export_text::failed(taken.error());
         return result;
     }
     const RenameRecovery recovery = recover_interrupted_rename_locked(request.folder);

@@ -257,8 +257,10 @@ private:
         }
         const QString path = custom_index_path(folder_);
         QString error = symlink_refusal(path);
-        if (error.isEmpty())
-            error = save_to_file(path, content);
+        if (error.isEmpty()) {
+            if (const Status saved = save_to_file(path, content); !saved)
+                error = saved.error();
+        }
         if (!error.isEmpty()) {
             // The journal stays, so that the next try writes the index these
             // files belong to.
@@ -349,10 +351,9 @@ std::optional<RenameJournal> RenameJournal::from_json(const QByteArray &bytes, Q
             *error = why;
         return std::nullopt;
     };
-    QString reason;
-    const std::optional<Json> parsed = parse_json(bytes, &reason);
+    const Result<Json> parsed = parse_json(bytes);
     if (!parsed)
-        return refuse(reason);
+        return refuse(parsed.error());
     const Json &root = *parsed;
     auto text = [](const Json &value, const char *name) -> std::optional<QString> {
         const auto it = value.find(name);
@@ -429,14 +430,14 @@ QString write_rename_journal(const QString &folder, const RenameJournal &journal
     const QString path = rename_journal_path(folder);
     if (QString refusal = symlink_refusal(path); !refusal.isEmpty())
         return refusal;
-    QString error = save_to_file(path, journal.to_json());
-    if (error.isEmpty()) {
-        // A new save starts counting its steps.
-        if (journal.phase == RenameJournal::Phase::Aside)
-            steps() = 0;
-        step_done();
-    }
-    return error;
+    const Status saved = save_to_file(path, journal.to_json());
+    if (!saved)
+        return saved.error();
+    // A new save starts counting its steps.
+    if (journal.phase == RenameJournal::Phase::Aside)
+        steps() = 0;
+    step_done();
+    return {};
 }
 
 RenameOutcome carry_out_rename_journal(const QString &folder, RenameJournal journal)
@@ -465,9 +466,8 @@ RenameRecovery recover_interrupted_rename_locked(const QString &folder)
     QFile file(path);
     std::optional<RenameJournal> journal;
     if (file.open(QIODevice::ReadOnly)) {
-        const BoundedRead read = read_bounded(&file);
-        if (read.ok())
-            journal = RenameJournal::from_json(read.data);
+        if (const Result<QByteArray, ReadFailure> read = read_bounded(&file))
+            journal = RenameJournal::from_json(*read);
     }
     if (!journal) {
         recovery.files = salvage(folder, &recovery.warnings);
@@ -490,10 +490,10 @@ RenameRecovery recover_interrupted_rename(const QString &folder)
 {
     if (!path_taken(rename_journal_path(folder)))
         return {};
-    const FileLock lock(custom_index_path(folder), index_busy_text());
-    if (lock.busy()) {
+    FileLock lock(custom_index_path(folder));
+    if (const Status taken = lock.take(index_busy_text()); !taken) {
         RenameRecovery recovery;
-        recovery.error = lock.error();
+        recovery.error = taken.error();
         return recovery;
     }
     return recover_interrupted_rename_locked(folder);

@@ -206,11 +206,10 @@ std::optional<Patient> read_patient_json(
     }
     // The reader every file of ours goes through: its reasons are Ukrainian
     // and a byte-order mark is skipped.
-    QString reason;
-    const std::optional<Json> object = parse_json(data, &reason);
+    const Result<Json> object = parse_json(data);
     if (!object) {
         if (error)
-            *error = QStringLiteral("файл пацієнта не є JSON: ") + reason;
+            *error = QStringLiteral("файл пацієнта не є JSON: ") + object.error();
         return std::nullopt;
     }
     return patient_from_json(*object, missing_from, error);

@@ -103,13 +103,15 @@ std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error)
 
 QString write_review_pdf(const ReviewSheet &sheet, const QString &path)
 {
-    if (QString refusal = output_refusal(path); !refusal.isEmpty())
-        return refusal;
+    if (Status allowed = check_output_path(path); !allowed)
+        return allowed.error();
     QString error;
     const std::optional<QByteArray> pdf = review_pdf(sheet, &error);
     if (!pdf)
         return error;
-    return save_to_output_file(path, *pdf);
+    if (Status saved = save_to_output_file(path, *pdf); !saved)
+        return saved.error();
+    return {};
 }
 
 } // namespace kavenor

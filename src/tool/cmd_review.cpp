@@ -79,8 +79,8 @@ int review(const QStringList &args)
             QStringLiteral("чернетку й пацієнта не можна обох читати зі стандартного вводу"));
 
     // Before the module runs: the sheet goes to a regular file or nowhere.
-    if (const QString refusal = output_refusal(out_path); !refusal.isEmpty())
-        return line.fail(refusal);
+    if (const Status allowed = check_output_path(out_path); !allowed)
+        return line.fail(allowed.error());
     const Result<RegimenDraft> draft = read_draft_input(line.argument());
     if (!draft)
         return line.fail(draft.error());

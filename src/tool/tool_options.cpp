@@ -235,12 +235,13 @@ Result<QByteArray> read_input(const QString &path)
     if (!opened)
         return Failure {
             QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString())};
-    BoundedRead read = read_bounded(&file);
-    if (read.too_large)
+    Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read && read.error().too_large)
         return Failure {input_too_large_text()};
-    if (!read.ok())
-        return Failure {QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, read.error)};
-    return std::move(read.data);
+    if (!read)
+        return Failure {
+            QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, read.error().device_error)};
+    return std::move(read).value();
 }
 
 Result<RegimenDraft> read_draft_input(const QString &path, DraftKeys keys)

@@ -20,10 +20,10 @@ QString describe(const Json &value)
 
 bool write_file(const QString &path, const QByteArray &bytes, QString *error)
 {
-    const QString problem = save_to_file(path, bytes);
-    if (!problem.isEmpty() && error)
-        *error = problem;
-    return problem.isEmpty();
+    const Status saved = save_to_file(path, bytes);
+    if (!saved && error)
+        *error = saved.error();
+    return saved.ok();
 }
 
 } // namespace

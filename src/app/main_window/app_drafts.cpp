@@ -52,10 +52,10 @@ bool App::save_draft()
         return false;
     if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
         path += DRAFT_SUFFIX;
-    const QString error = save_to_output_file(path, draft_to_json(current_draft()));
-    if (!error.isEmpty()) {
+    const Status saved = save_to_output_file(path, draft_to_json(current_draft()));
+    if (!saved) {
         MessageBox::error(this, QStringLiteral("Помилка"),
-            QStringLiteral("Не вдалося зберегти чернетку:\n") + error);
+            QStringLiteral("Не вдалося зберегти чернетку:\n") + saved.error());
         return false;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
@@ -101,14 +101,15 @@ bool App::load_draft_file(const QString &path)
             QStringLiteral("Не вдалося відкрити чернетку:\n") + file.errorString());
         return false;
     }
-    const BoundedRead read = read_bounded(&file);
-    if (!read.ok()) {
+    const Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read) {
         MessageBox::error(this, QStringLiteral("Помилка"),
-            read.too_large ? input_too_large_text()
-                           : QStringLiteral("Не вдалося відкрити чернетку:\n") + read.error);
+            read.error().too_large
+                ? input_too_large_text()
+                : QStringLiteral("Не вдалося відкрити чернетку:\n") + read.error().device_error);
         return false;
     }
-    const QByteArray &data = read.data;
+    const QByteArray &data = *read;
     DraftRefusal refusal;
     std::optional<RegimenDraft> draft = read_draft_json(data, &refusal);
     if (!draft) {

@@ -84,10 +84,9 @@ void App::export_py()
             QStringLiteral("Python (*.py)"), QStringLiteral("py"));
     if (path.isEmpty())
         return;
-    if (const QString write_error = save_to_output_file(path, plain_module_bytes(*module_text));
-        !write_error.isEmpty()) {
+    if (const Status saved = save_to_output_file(path, plain_module_bytes(*module_text)); !saved) {
         MessageBox::error(
-            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + write_error);
+            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + saved.error());
         return;
     }
     MessageBox::information(this, QStringLiteral("OK"), QStringLiteral("Збережено:\n") + path);
