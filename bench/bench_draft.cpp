@@ -36,7 +36,7 @@ QByteArray draft_with_rows(int count)
 void read_draft(benchmark::State &state, const QByteArray &file)
 {
     for (auto _ : state) {
-        const std::optional<RegimenDraft> draft = read_draft_json(file);
+        const Result<RegimenDraft, DraftRefusal> draft = read_draft_json(file);
         benchmark::DoNotOptimize(draft->rows.size());
     }
     state.SetBytesProcessed(state.iterations() * file.size());

@@ -38,12 +38,11 @@ std::optional<Result<RegimenDraft>> read_recovery(const QString &path)
         return Result<RegimenDraft>(Failure {
             QStringLiteral("Не вдалося прочитати файл відновлення:\n") + read.error().message()});
     // Our own file: keys are taken as they were written, whatever they are.
-    QString reason;
-    std::optional<RegimenDraft> draft = read_draft_json(*read, &reason, DraftKeys::Keep);
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(*read, DraftKeys::Keep);
     if (!draft)
         return Result<RegimenDraft>(
-            Failure {QStringLiteral("Файл відновлення пошкоджено:\n") + reason});
-    return Result<RegimenDraft>(std::move(*draft));
+            Failure {QStringLiteral("Файл відновлення пошкоджено:\n") + draft.error().message});
+    return Result<RegimenDraft>(std::move(draft).value());
 }
 
 bool remove_recovery(const QString &path)

@@ -97,9 +97,12 @@ std::optional<ReviewRun> run_for_review(
 {
     Patient sample = sample_patient();
     if (patient_file) {
-        std::optional<Patient> read = read_patient_json(*patient_file, sample, error);
-        if (!read)
+        const Result<Patient> read = read_patient_json(*patient_file, sample);
+        if (!read) {
+            if (error)
+                *error = read.error();
             return std::nullopt;
+        }
         sample = *read;
     }
     return run_for_review(draft, sample);

@@ -121,10 +121,9 @@ int cmd_preview(const QStringList &args)
         const Result<QByteArray> data = read_input(*patient_path);
         if (!data)
             return line.fail(data.error());
-        QString error;
-        const std::optional<Patient> read = read_patient_json(*data, patient, &error);
+        const Result<Patient> read = read_patient_json(*data, patient);
         if (!read)
-            return line.fail(input_name(*patient_path) + QStringLiteral(": ") + error);
+            return line.fail(input_name(*patient_path) + QStringLiteral(": ") + read.error());
         patient = *read;
     }
 

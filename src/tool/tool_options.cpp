@@ -249,11 +249,10 @@ Result<RegimenDraft> read_draft_input(const QString &path, DraftKeys keys)
     Result<QByteArray> data = read_input(path);
     if (!data)
         return Failure {data.error()};
-    QString reason;
-    std::optional<RegimenDraft> draft = read_draft_json(*data, &reason, keys);
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(*data, keys);
     if (!draft)
-        return Failure {input_name(path) + QStringLiteral(": ") + reason};
-    return std::move(*draft);
+        return Failure {input_name(path) + QStringLiteral(": ") + draft.error().message};
+    return std::move(draft).value();
 }
 
 bool write_stdout(const QByteArray &bytes)

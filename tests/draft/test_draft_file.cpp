@@ -18,7 +18,13 @@ namespace {
 
 std::optional<RegimenDraft> read(const QByteArray &json, QString *error = nullptr)
 {
-    return read_draft_json(json, error);
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(json);
+    if (!draft) {
+        if (error)
+            *error = draft.error().message;
+        return std::nullopt;
+    }
+    return std::move(draft).value();
 }
 
 // A draft file holding only the given rows (JSON texts of row objects).
@@ -291,10 +297,10 @@ private slots:
         const QString not_json = QStringLiteral("Вміст файлу не є коректним JSON.\n");
         QCOMPARE(error.count(u'\n'), error.startsWith(not_json) ? 1 : 0);
         QVERIFY2(error.size() < 400, qPrintable(error.left(400)));
-        DraftRefusal refusal;
-        QVERIFY(!read_draft_json(json, &refusal));
-        QCOMPARE(refusal.message, error);
-        QVERIFY(!refusal.newer_version);
+        const Result<RegimenDraft, DraftRefusal> refused = read_draft_json(json);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().message, error);
+        QVERIFY(!refused.error().newer_version);
     }
 
     // A draft of a later Kavenor is sound, only not ours to read: the reader
@@ -315,10 +321,10 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QString, version);
         for (const DraftKeys keys : {DraftKeys::Refuse, DraftKeys::Keep}) {
-            DraftRefusal refusal;
-            QVERIFY(!read_draft_json(json, &refusal, keys));
-            QVERIFY(refusal.newer_version);
-            QCOMPARE(refusal.message,
+            const Result<RegimenDraft, DraftRefusal> refused = read_draft_json(json, keys);
+            QVERIFY(!refused);
+            QVERIFY(refused.error().newer_version);
+            QCOMPARE(refused.error().message,
                 "Чернетку створено новішою версією Kavenor, ця версія не може її відкрити.\n"
                 "Версія чернетки: "
                     + version + "; ця версія Kavenor читає версію 1.");
@@ -373,14 +379,13 @@ private slots:
             "сам модуль протоколу", "міткою номера рядка", "повторює ключ", "збігається з назвою"};
         const bool about_keys = std::any_of(std::begin(KEY_REASONS), std::end(KEY_REASONS),
             [&](const char *key_reason) { return reason.contains(QString::fromUtf8(key_reason)); });
-        QString error;
-        const std::optional<RegimenDraft> draft = read_draft_json(json, &error, DraftKeys::Keep);
+        const Result<RegimenDraft, DraftRefusal> draft = read_draft_json(json, DraftKeys::Keep);
         if (!about_keys) {
             QVERIFY(!draft);
-            QVERIFY2(error.contains(reason), qPrintable(error));
+            QVERIFY2(draft.error().message.contains(reason), qPrintable(draft.error().message));
             return;
         }
-        QVERIFY2(draft, qPrintable(error));
+        QVERIFY2(draft, qPrintable(draft ? QString() : draft.error().message));
         const Json rows = Json::parse(json.constBegin(), json.constEnd())["rows"];
         QCOMPARE(draft->rows.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -493,7 +498,7 @@ private slots:
     void accepted_keys()
     {
         QFETCH(QString, key);
-        QCOMPARE(drug_key_problem(key), QString());
+        QVERIFY(check_drug_key(key));
         QString error;
         QVERIFY2(read(with_rows("{\"key\": \"" + key.toUtf8() + "\"}"), &error), qPrintable(error));
     }

@@ -377,7 +377,7 @@ PythonCase lone_carriage_returns()
 PythonCase byte_order_marks()
 {
     const QByteArray bom = "\xEF\xBB\xBF";
-    const std::optional<RegimenDraft> draft
+    const Result<RegimenDraft, DraftRefusal> draft
         = read_draft_json(bom + "{\"kavenor_draft\": 1, \"title\": \"" + bom
             + "Схема\", \"comments_text\": "
               "\"\\ufeffКоментар\", \"info_text\": \""

@@ -113,11 +113,10 @@ QString text(const Json &value)
 
 RegimenDraft etoposide_draft_file()
 {
-    QString error;
-    const std::optional<RegimenDraft> draft
-        = read_draft_json(read_test_file(QStringLiteral("tool/drafts/etoposide.json")), &error);
+    const Result<RegimenDraft, DraftRefusal> draft
+        = read_draft_json(read_test_file(QStringLiteral("tool/drafts/etoposide.json")));
     if (!draft)
-        qFatal("etoposide draft unreadable: %s", qPrintable(error));
+        qFatal("etoposide draft unreadable: %s", qPrintable(draft.error().message));
     return *draft;
 }
 

@@ -110,10 +110,9 @@ bool App::load_draft_file(const QString &path)
         return false;
     }
     const QByteArray &data = *read;
-    DraftRefusal refusal;
-    std::optional<RegimenDraft> draft = read_draft_json(data, &refusal);
+    const Result<RegimenDraft, DraftRefusal> draft = read_draft_json(data);
     if (!draft) {
-        MessageBox::error(this, QStringLiteral("Помилка"), refusal_text(refusal));
+        MessageBox::error(this, QStringLiteral("Помилка"), refusal_text(draft.error()));
         return false;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
