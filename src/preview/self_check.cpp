@@ -22,9 +22,9 @@ SelfCheckResult self_check_result(const QString &module_text, const RunOutcome &
     switch (outcome.status) {
     case RunStatus::Done:
         // The host loads only a module that cuts into its four functions.
-        if (const QString problem = check_module_functions(module_text); !problem.isEmpty()) {
+        if (const Status cut = check_module_functions(module_text); !cut) {
             result.status = SelfCheckResult::Status::Failed;
-            result.text = problem;
+            result.text = cut.error();
         }
         break;
     case RunStatus::ModuleFailed:

@@ -12,11 +12,10 @@ ReviewSheet review_sheet(const RegimenDraft &draft, ReviewDoses doses, const QDa
     ReviewSheet sheet;
     sheet.draft = draft;
     sheet.findings = check_regimen(draft);
-    QString error;
-    if (const auto fingerprint = module_text_fingerprint(build_module_text(draft), &error))
+    if (const Result<QString> fingerprint = module_text_fingerprint(build_module_text(draft)))
         sheet.fingerprint = *fingerprint;
     else
-        sheet.fingerprint_problem = error;
+        sheet.fingerprint_problem = fingerprint.error();
     sheet.start = start;
     sheet.made = QDateTime::currentDateTime();
     sheet.version = program_version();

@@ -524,8 +524,8 @@ private slots:
         RegimenDraft draft = worked_draft();
         draft.comments_text = "a\ndef b():";
         const QString module = build_module_text(draft);
-        QCOMPARE(check_module_functions(module), QString());
-        QVERIFY(!check_module_functions(module + "def extra():\n    pass\n").isEmpty());
+        QVERIFY(check_module_functions(module));
+        QVERIFY(!check_module_functions(module + "def extra():\n    pass\n"));
     }
 };
 

@@ -200,8 +200,8 @@ void App::open_custom_index_editor()
         return;
     }
     CustomIndex index(folder);
-    if (const QString error = index.open(); !error.isEmpty()) {
-        MessageBox::error(this, ERROR_TITLE, error);
+    if (const Status opened = index.open(); !opened) {
+        MessageBox::error(this, ERROR_TITLE, opened.error());
         return;
     }
     if (!index.recovery_notice().isEmpty())
