@@ -125,10 +125,10 @@ int cmd_export(const QStringList &args)
     if (!line.is_set(QStringLiteral("no-self-check"))) {
         request.self_check = [&line](const BuiltModule &module) -> Status {
             const SelfCheckResult checked = run_self_check(module.text, module.lines);
-            if (checked.status == SelfCheckResult::Status::Failed)
+            if (checked.verdict == SelfCheckResult::Verdict::Failed)
                 return Failure {preview_text::self_check_failed(checked.text)};
             // Without python3 the export says so and goes on.
-            if (checked.status == SelfCheckResult::Status::Skipped)
+            if (checked.verdict == SelfCheckResult::Verdict::Skipped)
                 line.note(checked.text);
             return {};
         };

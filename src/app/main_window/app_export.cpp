@@ -123,13 +123,13 @@ void App::export_tarvo()
         const std::optional<SelfCheckResult> checked = self_check_in_window(this, module);
         if (!checked) // cancelled: the export stops without a word
             return Failure {QString()};
-        switch (checked->status) {
-        case SelfCheckResult::Status::Passed:
+        switch (checked->verdict) {
+        case SelfCheckResult::Verdict::Passed:
             break;
-        case SelfCheckResult::Status::Skipped:
+        case SelfCheckResult::Verdict::Skipped:
             self_check_note = checked->text;
             break;
-        case SelfCheckResult::Status::Failed:
+        case SelfCheckResult::Verdict::Failed:
             if (!MessageBox::question(this, QStringLiteral("Підтвердження"),
                     preview_text::self_check_failed(checked->text)
                         + QStringLiteral("\n\nЕкспортувати все одно?")))
