@@ -25,24 +25,23 @@ Status write_recovery(const RegimenDraft &draft, const QString &path)
     return {};
 }
 
-std::optional<Result<RegimenDraft>> read_recovery(const QString &path)
+Result<std::optional<RegimenDraft>> read_recovery(const QString &path)
 {
     if (!path_taken(path))
-        return std::nullopt;
+        return std::optional<RegimenDraft>();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Result<RegimenDraft>(Failure {
-            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + file.errorString()});
+        return Failure {
+            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + file.errorString()};
     const Result<QByteArray, ReadFailure> read = read_bounded(&file);
     if (!read)
-        return Result<RegimenDraft>(Failure {
-            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + read.error().message()});
+        return Failure {
+            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + read.error().message()};
     // Our own file: keys are taken as they were written, whatever they are.
     Result<RegimenDraft, DraftRefusal> draft = read_draft_json(*read, DraftKeys::Keep);
     if (!draft)
-        return Result<RegimenDraft>(
-            Failure {QStringLiteral("Файл відновлення пошкоджено:\n") + draft.error().message});
-    return Result<RegimenDraft>(std::move(draft).value());
+        return Failure {QStringLiteral("Файл відновлення пошкоджено:\n") + draft.error().message};
+    return std::optional<RegimenDraft>(std::move(draft).value());
 }
 
 bool remove_recovery(const QString &path)

@@ -409,7 +409,8 @@ private slots:
             QFileInfo(settings_path())
                 .absoluteDir()
                 .filePath(QStringLiteral(".regimen_builder.recovery.kavenor.json")));
-        QVERIFY(!read_recovery().has_value());
+        const Result<std::optional<RegimenDraft>> none = read_recovery();
+        QVERIFY(none && !*none);
 
         RegimenDraft draft;
         draft.title = QStringLiteral("Схема");
@@ -427,7 +428,7 @@ private slots:
         QVERIFY(write_recovery(draft).ok());
 
         const auto read = read_recovery();
-        QVERIFY(read.has_value() && read->ok());
+        QVERIFY(read.ok() && read->has_value());
         const RegimenDraft &back = **read;
         QCOMPARE(back.title, draft.title);
         QCOMPARE(back.days_num, draft.days_num);
@@ -447,8 +448,8 @@ private slots:
             file.write("{not json");
         }
         const auto broken = read_recovery();
-        QVERIFY(broken.has_value() && !broken->ok());
-        QVERIFY(broken->error().startsWith(QStringLiteral("Файл відновлення пошкоджено:")));
+        QVERIFY(!broken.ok());
+        QVERIFY(broken.error().startsWith(QStringLiteral("Файл відновлення пошкоджено:")));
 
         QVERIFY(remove_recovery());
         QVERIFY(!QFile::exists(recovery_path()));
