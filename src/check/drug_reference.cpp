@@ -271,9 +271,9 @@ QString dose_basis_name(DoseBasis basis)
     switch (basis) {
     case DoseBasis::Flat:
         return QStringLiteral("flat");
-    case DoseBasis::PerM2:
+    case DoseBasis::PerSquareMetre:
         return QStringLiteral("m2");
-    case DoseBasis::PerKg:
+    case DoseBasis::PerKilogram:
         return QStringLiteral("kg");
     case DoseBasis::Auc:
         return QStringLiteral("auc");
@@ -284,7 +284,7 @@ QString dose_basis_name(DoseBasis basis)
 std::optional<DoseBasis> dose_basis_from_name(QStringView name)
 {
     for (const DoseBasis basis :
-        {DoseBasis::Flat, DoseBasis::PerM2, DoseBasis::PerKg, DoseBasis::Auc}) {
+        {DoseBasis::Flat, DoseBasis::PerSquareMetre, DoseBasis::PerKilogram, DoseBasis::Auc}) {
         if (name == dose_basis_name(basis))
             return basis;
     }
@@ -359,15 +359,12 @@ Result<Json> read_drug_reference_file(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Failure {failed + file.errorString()};
-    const BoundedRead read = read_bounded(&file);
-    if (read.too_large)
-        return Failure {failed + input_too_large_text()};
-    if (!read.error.isEmpty())
-        return Failure {failed + read.error};
-    QString error;
-    const std::optional<Json> document = parse_json(read.data, &error);
+    const Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read)
+        return Failure {failed + read.error().message()};
+    const Result<Json> document = parse_json(*read);
     if (!document)
-        return Failure {failed + error};
+        return Failure {failed + document.error()};
     const auto drugs = document->is_object() ? document->find("drugs") : document->end();
     if (!document->is_object() || drugs == document->end() || !drugs->is_array())
         return Failure {failed + QStringLiteral("немає списку препаратів (drugs).")};

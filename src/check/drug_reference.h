@@ -6,6 +6,7 @@
 // adds or overrides entries in its settings (member "drug_reference").
 #pragma once
 
+#include "generate/dose_unit.h"
 #include "text/json.h"
 #include "text/result.h"
 
@@ -41,10 +42,7 @@ inline constexpr char16_t CLINIC_SOURCE[] = u"Налаштування клін�
 inline constexpr double DOSE_LOW_MARGIN = 0.6;
 inline constexpr double DOSE_HIGH_MARGIN = 1.15;
 
-// What a dose is given per: "flat" (the amount itself), "m2" (per m² of body
-// surface), "kg" (per kg of body weight), "auc" (a target AUC, carboplatin).
-enum class DoseBasis { Flat, PerM2, PerKg, Auc };
-
+// The reference names what a dose is given per (DoseBasis, dose_unit.h) as
 // "flat", "m2", "kg", "auc".
 QString dose_basis_name(DoseBasis basis);
 std::optional<DoseBasis> dose_basis_from_name(QStringView name);
@@ -75,7 +73,7 @@ struct DoseRange
 // levels are usual, warning is the lower.
 struct LifetimeLimit
 {
-    DoseBasis basis = DoseBasis::PerM2;
+    DoseBasis basis = DoseBasis::PerSquareMetre;
     std::optional<SourcedNumber> warning;
     std::optional<SourcedNumber> error;
 };

@@ -149,9 +149,9 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
         const QString &key = draft.rows[i][ColKey];
         const QString where = quoted(at("rows", i) + QStringLiteral("key"));
         if (given[i]) {
-            const QString problem = drug_key_problem(key);
-            if (!problem.isEmpty())
-                refuse(QStringLiteral("%1: ключ %2 %3.").arg(where, quoted_value(key), problem));
+            if (const Status usable = check_drug_key(key); !usable)
+                refuse(QStringLiteral("%1: ключ %2 %3.")
+                           .arg(where, quoted_value(key), usable.error()));
         }
         const auto seen = first_row.constFind(key);
         if (seen != first_row.constEnd())
@@ -352,7 +352,7 @@ bool is_python_keyword(const QString &word)
     return keywords.contains(word);
 }
 
-QString drug_key_problem(const QString &key)
+Status check_drug_key(const QString &key)
 {
     bool identifier = !key.isEmpty();
     for (qsizetype i = 0; identifier && i < key.size(); ++i) {
@@ -362,44 +362,28 @@ QString drug_key_problem(const QString &key)
         identifier = letter || (digit && i > 0);
     }
     if (!identifier)
-        return QStringLiteral("не є ідентифікатором вигляду [A-Za-z_][A-Za-z0-9_]*");
+        return Failure {QStringLiteral("не є ідентифікатором вигляду [A-Za-z_][A-Za-z0-9_]*")};
     if (is_python_keyword(key))
-        return QStringLiteral("є ключовим словом Python");
+        return Failure {QStringLiteral("є ключовим словом Python")};
     if (module_own_names().contains(key))
-        return QStringLiteral("є назвою, яку вживає сам модуль протоколу");
+        return Failure {QStringLiteral("є назвою, яку вживає сам модуль протоколу")};
     // The protocol skeleton numbers a day's lines by replacing "{num}", so a
     // placeholder {num} of a fixed drug would print the line number.
     if (key == u"num")
-        return QStringLiteral("є міткою номера рядка в каркасі протоколу");
-    return QString();
+        return Failure {QStringLiteral("є міткою номера рядка в каркасі протоколу")};
+    return {};
 }
 
-std::optional<RegimenDraft> read_draft_json(
-    const QByteArray &data, DraftRefusal *refusal, DraftKeys keys)
+Result<RegimenDraft, DraftRefusal> read_draft_json(const QByteArray &data, DraftKeys keys)
 {
-    QString reason;
-    const std::optional<Json> root = parse_json(data, &reason);
-    if (!root) {
-        if (refusal)
-            *refusal = {QStringLiteral("Вміст файлу не є коректним JSON.\n") + reason, false};
-        return std::nullopt;
-    }
+    const Result<Json> root = parse_json(data);
+    if (!root)
+        return DraftRefusal {QStringLiteral("Вміст файлу не є коректним JSON.\n") + root.error()};
     try {
         return read_draft(*root, keys);
     } catch (const DraftError &e) {
-        if (refusal)
-            *refusal = e.refusal;
-        return std::nullopt;
+        return e.refusal;
     }
-}
-
-std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error, DraftKeys keys)
-{
-    DraftRefusal refusal;
-    std::optional<RegimenDraft> draft = read_draft_json(data, &refusal, keys);
-    if (!draft && error)
-        *error = refusal.message;
-    return draft;
 }
 
 QByteArray draft_to_json(const RegimenDraft &draft)

@@ -89,8 +89,10 @@ QByteArray request_json(const RunRequest &request)
     // surrogate) is written with replacement characters instead.
     QByteArray out
         = QByteArray::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
-    std::optional<QByteArray> map_json = function_map_json(request.functions);
-    if (!map_json) {
+    QByteArray map_json;
+    if (const Result<QByteArray> written = function_map_json(request.functions)) {
+        map_json = *written;
+    } else {
         Json functions = Json::object();
         for (const auto &[name, text] : request.functions)
             functions[ustr(name)] = ustr(text);
@@ -98,7 +100,7 @@ QByteArray request_json(const RunRequest &request)
             functions.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
     // {"functions": {...}, and the other members
-    return QByteArray("{\"functions\": ") + *map_json + ", " + out.mid(1);
+    return QByteArray("{\"functions\": ") + map_json + ", " + out.mid(1);
 }
 
 QString ModuleFailure::describe() const

@@ -657,7 +657,7 @@ void write_doses(Writer &out, const ReviewSheet &sheet)
     out.heading(QStringLiteral("Дози"));
     out.paragraph(review_text::doses_notice(), char_format(BODY_POINTS, true));
     const ReviewDoses &doses = sheet.doses;
-    if (doses.status != ReviewDoses::Status::Done) {
+    if (doses.state != ReviewDoses::State::Done) {
         out.paragraph(lines_kept(review_text::doses_unavailable(doses)),
             char_format(BODY_POINTS, true, ERROR_TEXT), 4);
         return;
@@ -695,7 +695,7 @@ void write_preview(Writer &out, const ReviewSheet &sheet)
 {
     out.heading(QStringLiteral("Надрукований протокол для зразкового пацієнта"));
     const ReviewDoses &doses = sheet.doses;
-    if (doses.status != ReviewDoses::Status::Done) {
+    if (doses.state != ReviewDoses::State::Done) {
         out.paragraph(
             review_text::preview_unavailable(doses), char_format(BODY_POINTS, true, ERROR_TEXT));
         return;

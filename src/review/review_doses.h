@@ -34,14 +34,14 @@ struct PatientDoses
 
 struct ReviewDoses
 {
-    enum class Status {
+    enum class State {
         NotRun, // nobody ran the module
         Done,
         NoPython, // python3 is not on the PATH
         NoHost, // the stand-in of the host is not installed
         ModuleFailed, // failure says how
     };
-    Status status = Status::NotRun;
+    State state = State::NotRun;
     QString failure; // for ModuleFailed: the function, the error, the line
     std::vector<PatientDoses> patients; // the sample patient first
     QString preview; // the printed protocol for the sample patient

@@ -63,7 +63,7 @@ void keep_paragraphs_on_one_page(QTextDocument *document, qreal page_height)
 
 } // namespace
 
-QString paint_document_pages(
+Status paint_document_pages(
     QTextDocument *document, QPagedPaintDevice *device, const PageFooter &footer)
 {
     const QRect paint = device->pageLayout().paintRectPixels(device->logicalDpiY());
@@ -73,7 +73,7 @@ QString paint_document_pages(
     const qreal footer_height = metrics.height() * 2;
     const QSizeF body(paint.width(), paint.height() - footer_height);
     if (body.width() <= 0 || body.height() <= 0)
-        return QStringLiteral("сторінка замала для аркуша");
+        return Failure {QStringLiteral("сторінка замала для аркуша")};
 
     // Laid out in the device's own units, so fonts, borders and page breaks
     // are those of the paper and not of a screen.
@@ -84,11 +84,11 @@ QString paint_document_pages(
 
     QPainter painter;
     if (!painter.begin(device))
-        return QStringLiteral("не вдалося почати друк сторінки");
+        return Failure {QStringLiteral("не вдалося почати друк сторінки")};
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device->newPage()) {
             painter.end();
-            return QStringLiteral("не вдалося почати сторінку %1").arg(page + 1);
+            return Failure {QStringLiteral("не вдалося почати сторінку %1").arg(page + 1)};
         }
         const QRectF view(0, page * body.height(), body.width(), body.height());
         painter.save();
@@ -111,8 +111,8 @@ QString paint_document_pages(
             Qt::AlignRight | Qt::AlignBottom, text);
     }
     if (!painter.end())
-        return QStringLiteral("не вдалося завершити друк");
-    return QString();
+        return Failure {QStringLiteral("не вдалося завершити друк")};
+    return {};
 }
 
 QPageLayout review_page_layout()
@@ -121,44 +121,40 @@ QPageLayout review_page_layout()
         QPageLayout::Millimeter);
 }
 
-QString paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device)
+Status paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device)
 {
     const std::unique_ptr<QTextDocument> document = review_document(sheet);
     return paint_document_pages(document.get(), device,
         [&sheet](int page, int pages) { return review_footer(sheet, page, pages); });
 }
 
-std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error)
+Result<QByteArray> review_pdf(const ReviewSheet &sheet)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QString problem;
+    Status painted;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(PDF_RESOLUTION);
         writer.setPageLayout(review_page_layout());
         writer.setTitle(review_document_title(sheet));
         writer.setCreator(sheet.version);
-        problem = paint_review(sheet, &writer);
+        painted = paint_review(sheet, &writer);
     }
-    if (problem.isEmpty() && !buffer.data().startsWith("%PDF"))
-        problem = QStringLiteral("не вдалося записати PDF");
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return std::nullopt;
-    }
+    if (!painted)
+        return Failure {painted.error()};
+    if (!buffer.data().startsWith("%PDF"))
+        return Failure {QStringLiteral("не вдалося записати PDF")};
     return buffer.data();
 }
 
-QString write_review_pdf(const ReviewSheet &sheet, const QString &path)
+Status write_review_pdf(const ReviewSheet &sheet, const QString &path)
 {
-    if (QString refusal = output_refusal(path); !refusal.isEmpty())
-        return refusal;
-    QString error;
-    const std::optional<QByteArray> pdf = review_pdf(sheet, &error);
+    if (Status allowed = check_output_path(path); !allowed)
+        return allowed;
+    const Result<QByteArray> pdf = review_pdf(sheet);
     if (!pdf)
-        return error;
+        return Failure {pdf.error()};
     return save_to_output_file(path, *pdf);
 }
 

@@ -35,13 +35,13 @@ ReviewDoses review_doses(
     ReviewDoses doses;
     switch (outcome.status) {
     case RunStatus::NoPython:
-        doses.status = ReviewDoses::Status::NoPython;
+        doses.state = ReviewDoses::State::NoPython;
         return doses;
     case RunStatus::NoHost:
-        doses.status = ReviewDoses::Status::NoHost;
+        doses.state = ReviewDoses::State::NoHost;
         return doses;
     case RunStatus::ModuleFailed:
-        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.state = ReviewDoses::State::ModuleFailed;
         doses.failure = outcome.failure.describe();
         return doses;
     case RunStatus::Done:
@@ -51,11 +51,11 @@ ReviewDoses review_doses(
     // the module for all of them: that is a failure, never a shorter sheet.
     if (!outcome.results.is_array()
         || outcome.results.size() != std::size_t(request.patients.size())) {
-        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.state = ReviewDoses::State::ModuleFailed;
         doses.failure = QStringLiteral("виконавець модуля не дав результату для кожного пацієнта");
         return doses;
     }
-    doses.status = ReviewDoses::Status::Done;
+    doses.state = ReviewDoses::State::Done;
     for (qsizetype i = 0; i < request.patients.size(); ++i) {
         const ReferencePatient &patient = request.patients[i];
         doses.patients.push_back(patient_doses(draft, patient.label,
@@ -88,7 +88,7 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
     run.start = sample.start;
     // A protocol box that holds code is never run: the sheet says why.
     if (const std::optional<Finding> refusal = protocol_refusal(draft)) {
-        run.doses.status = ReviewDoses::Status::ModuleFailed;
+        run.doses.state = ReviewDoses::State::ModuleFailed;
         run.doses.failure = refusal->message;
         return run;
     }
@@ -97,14 +97,14 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
     return run;
 }
 
-std::optional<ReviewRun> run_for_review(
-    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file, QString *error)
+Result<ReviewRun> run_for_review(
+    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file)
 {
     Patient sample = sample_patient();
     if (patient_file) {
-        std::optional<Patient> read = read_patient_json(*patient_file, sample, error);
+        const Result<Patient> read = read_patient_json(*patient_file, sample);
         if (!read)
-            return std::nullopt;
+            return Failure {read.error()};
         sample = *read;
     }
     return run_for_review(draft, sample);

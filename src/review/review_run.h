@@ -8,6 +8,7 @@
 #include "preview/module_run.h"
 #include "preview/patient.h"
 #include "review/review_doses.h"
+#include "text/result.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -48,10 +49,10 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample);
 
 // The same with the sample patient from the bytes of a patient file when
 // given (members it lacks take the preview's sample patient's values), else
-// the preview's sample patient. Nothing, with the reason in *error, when the
-// patient file is refused.
-std::optional<ReviewRun> run_for_review(
-    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file, QString *error);
+// the preview's sample patient. Refused, with the reason, when the patient
+// file is.
+Result<ReviewRun> run_for_review(
+    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file);
 
 // The sample patient of the settings: the member "sample_patient" when it is
 // a usable patient object (members it lacks take the defaults), else the

@@ -125,10 +125,9 @@ int cmd_preview(const QStringList &args)
         const Result<QByteArray> data = read_input(*patient_path);
         if (!data)
             return line.fail(data.error());
-        QString error;
-        const std::optional<Patient> read = read_patient_json(*data, patient, &error);
+        const Result<Patient> read = read_patient_json(*data, patient);
         if (!read)
-            return line.fail(input_name(*patient_path) + QStringLiteral(": ") + error);
+            return line.fail(input_name(*patient_path) + QStringLiteral(": ") + read.error());
         patient = *read;
     }
 
@@ -193,14 +192,14 @@ int cmd_selfcheck(const QStringList &args)
     }
     if (const QString note = preview_text::isolation_note(result.outcome); !note.isEmpty())
         line.say(note);
-    switch (result.status) {
-    case SelfCheckResult::Status::Passed:
+    switch (result.verdict) {
+    case SelfCheckResult::Verdict::Passed:
         write_stdout(preview_text::self_check_passed().toUtf8() + '\n');
         return EXIT_DONE;
-    case SelfCheckResult::Status::Failed:
+    case SelfCheckResult::Verdict::Failed:
         line.say(preview_text::self_check_failed(result.text));
         return EXIT_FOUND;
-    case SelfCheckResult::Status::Skipped:
+    case SelfCheckResult::Verdict::Skipped:
         line.say(result.text);
         return EXIT_NO_PYTHON;
     }

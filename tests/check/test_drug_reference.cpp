@@ -121,14 +121,14 @@ private slots:
 
         const ReferenceDrug &doxorubicin = drug(QStringLiteral("Доксорубіцин"));
         QVERIFY(doxorubicin.lifetime);
-        QCOMPARE(doxorubicin.lifetime->basis, DoseBasis::PerM2);
+        QCOMPARE(doxorubicin.lifetime->basis, DoseBasis::PerSquareMetre);
         QVERIFY(doxorubicin.lifetime->warning && doxorubicin.lifetime->error);
         QCOMPARE(doxorubicin.lifetime->warning->value, 450.0);
         QCOMPARE(doxorubicin.lifetime->error->value, 550.0);
 
         const ReferenceDrug &epirubicin = drug(QStringLiteral("Епірубіцин"));
         QVERIFY(epirubicin.lifetime && epirubicin.lifetime->error);
-        QCOMPARE(epirubicin.lifetime->basis, DoseBasis::PerM2);
+        QCOMPARE(epirubicin.lifetime->basis, DoseBasis::PerSquareMetre);
         QCOMPARE(epirubicin.lifetime->error->value, 900.0);
 
         const ReferenceDrug &bleomycin = drug(QStringLiteral("Блеоміцин"));
@@ -531,9 +531,9 @@ private slots:
         QCOMPARE(vincristine->max_single->source, QString::fromUtf16(CLINIC_SOURCE));
         QVERIFY(vincristine->note.isEmpty());
         QCOMPARE(vincristine->unit, QStringLiteral("мг"));
-        QVERIFY(vincristine->dose_range(DoseBasis::PerM2));
-        QCOMPARE(vincristine->dose_range(DoseBasis::PerM2)->usual_high.value,
-            drug(QStringLiteral("Вінкристин")).dose_range(DoseBasis::PerM2)->usual_high.value);
+        QVERIFY(vincristine->dose_range(DoseBasis::PerSquareMetre));
+        QCOMPARE(vincristine->dose_range(DoseBasis::PerSquareMetre)->usual_high.value,
+            drug(QStringLiteral("Вінкристин")).dose_range(DoseBasis::PerSquareMetre)->usual_high.value);
 
         // A drug the shipped file lacks is added; its null member is dropped.
         const ReferenceDrug *added = reference->match_drug_name(QStringLiteral("Йонделіс"));

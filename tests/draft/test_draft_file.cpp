@@ -18,7 +18,13 @@ namespace {
 
 std::optional<RegimenDraft> read(const QByteArray &json, QString *error = nullptr)
 {
-    return read_draft_json(json, error);
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(json);
+    if (!draft) {
+        if (error)
+            *error = draft.error().message;
+        return std::nullopt;
+    }
+    return std::move(draft).value();
 }
 
 // A draft file holding only the given rows (JSON texts of row objects).
@@ -333,10 +339,10 @@ private slots:
         const QString not_json = QStringLiteral("Вміст файлу не є коректним JSON.\n");
         QCOMPARE(error.count(u'\n'), error.startsWith(not_json) ? 1 : 0);
         QVERIFY2(error.size() < 400, qPrintable(error.left(400)));
-        DraftRefusal refusal;
-        QVERIFY(!read_draft_json(json, &refusal));
-        QCOMPARE(refusal.message, error);
-        QVERIFY(!refusal.newer_version);
+        const Result<RegimenDraft, DraftRefusal> refused = read_draft_json(json);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().message, error);
+        QVERIFY(!refused.error().newer_version);
     }
 
     // A draft of a later Kavenor is sound, only not ours to read: the reader
@@ -357,10 +363,10 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QString, version);
         for (const DraftKeys keys : {DraftKeys::Refuse, DraftKeys::Keep}) {
-            DraftRefusal refusal;
-            QVERIFY(!read_draft_json(json, &refusal, keys));
-            QVERIFY(refusal.newer_version);
-            QCOMPARE(refusal.message,
+            const Result<RegimenDraft, DraftRefusal> refused = read_draft_json(json, keys);
+            QVERIFY(!refused);
+            QVERIFY(refused.error().newer_version);
+            QCOMPARE(refused.error().message,
                 "Чернетку створено новішою версією Kavenor, ця версія не може її відкрити.\n"
                 "Версія чернетки: "
                     + version + "; ця версія Kavenor читає версію 1.");
@@ -415,14 +421,13 @@ private slots:
             "сам модуль протоколу", "міткою номера рядка", "повторює ключ", "збігається з назвою"};
         const bool about_keys = std::any_of(std::begin(KEY_REASONS), std::end(KEY_REASONS),
             [&](const char *key_reason) { return reason.contains(QString::fromUtf8(key_reason)); });
-        QString error;
-        const std::optional<RegimenDraft> draft = read_draft_json(json, &error, DraftKeys::Keep);
+        const Result<RegimenDraft, DraftRefusal> draft = read_draft_json(json, DraftKeys::Keep);
         if (!about_keys) {
             QVERIFY(!draft);
-            QVERIFY2(error.contains(reason), qPrintable(error));
+            QVERIFY2(draft.error().message.contains(reason), qPrintable(draft.error().message));
             return;
         }
-        QVERIFY2(draft, qPrintable(error));
+        QVERIFY2(draft, qPrintable(draft ? QString() : draft.error().message));
         const Json rows = Json::parse(json.constBegin(), json.constEnd())["rows"];
         QCOMPARE(draft->rows.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -446,7 +451,8 @@ private slots:
             QFileInfo(settings_path())
                 .absoluteDir()
                 .filePath(QStringLiteral(".regimen_builder.recovery.kavenor.json")));
-        QVERIFY(!read_recovery().has_value());
+        const Result<std::optional<RegimenDraft>> none = read_recovery();
+        QVERIFY(none && !*none);
 
         RegimenDraft draft;
         draft.title = QStringLiteral("Схема");
@@ -464,7 +470,7 @@ private slots:
         QVERIFY(write_recovery(draft).ok());
 
         const auto read = read_recovery();
-        QVERIFY(read.has_value() && read->ok());
+        QVERIFY(read.ok() && read->has_value());
         const RegimenDraft &back = **read;
         QCOMPARE(back.title, draft.title);
         QCOMPARE(back.days_num, draft.days_num);
@@ -484,8 +490,8 @@ private slots:
             file.write("{not json");
         }
         const auto broken = read_recovery();
-        QVERIFY(broken.has_value() && !broken->ok());
-        QVERIFY(broken->error().startsWith(QStringLiteral("Файл відновлення пошкоджено:")));
+        QVERIFY(!broken.ok());
+        QVERIFY(broken.error().startsWith(QStringLiteral("Файл відновлення пошкоджено:")));
 
         QVERIFY(remove_recovery());
         QVERIFY(!QFile::exists(recovery_path()));
@@ -535,7 +541,7 @@ private slots:
     void accepted_keys()
     {
         QFETCH(QString, key);
-        QCOMPARE(drug_key_problem(key), QString());
+        QVERIFY(check_drug_key(key));
         QString error;
         QVERIFY2(read(with_rows("{\"key\": \"" + key.toUtf8() + "\"}"), &error), qPrintable(error));
     }

@@ -415,7 +415,7 @@ PythonCase lone_carriage_returns()
 PythonCase byte_order_marks()
 {
     const QByteArray bom = "\xEF\xBB\xBF";
-    const std::optional<RegimenDraft> draft
+    const Result<RegimenDraft, DraftRefusal> draft
         = read_draft_json(bom + "{\"kavenor_draft\": 1, \"title\": \"" + bom
             + "Схема\", \"comments_text\": "
               "\"\\ufeffКоментар\", \"info_text\": \""
@@ -563,8 +563,8 @@ private slots:
         RegimenDraft draft = worked_draft();
         draft.comments_text = "a\ndef b():";
         const QString module = build_module_text(draft);
-        QCOMPARE(check_module_functions(module), QString());
-        QVERIFY(!check_module_functions(module + "def extra():\n    pass\n").isEmpty());
+        QVERIFY(check_module_functions(module));
+        QVERIFY(!check_module_functions(module + "def extra():\n    pass\n"));
     }
 };
 

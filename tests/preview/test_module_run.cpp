@@ -113,11 +113,10 @@ QString text(const Json &value)
 
 RegimenDraft etoposide_draft_file()
 {
-    QString error;
-    const std::optional<RegimenDraft> draft
-        = read_draft_json(read_test_file(QStringLiteral("tool/drafts/etoposide.json")), &error);
+    const Result<RegimenDraft, DraftRefusal> draft
+        = read_draft_json(read_test_file(QStringLiteral("tool/drafts/etoposide.json")));
     if (!draft)
-        qFatal("etoposide draft unreadable: %s", qPrintable(error));
+        qFatal("etoposide draft unreadable: %s", qPrintable(draft.error().message));
     return *draft;
 }
 
@@ -378,7 +377,7 @@ private slots:
     void self_check_passes_a_sound_module()
     {
         const SelfCheckResult result = run_self_check(etoposide_draft_file());
-        QCOMPARE(result.status, SelfCheckResult::Status::Passed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Passed);
         QVERIFY(result.text.isEmpty());
     }
 
@@ -388,7 +387,7 @@ private slots:
         const RegimenDraft draft = broken_bracket_draft();
         QCOMPARE(line_of(draft.proto_text, "[str([f"), 12);
         const SelfCheckResult result = run_self_check(draft);
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QVERIFY2(result.text.startsWith(QStringLiteral("Поле протоколу не прочитати (рядок 12, ")),
             qPrintable(result.text));
     }
@@ -404,7 +403,7 @@ private slots:
             module.text.replace(QStringLiteral("str('BOOM')"),
                 QStringLiteral("str(1 / (patient_weight - %1))").arg(reference.patient.weight));
             const SelfCheckResult result = run_self_check(module.text, module.lines);
-            QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+            QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
             QCOMPARE(result.outcome.failure.patient, reference.label);
         }
     }
@@ -437,7 +436,7 @@ private slots:
         QVERIFY(module.contains(from));
         module.replace(from, to);
         const SelfCheckResult result = run_self_check(module);
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QCOMPARE(result.outcome.failure.type, QStringLiteral("ShapeError"));
         QCOMPARE(result.outcome.failure.function, function);
     }
@@ -507,7 +506,7 @@ private slots:
         const QString module = payload_module(payload);
         const SelfCheckResult result
             = self_check_result(module, run_walled(self_check_request(module), walled));
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QVERIFY(!result.text.isEmpty());
         if (!type.isEmpty()) {
             QCOMPARE(result.outcome.failure.type, type);
@@ -725,7 +724,7 @@ private slots:
         QString module = build_module_text(etoposide_draft_file());
         module.replace(QStringLiteral("[str(f\"День 1."), QStringLiteral("[str([f\"День 1."));
         const SelfCheckResult result = run_self_check(module);
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QCOMPARE(result.outcome.failure.type, QStringLiteral("SyntaxError"));
     }
 
@@ -743,7 +742,7 @@ private slots:
         QSignalSpy spy(&runner, &PreviewRunner::finished);
         runner.start(request);
         qputenv("PATH", path);
-        QCOMPARE(result.status, SelfCheckResult::Status::Skipped);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Skipped);
         QCOMPARE(result.text, QStringLiteral("Самоперевірку пропущено: не знайдено python3"));
         QVERIFY(spy.isEmpty()); // reported only once back in the event loop
         QVERIFY(spy.wait());

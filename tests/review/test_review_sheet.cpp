@@ -44,7 +44,7 @@ RegimenDraft clean_draft()
 ReviewDoses worked_doses()
 {
     ReviewDoses doses;
-    doses.status = ReviewDoses::Status::Done;
+    doses.state = ReviewDoses::State::Done;
     doses.patients.push_back({review_text::sample_patient(), "70 кг, 170 см", "1.82 м²",
         {{"Дексаметазон", "8 мг", "8 мг", "", "", true},
             {"Етопозид", "100 мг/кв.м.", "180 мг", "540 мг", "441 мл", false}}});
@@ -65,12 +65,12 @@ struct ReadBack
 
 ReadBack read_back(const ReviewSheet &sheet, PdfTextOrder order = PdfTextOrder::Layout)
 {
-    QString error;
-    const std::optional<QByteArray> pdf = review_pdf(sheet, &error);
+    const Result<QByteArray> pdf = review_pdf(sheet);
     if (!pdf) {
-        qWarning("review_pdf: %s", qPrintable(error));
+        qWarning("review_pdf: %s", qPrintable(pdf.error()));
         return {};
     }
+    QString error;
     ReadBack back;
     back.pages = pdf_pages(*pdf, &error, order);
     if (back.pages.isEmpty())
@@ -315,7 +315,7 @@ private slots:
         Patient patient = sample_patient();
         patient.start = QDate(2025, 3, 3);
         const ReviewRun run = run_for_review(draft, patient);
-        QCOMPARE(run.doses.status, ReviewDoses::Status::Done);
+        QCOMPARE(run.doses.state, ReviewDoses::State::Done);
         QCOMPARE(run.start, QDate(2025, 3, 3));
         QCOMPARE(run.doses.patients.size(), std::size_t(reference_patients().size() + 1));
         const PatientDoses &sample = run.doses.patients.front();
@@ -371,7 +371,7 @@ private slots:
         draft.proto_text.replace(
             QStringLiteral("[str(f\"День 1."), QStringLiteral("[str([f\"День 1."));
         const ReviewRun run = run_for_review(draft, sample_patient());
-        QCOMPARE(run.doses.status, ReviewDoses::Status::ModuleFailed);
+        QCOMPARE(run.doses.state, ReviewDoses::State::ModuleFailed);
         QVERIFY(!run.doses.failure.isEmpty());
         QVERIFY(run.doses.patients.empty());
     }
@@ -379,7 +379,7 @@ private slots:
     void without_python_the_sheet_says_so()
     {
         ReviewDoses doses;
-        doses.status = ReviewDoses::Status::NoPython;
+        doses.state = ReviewDoses::State::NoPython;
         const ReadBack back = read_back(review_sheet(clean_draft(), doses, QDate(2025, 3, 3)));
         QVERIFY2(
             back.text.contains("Дози не пораховано: не знайдено python3"), qPrintable(back.text));
@@ -393,7 +393,7 @@ private slots:
     void module_failure_is_told_in_place_of_the_doses()
     {
         ReviewDoses doses;
-        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.state = ReviewDoses::State::ModuleFailed;
         doses.failure = "create(): NameError: name 'x' is not defined";
         const ReadBack back = read_back(review_sheet(clean_draft(), doses, QDate(2025, 3, 3)));
         QVERIFY2(back.text.contains("Дози не пораховано: модуль не виконався. create(): NameError: "
@@ -757,7 +757,7 @@ private slots:
         QTemporaryDir dir;
         const ReviewSheet sheet = review_sheet(clean_draft(), worked_doses(), QDate(2025, 3, 3));
         const QString path = dir.filePath("sub/sheet.pdf");
-        QCOMPARE(write_review_pdf(sheet, path), QString());
+        QVERIFY(write_review_pdf(sheet, path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("%PDF-"));
@@ -765,7 +765,7 @@ private slots:
             QStringList {"sheet.pdf"});
         // A folder in the way: the error, and the folder as it was.
         QVERIFY(QDir().mkpath(dir.filePath("taken")));
-        QVERIFY(!write_review_pdf(sheet, dir.filePath("taken")).isEmpty());
+        QVERIFY(!write_review_pdf(sheet, dir.filePath("taken")));
         QVERIFY(QFileInfo(dir.filePath("taken")).isDir());
     }
 };

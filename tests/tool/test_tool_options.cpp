@@ -162,6 +162,7 @@ private slots:
         const QString fingerprint = QStringLiteral("kavenor-tool export: Відбиток модуля: ")
             + kavenor::module_text_fingerprint(
                 kavenor::build_module_text(*kavenor::read_draft_json(DRAFT)))
+                  .to_optional()
                   .value_or("?")
             + u'\n';
         QTest::newRow("dosing - reads standard input")

@@ -52,10 +52,10 @@ bool App::save_draft()
         return false;
     if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
         path += DRAFT_SUFFIX;
-    const QString error = save_to_output_file(path, draft_to_json(current_draft()));
-    if (!error.isEmpty()) {
+    const Status saved = save_to_output_file(path, draft_to_json(current_draft()));
+    if (!saved) {
         MessageBox::error(this, QStringLiteral("Помилка"),
-            QStringLiteral("Не вдалося зберегти чернетку:\n") + error);
+            QStringLiteral("Не вдалося зберегти чернетку:\n") + saved.error());
         return false;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
@@ -101,18 +101,18 @@ bool App::load_draft_file(const QString &path)
             QStringLiteral("Не вдалося відкрити чернетку:\n") + file.errorString());
         return false;
     }
-    const BoundedRead read = read_bounded(&file);
-    if (!read.ok()) {
+    const Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read) {
         MessageBox::error(this, QStringLiteral("Помилка"),
-            read.too_large ? input_too_large_text()
-                           : QStringLiteral("Не вдалося відкрити чернетку:\n") + read.error);
+            read.error().too_large
+                ? input_too_large_text()
+                : QStringLiteral("Не вдалося відкрити чернетку:\n") + read.error().device_error);
         return false;
     }
-    const QByteArray &data = read.data;
-    DraftRefusal refusal;
-    std::optional<RegimenDraft> draft = read_draft_json(data, &refusal);
+    const QByteArray &data = *read;
+    const Result<RegimenDraft, DraftRefusal> draft = read_draft_json(data);
     if (!draft) {
-        MessageBox::error(this, QStringLiteral("Помилка"), refusal_text(refusal));
+        MessageBox::error(this, QStringLiteral("Помилка"), refusal_text(draft.error()));
         return false;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
@@ -206,13 +206,13 @@ void App::write_recovery_now()
 
 void App::offer_recovery()
 {
-    const std::optional<Result<RegimenDraft>> found = read_recovery();
-    if (!found)
-        return;
-    if (!*found) {
-        MessageBox::warning(this, QStringLiteral("Попередження"), found->error());
+    const Result<std::optional<RegimenDraft>> found = read_recovery();
+    if (!found) {
+        MessageBox::warning(this, QStringLiteral("Попередження"), found.error());
         return;
     }
+    if (!*found)
+        return;
     if (!MessageBox::question(this, QStringLiteral("Підтвердження"), RECOVER_QUESTION)) {
         (void)remove_recovery();
         return;

@@ -58,14 +58,14 @@ void App::save_review_sheet()
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    QString error;
+    Status written;
     {
         const BusyCursor busy;
-        error = write_review_pdf(compose_review_sheet(), path);
+        written = write_review_pdf(compose_review_sheet(), path);
     }
-    if (!error.isEmpty()) {
-        MessageBox::error(
-            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти аркуш перевірки:\n") + error);
+    if (!written) {
+        MessageBox::error(this, ERROR_TITLE,
+            QStringLiteral("Не вдалося зберегти аркуш перевірки:\n") + written.error());
         return;
     }
     MessageBox::information(this, QStringLiteral("OK"),
@@ -79,16 +79,16 @@ void App::print_review_sheet()
     printer.setDocName(review_text::sheet_title());
     if (!MessageBox::print_dialog(this, QStringLiteral("Друк аркуша перевірки"), &printer))
         return;
-    QString error;
+    Status printed;
     {
         const BusyCursor busy;
         const ReviewSheet sheet = compose_review_sheet();
         printer.setDocName(review_document_title(sheet));
-        error = paint_review(sheet, &printer);
+        printed = paint_review(sheet, &printer);
     }
-    if (!error.isEmpty())
-        MessageBox::error(
-            this, ERROR_TITLE, QStringLiteral("Не вдалося надрукувати аркуш перевірки:\n") + error);
+    if (!printed)
+        MessageBox::error(this, ERROR_TITLE,
+            QStringLiteral("Не вдалося надрукувати аркуш перевірки:\n") + printed.error());
 }
 
 } // namespace kavenor

@@ -201,7 +201,7 @@ class TestEditors : public QObject
 private slots:
     void cleanup()
     {
-        apply_ui_scale(1.0);
+        QVERIFY(apply_ui_scale(QStringLiteral("1.0")));
         set_url_opener({});
     }
 

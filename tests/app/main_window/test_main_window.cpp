@@ -830,8 +830,8 @@ private slots:
     {
         QFETCH(double, scale);
         QFETCH(QSize, limit);
-        QVERIFY(apply_ui_scale(scale));
-        const auto restore = qScopeGuard([] { (void)apply_ui_scale(1.0); });
+        QVERIFY(apply_ui_scale(QString::number(scale)));
+        const auto restore = qScopeGuard([] { (void)apply_ui_scale(QStringLiteral("1.0")); });
         AppFixture f;
         auto *pane = new QWidget;
         pane->setMinimumSize(300, 200);

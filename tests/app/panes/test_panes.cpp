@@ -131,7 +131,7 @@ struct ExportSetup
     explicit ExportSetup(AppFixture &f)
     {
         qputenv(EXPORT_KEY_ENV, QFile::encodeName(dir.filePath(QStringLiteral("export.key"))));
-        if (!write_new_export_key(dir.filePath(QStringLiteral("export.key"))).isEmpty())
+        if (!write_new_export_key(dir.filePath(QStringLiteral("export.key"))))
             qFatal("cannot write the test's export key");
         f.edit_settings_in_memory([this](Json &map) { set_tarvo_path(map, host()); });
     }
