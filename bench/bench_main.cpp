@@ -15,10 +15,10 @@
 int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--write-large-draft") == 0) {
-        const QString error = kavenor::save_to_file(QString::fromLocal8Bit(argv[2]),
+        const kavenor::Status saved = kavenor::save_to_file(QString::fromLocal8Bit(argv[2]),
             kavenor::draft_to_json(kavenor::bench::large_draft_with_skeleton()));
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s: %s\n", argv[2], error.toLocal8Bit().constData());
+        if (!saved) {
+            std::fprintf(stderr, "%s: %s\n", argv[2], saved.error().toLocal8Bit().constData());
             return 1;
         }
         return 0;

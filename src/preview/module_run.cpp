@@ -108,6 +108,10 @@ QString ModuleFailure::describe() const
     QString text;
     if (!function.isEmpty())
         text += function + QStringLiteral("(): ");
+    // A failure without a Python type is one we found ourselves (a protocol
+    // refused before the run): its message is already the whole story.
+    if (type.isEmpty() && !message.isEmpty())
+        return text + message;
     text += ukrainian_failure(*this);
     if (module_line > 0) {
         text += QStringLiteral("\nРядок модуля %1").arg(module_line);

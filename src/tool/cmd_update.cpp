@@ -57,8 +57,8 @@ int cmd_update_protocol(const QStringList &args)
         return *status;
     const std::optional<QString> out_path = line.value_of(QStringLiteral("out"));
     if (out_path) {
-        if (const QString refusal = output_refusal(*out_path); !refusal.isEmpty())
-            return line.fail(refusal);
+        if (const Status allowed = check_output_path(*out_path); !allowed)
+            return line.fail(allowed.error());
     }
 
     Result<RegimenDraft> draft = read_draft_input(line.argument());
@@ -70,8 +70,9 @@ int cmd_update_protocol(const QStringList &args)
     apply_protocol_update(*draft, *update);
     const QByteArray json = draft_to_json(*draft);
     if (out_path) {
-        if (const QString error = save_to_output_file(*out_path, json); !error.isEmpty())
-            return line.fail(QStringLiteral("Не вдалося записати %1: %2").arg(*out_path, error));
+        if (const Status saved = save_to_output_file(*out_path, json); !saved)
+            return line.fail(
+                QStringLiteral("Не вдалося записати %1: %2").arg(*out_path, saved.error()));
     } else if (!write_stdout(json)) {
         return line.fail(stdout_failed_text());
     }

@@ -45,10 +45,9 @@ Json shipped_entries()
 
 Json json(const char *text)
 {
-    QString error;
-    const std::optional<Json> value = parse_json(QByteArray(text), &error);
+    const Result<Json> value = parse_json(QByteArray(text));
     if (!value)
-        qFatal("bad JSON in the test: %s", qPrintable(error));
+        qFatal("bad JSON in the test: %s", qPrintable(value.error()));
     return *value;
 }
 
@@ -533,7 +532,9 @@ private slots:
         QCOMPARE(vincristine->unit, QStringLiteral("мг"));
         QVERIFY(vincristine->dose_range(DoseBasis::PerSquareMetre));
         QCOMPARE(vincristine->dose_range(DoseBasis::PerSquareMetre)->usual_high.value,
-            drug(QStringLiteral("Вінкристин")).dose_range(DoseBasis::PerSquareMetre)->usual_high.value);
+            drug(QStringLiteral("Вінкристин"))
+                .dose_range(DoseBasis::PerSquareMetre)
+                ->usual_high.value);
 
         // A drug the shipped file lacks is added; its null member is dropped.
         const ReferenceDrug *added = reference->match_drug_name(QStringLiteral("Йонделіс"));

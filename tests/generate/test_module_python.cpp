@@ -545,9 +545,9 @@ private slots:
         QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
         const QString protocol = outcome.text("protocol");
         for (const QString &part : c.protocol_has)
-            QVERIFY2(
-                protocol.contains(part), qPrintable(QString("missing: " + part + "\nin:\n" + protocol)
-                                                        .replace(QChar(0), QStringLiteral("\\0"))));
+            QVERIFY2(protocol.contains(part),
+                qPrintable(QString("missing: " + part + "\nin:\n" + protocol)
+                               .replace(QChar(0), QStringLiteral("\\0"))));
         for (const auto &[member, value] : c.expect.items()) {
             QVERIFY2(outcome.run.contains(member), member.c_str());
             QCOMPARE(qstr(outcome.run[member].dump()), qstr(value.dump()));

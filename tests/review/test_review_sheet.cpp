@@ -136,7 +136,7 @@ ReviewDoses folfox_doses(const RegimenDraft &draft)
                       "ftoruratsyl2_dose": 4370.0, "ftoruratsyl2_total": 8740.0,
                       "ftoruratsyl2_solvent_vol": 349.6}})");
     ReviewDoses doses;
-    doses.status = ReviewDoses::Status::Done;
+    doses.state = ReviewDoses::State::Done;
     doses.patients.push_back(
         patient_doses(draft, review_text::sample_patient(), "70 кг, 170 см", result));
     doses.preview = "День 1. (03.03.2025)";

@@ -388,7 +388,7 @@ void TestProtocolDocument::worked_examples_round_trip_data()
     QTest::newRow("combined day 1")
         << QStringLiteral("protocol_source = [\n") + block + QStringLiteral("\n]");
     for (const char *file : {"tool/drafts/etoposide.json", "tool/drafts/combo.json"}) {
-        const std::optional<RegimenDraft> draft
+        const Result<RegimenDraft, DraftRefusal> draft
             = read_draft_json(read_test_file(QString::fromLatin1(file)));
         QVERIFY(draft);
         QTest::newRow(file) << generate_protocol_skeleton(*draft).value();
