@@ -35,6 +35,42 @@ const QString CONCENTRATION_ADVICE
 const QString DAYS_ADVICE
     = QStringLiteral("Дні пишуть числами через кому: «1,8», «1-5», «1-21/7».");
 
+// Hours of a long infusion named in a text: a number of at least 24
+// followed by "год" or "h" ("46 год", "46-годинна", "46h", "46 hours").
+std::optional<int> hours_named_in(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isDigit() || (i > 0 && text[i - 1].isDigit()))
+            continue;
+        qsizetype end = i;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        qsizetype unit = end;
+        while (unit < text.size() && (text[unit].isSpace() || text[unit] == u'-'))
+            ++unit;
+        const QStringView rest = QStringView(text).mid(unit);
+        const bool hours = rest.startsWith(u"год", Qt::CaseInsensitive)
+            || (rest.startsWith(u"h", Qt::CaseInsensitive)
+                && (rest.size() == 1 || !rest[1].isLetter()
+                    || rest.startsWith(u"hour", Qt::CaseInsensitive)));
+        const int value = QStringView(text).mid(i, end - i).toInt();
+        if (hours && value >= 24)
+            return value;
+        i = end;
+    }
+    return std::nullopt;
+}
+
+// A long infusion that a row names in its name, route or comment.
+std::optional<int> named_long_infusion(const TableRow &row)
+{
+    for (const int column : {ColName, ColRoute, ColComment}) {
+        if (const std::optional<int> hours = hours_named_in(row[column]))
+            return hours;
+    }
+    return std::nullopt;
+}
+
 QString quoted(const QString &text)
 {
     return u'«' + shown_value(text) + u'»';
@@ -273,6 +309,8 @@ private:
 
         if (is_calculated_row(row))
             check_units(row, place);
+        check_max_dose(row, place);
+        check_infusion(row, place);
 
         if (is_non_support_row(row) && !input_default_literal(row[ColDefault]))
             check_default(row, place);
@@ -376,6 +414,74 @@ private:
                         .arg(quoted(strip_ws(row[ColDefault])), name),
                     QStringLiteral("Для іншої дози на кг перевірте назву й одиниці; незмінну дозу "
                                    "(300 чи 480 мкг) вкажіть в одиницях «мкг»."));
+        }
+    }
+
+    void check_max_dose(const TableRow &row, const FindingPlace &place)
+    {
+        const QString typed = strip_ws(row[ColMaxDose]);
+        if (typed.isEmpty() || max_dose_of(row))
+            return;
+        add(Severity::Error, "max-dose-invalid", place,
+            QStringLiteral("Макс. разова доза %1 препарату %2 — не додатне число: дозу не буде "
+                           "обмежено.")
+                .arg(quoted(typed), quoted(row[ColName])),
+            QStringLiteral("Вкажіть число в одиницях дози (%1), наприклад «2», або залиште поле "
+                           "порожнім.")
+                .arg(quoted(dose_unit(row))));
+    }
+
+    // Long infusions: the days are start days. A start inside an earlier
+    // one's infusion gives and counts the dose again; a row that names a
+    // long infusion but gives it on consecutive days most likely means one.
+    void check_infusion(const TableRow &row, const FindingPlace &place)
+    {
+        if (!cycle_)
+            return;
+        const QList<int> days = parse_days(row[ColDays], *cycle_);
+        const QString name = quoted(row[ColName]);
+        const QString hours_typed = strip_ws(row[ColInfusionHours]);
+        if (!hours_typed.isEmpty()) {
+            const std::optional<double> hours = infusion_hours_of(row);
+            if (!hours) {
+                add(Severity::Error, "infusion-hours-invalid", place,
+                    QStringLiteral("Тривалість інфузії %1 препарату %2 — не додатне число годин.")
+                        .arg(quoted(hours_typed), name),
+                    QStringLiteral("Вкажіть години числом, наприклад «46», або залиште поле "
+                                   "порожнім."));
+                return;
+            }
+            for (qsizetype i = 1; i < days.size(); ++i) {
+                if (double(days[i] - days[i - 1]) * 24.0 >= *hours)
+                    continue;
+                add(Severity::Warning, "infusion-overlap", place,
+                    QStringLiteral("Інфузія препарату %1 триває %2 год, тож день %3 припадає на "
+                                   "інфузію, почату в день %4: дозу буде введено й пораховано "
+                                   "ще раз.")
+                        .arg(name, hours_typed, QString::number(days[i]),
+                            QString::number(days[i - 1])),
+                    QStringLiteral("У «Дні введення» вкажіть лише дні початку інфузії, "
+                                   "наприклад «%1».")
+                        .arg(days[i - 1]));
+                return;
+            }
+            return;
+        }
+        const std::optional<int> named = named_long_infusion(row);
+        if (!named)
+            return;
+        for (qsizetype i = 1; i < days.size(); ++i) {
+            if (days[i] != days[i - 1] + 1)
+                continue;
+            add(Severity::Warning, "infusion-days", place,
+                QStringLiteral("Препарат %1 — інфузія %2 год, а дні введення %3 ідуть поспіль: "
+                               "кожен день вважається окремим введенням, і дозу буде пораховано "
+                               "за кожен.")
+                    .arg(name, QString::number(*named), quoted(strip_ws(row[ColDays]))),
+                QStringLiteral("Вкажіть %1 у полі «Тривалість інфузії, год», а в днях — лише "
+                               "день початку, наприклад «%2».")
+                    .arg(quoted(QString::number(*named)), QString::number(days[i - 1])));
+            return;
         }
     }
 

@@ -398,8 +398,13 @@ QByteArray draft_to_json(const RegimenDraft &draft)
     for (const TableRow &row : draft.rows) {
         position.insert(row.iid, qsizetype(rows.size()));
         Json object = Json::object();
-        for (int column = 0; column < ColumnCount; ++column)
+        for (int column = 0; column < ColumnCount; ++column) {
+            // The members added later are written only where given, so that
+            // a draft that uses none of them is the file it always was.
+            if (column >= ColMaxDose && row[column].isEmpty())
+                continue;
             object[COLUMN_IDS[column]] = ustr(row[column]);
+        }
         rows.push_back(std::move(object));
     }
     root["rows"] = std::move(rows);

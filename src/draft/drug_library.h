@@ -46,6 +46,8 @@ enum LibraryColumn : int {
     LibRound,
     LibCInit,
     LibCFinal,
+    LibMaxDose,
+    LibInfusionHours,
     LibraryColumnCount
 };
 

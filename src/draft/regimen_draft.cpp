@@ -22,6 +22,8 @@ const std::array<const char *, ColumnCount> COLUMN_IDS = {
     "round",
     "c_init",
     "c_final",
+    "max_dose",
+    "infusion_hours",
 };
 
 RowId next_row_id()
@@ -57,6 +59,8 @@ DrugRow drug_of_row(const TableRow &row)
     drug.round_step = row[ColRound];
     drug.init_conc = row[ColCInit];
     drug.final_conc = row[ColCFinal];
+    drug.max_dose = row[ColMaxDose];
+    drug.infusion_hours = row[ColInfusionHours];
     return drug;
 }
 
@@ -140,6 +144,8 @@ const TableRow &RegimenDraft::add_drug(const DrugRow &drug)
     values[ColRound] = strip_ws(drug.round_step);
     values[ColCInit] = drug.init_conc;
     values[ColCFinal] = drug.final_conc;
+    values[ColMaxDose] = strip_ws(drug.max_dose);
+    values[ColInfusionHours] = strip_ws(drug.infusion_hours);
     return append_row(values);
 }
 

@@ -30,11 +30,14 @@ enum Column : int {
     ColRound,
     ColCInit,
     ColCFinal,
+    ColMaxDose, // the largest single dose, a number in the dose's amount unit; "" none
+    ColInfusionHours, // hours one administration runs; "" not given
     ColumnCount
 };
 
 // Column ids: "name", "key", "units", "default", "route", "days", "freq",
-// "solvent", "comment", "support", "round", "c_init", "c_final".
+// "solvent", "comment", "support", "round", "c_init", "c_final", "max_dose",
+// "infusion_hours".
 extern const std::array<const char *, ColumnCount> COLUMN_IDS;
 
 using RowId = qint64;

@@ -6,6 +6,7 @@
 #include "text/py_literal.h"
 #include "text/text_helpers.h"
 #include "text/unicode_text.h"
+#include "text/whole_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +124,48 @@ QString administration_count(const QString &days, const QString &freq)
     return QString::number(day_count * daily_count(freq));
 }
 
+std::optional<double> positive_number(const QString &typed)
+{
+    QString text = without_digit_groups(strip_ws(typed));
+    if (text.isEmpty())
+        return std::nullopt;
+    text.replace(u',', u'.');
+    for (const QChar c : text) {
+        if (!(c >= u'0' && c <= u'9') && c != u'.')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0.0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> max_dose_of(const TableRow &row)
+{
+    return positive_number(row[ColMaxDose]);
+}
+
+std::optional<double> infusion_hours_of(const TableRow &row)
+{
+    return positive_number(row[ColInfusionHours]);
+}
+
+bool is_long_infusion(const TableRow &row)
+{
+    const std::optional<double> hours = infusion_hours_of(row);
+    return hours && *hours >= LONG_INFUSION_HOURS;
+}
+
+int running_days_after_start(const TableRow &row)
+{
+    const std::optional<double> hours = infusion_hours_of(row);
+    if (!hours || *hours < LONG_INFUSION_HOURS)
+        return 0;
+    // Bounded by the longest layout: a typed 1e9 hours runs to the cycle's end.
+    return int(std::min(std::ceil(*hours / 24.0), double(TOTAL_MAX_DAY))) - 1;
+}
+
 static QString dose_line(const TableRow &row, const QString &key)
 {
     QString entered = QStringLiteral("var_dict['") + key + QStringLiteral("']");
@@ -154,6 +197,10 @@ static QString dose_line(const TableRow &row, const QString &key)
         call = entered;
         break;
     }
+    // The largest single dose caps whatever the rule computed.
+    if (const std::optional<double> max = max_dose_of(row))
+        return key + QStringLiteral("_dose = min(float(") + call + QStringLiteral("), ")
+            + py_float_literal(*max) + u')';
     return key + QStringLiteral("_dose = float(") + call + u')';
 }
 

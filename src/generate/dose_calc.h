@@ -6,8 +6,10 @@
 #include "generate/dose_unit.h"
 
 #include <QSet>
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace kavenor {
 
@@ -56,6 +58,28 @@ qint64 daily_count(const QString &freq);
 // the start of the frequency ("2р/д" gives 2; none, 0 or a count above
 // 999,999,999 counts as 1).
 QString administration_count(const QString &days, const QString &freq);
+
+// A positive finite number typed into a field, with a decimal comma or
+// point and digit-group blanks ("2", "2,5", "1 000"); nothing for an empty
+// field or any other text.
+std::optional<double> positive_number(const QString &typed);
+
+// The row's largest single dose in its amount unit: nothing when none is
+// given or it is not a positive number (the check's max-dose-invalid).
+std::optional<double> max_dose_of(const TableRow &row);
+
+// Hours one administration of the row runs, when given as a positive
+// number.
+std::optional<double> infusion_hours_of(const TableRow &row);
+
+// One administration runs 24 hours or longer: its days are the days it
+// starts, and it goes on into the following ones.
+inline constexpr double LONG_INFUSION_HOURS = 24.0;
+bool is_long_infusion(const TableRow &row);
+
+// The days after a start day that a long infusion still runs on: for 46 h,
+// the next day; none for shorter ones.
+int running_days_after_start(const TableRow &row);
 
 // The lines under "# дозові змінні", without indentation: for each
 // calculated row a dose and a total line (the total rounded to two

@@ -399,7 +399,16 @@ QString flags_text(const TableRow &row)
         return QStringLiteral("супровідний (без дози в модулі)");
     if (row[ColSupport] == u"fix")
         return QStringLiteral("фіксована доза");
-    return rule_text(row);
+    QString text = rule_text(row);
+    if (max_dose_of(row))
+        text += QStringLiteral(", не більше %1 %2")
+                    .arg(one_line(strip_ws(row[ColMaxDose])), one_line(dose_unit(row)));
+    if (const qint64 per_day = per_day_divisor(row); per_day > 1)
+        text += QStringLiteral(", добова доза на %1 введення").arg(per_day);
+    if (is_long_infusion(row))
+        text += QStringLiteral(", інфузія %1 год від дня початку")
+                    .arg(one_line(strip_ws(row[ColInfusionHours])));
+    return text;
 }
 
 QString concentrations_text(const TableRow &row)
@@ -574,6 +583,10 @@ void write_calendar_table(Writer &out, const CycleCalendarModel &model, int firs
                 }
                 out.set_cell(
                     table, r + 1, c + 1, text, mark, limits[std::size_t(c + 1)], background);
+            } else if (model.data(index, CycleCalendarModel::RunningRole).toBool()) {
+                // A long infusion started on an earlier day goes on.
+                out.set_cell(table, r + 1, c + 1, QStringLiteral("→"), mark,
+                    limits[std::size_t(c + 1)], background);
             } else if (background.isValid()) {
                 out.set_cell(
                     table, r + 1, c + 1, QString(), mark, limits[std::size_t(c + 1)], background);
@@ -633,8 +646,8 @@ void write_calendar(Writer &out, const ReviewSheet &sheet)
     }
     flush_empty(columns - 1);
     out.paragraph(QStringLiteral("● — введення; 2× — кількість введень за день; К1 — комбіноване "
-                                 "введення 1 (одна позначка на всі його препарати); сірі дні — "
-                                 "без препаратів."),
+                                 "введення 1 (одна позначка на всі його препарати); → — триває "
+                                 "інфузія, почата раніше; сірі дні — без препаратів."),
         char_format(TABLE_POINTS, false, MUTED_TEXT));
 }
 
@@ -682,7 +695,8 @@ void write_doses(Writer &out, const ReviewSheet &sheet)
         for (const DrugDose &drug : patient.drugs) {
             rows.push_back({one_line(drug.name), or_dash(printable_text(drug.entered)),
                 drug.fixed ? or_dash(printable_text(drug.dose)) + QStringLiteral(" (фіксована)")
-                           : or_dash(printable_text(drug.dose)),
+                    : drug.capped ? or_dash(printable_text(drug.dose)) + QStringLiteral(" (макс.)")
+                                  : or_dash(printable_text(drug.dose)),
                 or_dash(printable_text(drug.total)),
                 drug.fixed_solvent ? one_line(drug.solvent) + QStringLiteral(" (фіксований)")
                                    : or_dash(printable_text(drug.solvent))});

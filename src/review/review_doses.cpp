@@ -42,11 +42,24 @@ const Json *input_value(const Json &result, const QString &key)
     return nullptr;
 }
 
-QString variable(const Json &result, const QString &name)
+const Json *variable_value(const Json &result, const QString &name)
 {
     const Json *variables = member(result, "variables");
-    const Json *value = variables ? member(*variables, ustr(name)) : nullptr;
+    return variables ? member(*variables, ustr(name)) : nullptr;
+}
+
+QString variable(const Json &result, const QString &name)
+{
+    const Json *value = variable_value(result, name);
     return value ? printed_number(*value) : QString();
+}
+
+// The computed dose is the row's maximum: the module's min() took it.
+bool dose_capped(const TableRow &row, const Json &result, const QString &key)
+{
+    const std::optional<double> max = max_dose_of(row);
+    const Json *dose = variable_value(result, key + QStringLiteral("_dose"));
+    return max && dose && dose->is_number() && dose->get<double>() >= *max;
 }
 
 } // namespace
@@ -93,6 +106,7 @@ PatientDoses patient_doses(
             drug.dose = drug.entered;
         } else {
             drug.dose = with_unit(variable(result, key + QStringLiteral("_dose")), unit);
+            drug.capped = dose_capped(row, result, key);
             drug.total = with_unit(variable(result, key + QStringLiteral("_total")), unit);
             drug.solvent = with_unit(
                 variable(result, key + QStringLiteral("_solvent_vol")), QStringLiteral("мл"));

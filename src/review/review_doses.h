@@ -22,6 +22,7 @@ struct DrugDose
     QString solvent; // the computed solvent volume: "387.5 мл", or the row's own: "250.0 мл"
     bool fixed = false; // a fixed dose: the module takes the value as entered
     bool fixed_solvent = false; // the solvent volume is the row's own, not computed
+    bool capped = false; // the dose is the row's largest single dose: the rule gave more
 };
 
 struct PatientDoses

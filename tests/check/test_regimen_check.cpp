@@ -306,6 +306,47 @@ private slots:
             << "рядок 2"
             << "Доза «10» препарату «Філграстим» не використовується"
             << "«мкг»";
+        QTest::newRow("max-dose-invalid: a unit in the number")
+            << with_etoposide([](TableRow &row) { row[ColMaxDose] = "2 мг"; }) << "max-dose-invalid"
+            << "error"
+            << "рядок 2"
+            << "Макс. разова доза «2 мг» препарату «Етопозид» — не додатне число"
+            << "(«мг»)";
+        QTest::newRow("infusion-hours-invalid")
+            << with_etoposide([](TableRow &row) { row[ColInfusionHours] = "46 год"; })
+            << "infusion-hours-invalid"
+            << "error"
+            << "рядок 2"
+            << "Тривалість інфузії «46 год» препарату «Етопозид»"
+            << "«46»";
+        QTest::newRow("infusion-overlap: a 46-hour pump typed on its two days")
+            << with_etoposide([](TableRow &row) {
+                   row[ColInfusionHours] = "46";
+                   row[ColDays] = "1,2";
+               })
+            << "infusion-overlap"
+            << "warning"
+            << "рядок 2"
+            << "день 2 припадає на інфузію, почату в день 1"
+            << "«1»";
+        QTest::newRow("infusion-days: 46 h named in the comment, days 1-2")
+            << with_etoposide([](TableRow &row) {
+                   row[ColComment] = "помпа 46 год";
+                   row[ColDays] = "1-2";
+               })
+            << "infusion-days"
+            << "warning"
+            << "рядок 2"
+            << "інфузія 46 год, а дні введення «1-2» ідуть поспіль"
+            << "«46» у полі «Тривалість інфузії, год»";
+        QTest::newRow("infusion-days: 46h in the route") << with_etoposide([](TableRow &row) {
+            row[ColRoute] = "в/в 46h";
+            row[ColDays] = "1,2";
+        }) << "infusion-days"
+                                                         << "warning"
+                                                         << "рядок 2"
+                                                         << "інфузія 46 год"
+                                                         << "наприклад «1»";
         QTest::newRow("days-none: beyond a 3-day cycle")
             << with_etoposide([](TableRow &row) { row[ColDays] = "5"; }) << "days-none"
             << "error"
@@ -560,6 +601,22 @@ private slots:
         QVERIFY2(finding->suggestion.contains(suggestion_has), qPrintable(finding->suggestion));
         // The check reads the draft, and reads it the same way every time.
         QCOMPARE(check_regimen(draft), found);
+    }
+
+    // The pump typed as meant: one start day, the hours in their field (and
+    // named in the comment too), a valid cap. Nothing to say.
+    void long_infusion_typed_right_is_quiet()
+    {
+        const RegimenDraft draft = with_etoposide([](TableRow &row) {
+            row[ColInfusionHours] = "46";
+            row[ColComment] = "помпа 46 год";
+            row[ColDays] = "1,3";
+            row[ColMaxDose] = "1 000,5";
+        });
+        const std::vector<Finding> found = check_regimen(draft);
+        for (const char *code :
+            {"infusion-overlap", "infusion-days", "infusion-hours-invalid", "max-dose-invalid"})
+            QVERIFY2(!find(found, code), qPrintable(listing(found)));
     }
 
     // A calculated row is dosed flat when no rule reads its units; that is

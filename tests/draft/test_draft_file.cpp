@@ -159,6 +159,31 @@ private slots:
         QCOMPARE(draft_to_json(*back), json);
     }
 
+    // The largest single dose and the infusion's hours are written only
+    // where given: a draft that uses neither is the file it always was.
+    void later_row_members_round_trip()
+    {
+        RegimenDraft draft;
+        draft.add_drug(DrugRow {.name = "Вінкристин", .units = "мг/м²", .max_dose = "2"});
+        draft.add_drug(DrugRow {.name = "5-ФУ", .units = "мг/м²", .infusion_hours = "46"});
+        draft.add_drug(DrugRow {.name = "Етопозид", .units = "мг/м²"});
+        const QByteArray json = draft_to_json(draft);
+        QCOMPARE(json.count("\"max_dose\""), 1);
+        QCOMPARE(json.count("\"infusion_hours\""), 1);
+        QString error;
+        const std::optional<RegimenDraft> back = read(json, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->rows[0][ColMaxDose], QString("2"));
+        QCOMPARE(back->rows[1][ColInfusionHours], QString("46"));
+        QCOMPARE(back->rows[2][ColMaxDose], QString());
+        QCOMPARE(draft_to_json(*back), json);
+        // The library entry keeps them the same way.
+        const Json entry = drug_of_row(back->rows[0]).to_dict();
+        QCOMPARE(qstr(entry.value("max_dose", std::string())), QString("2"));
+        QVERIFY(!entry.contains("infusion_hours"));
+        QCOMPARE(DrugRow::from_dict(entry).max_dose, QString("2"));
+    }
+
     // What the draft remembers of its protocol skeleton is written only
     // when there is any, so a draft without it is written as before.
     void protocol_memory_round_trip()

@@ -12,13 +12,14 @@ namespace kavenor::test {
 struct RowValues
 {
     QString name, key, units, default_dose, route, days, freq, solvent, comment, support, round,
-        c_init, c_final;
+        c_init, c_final, max_dose, infusion_hours;
 };
 
 inline const TableRow &add_row(RegimenDraft &draft, const RowValues &v)
 {
-    return draft.append_row({v.name, v.key, v.units, v.default_dose, v.route, v.days, v.freq,
-        v.solvent, v.comment, v.support, v.round, v.c_init, v.c_final});
+    return draft.append_row(
+        {v.name, v.key, v.units, v.default_dose, v.route, v.days, v.freq, v.solvent, v.comment,
+            v.support, v.round, v.c_init, v.c_final, v.max_dose, v.infusion_hours});
 }
 
 inline RowValues dexamethasone_row()

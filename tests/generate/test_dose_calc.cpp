@@ -350,6 +350,49 @@ private slots:
         QCOMPARE(dose_unit(draft.rows[0]), unit);
     }
 
+    // The largest single dose caps the computed one, whatever the rule;
+    // a field that is not a positive number caps nothing.
+    void capped_doses_data()
+    {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("max");
+        QTest::addColumn<QString>("dose_line");
+        QTest::newRow("per m²") << "мг/м²"
+                                << "150"
+                                << "kh1_dose = min(float(tarvo_calc.r_dose_1(var_dict['kh1'], "
+                                   "BSA)), 150.0)";
+        QTest::newRow("flat, decimal comma") << "мг"
+                                             << "2,5"
+                                             << "kh1_dose = min(float(var_dict['kh1']), 2.5)";
+        QTest::newRow("digit groups")
+            << "МО/кг"
+            << "1 000 000"
+            << "kh1_dose = min(float(tarvo_calc.r_dose_1(var_dict['kh1'], "
+               "patient_weight)), 1000000.0)";
+        QTest::newRow("none") << "мг"
+                              << ""
+                              << "kh1_dose = float(var_dict['kh1'])";
+        QTest::newRow("a unit in it") << "мг"
+                                      << "2 мг"
+                                      << "kh1_dose = float(var_dict['kh1'])";
+        QTest::newRow("zero") << "мг"
+                              << "0"
+                              << "kh1_dose = float(var_dict['kh1'])";
+        QTest::newRow("negative") << "мг"
+                                  << "-2"
+                                  << "kh1_dose = float(var_dict['kh1'])";
+    }
+
+    void capped_doses()
+    {
+        QFETCH(QString, units);
+        QFETCH(QString, max);
+        QFETCH(QString, dose_line);
+        const RegimenDraft draft = draft_with(
+            "21", {{.name = "Х", .key = "kh1", .units = units, .days = "1", .max_dose = max}});
+        QCOMPARE(dose_lines(draft).value(0), dose_line);
+    }
+
     void allowed_set_by_support_flag()
     {
         const RegimenDraft draft = draft_with("1",

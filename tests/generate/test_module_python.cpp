@@ -186,6 +186,57 @@ PythonCase doses_as_meant()
     return c;
 }
 
+// A largest single dose caps what the rule computes (and only then); a
+// 46-hour pump is given and counted once, from its start day. The patient
+// has a body surface of 2.0 m².
+PythonCase caps_and_long_infusions()
+{
+    RegimenDraft draft = draft_with("14",
+        {{.name = "Доцетаксел",
+             .key = "dotsetaksel1",
+             .units = "мг/м²",
+             .default_dose = "100",
+             .route = "в/в",
+             .days = "1",
+             .freq = "1р/д",
+             .max_dose = "150"},
+            {.name = "Онковін",
+                .key = "onkovin1",
+                .units = "мг/м²",
+                .default_dose = "1.4",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д",
+                .max_dose = "2"},
+            {.name = "Оксаліплатин",
+                .key = "oksaliplatyn1",
+                .units = "мг/м²",
+                .default_dose = "85",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д",
+                .max_dose = "1 000"},
+            {.name = "5-ФУ",
+                .key = "fluorouratsyl1",
+                .units = "мг/м²",
+                .default_dose = "2400",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д",
+                .infusion_hours = "46"}});
+    PythonCase c {"caps and long infusions", with_skeleton(draft)};
+    c.protocol_has = {
+        "- Доцетаксел 100 мг/м² в/в д1 (150.0 мг 1р/д 03.03.2025), СД – 150.0 мг (не більше "
+        "150 мг)\n",
+        "- Онковін 1.4 мг/м² в/в д1 (2.0 мг 1р/д 03.03.2025), СД – 2.0 мг (не більше 2 мг)\n",
+        "- Оксаліплатин 85 мг/м² в/в д1 (170.0 мг 1р/д 03.03.2025), СД – 170.0 мг (не більше "
+        "1 000 мг)\n",
+        "- 5-ФУ 2400 мг/м² в/в д1 (4800.0 мг 1р/д 03.03.2025), СД – 4800.0 мг\n",
+        "5-ФУ 4800.0 мг в/в 1р/д безперервна інфузія 46 год\n",
+    };
+    return c;
+}
+
 // The rounding steps, units per kilogram other than mg, and names that decide
 // the rule.
 PythonCase more_dose_rules()
@@ -490,9 +541,10 @@ PythonCase hostile_title_and_info()
 std::vector<PythonCase> python_cases()
 {
     return {worked_example(), worked_example_with_day0(), combined_infusion(), dose_rules(),
-        doses_as_meant(), more_dose_rules(), units_per_square_metre(), names_create_defines(),
-        day_zero(), hostile_row(), hostile_comments(), hostile_protocol(), lone_carriage_returns(),
-        byte_order_marks(), huge_numbers(), empty_draft(), hostile_title_and_info()};
+        doses_as_meant(), caps_and_long_infusions(), more_dose_rules(), units_per_square_metre(),
+        names_create_defines(), day_zero(), hostile_row(), hostile_comments(), hostile_protocol(),
+        lone_carriage_returns(), byte_order_marks(), huge_numbers(), empty_draft(),
+        hostile_title_and_info()};
 }
 
 // The input fields after the patient fields and before the AUC and date ones.

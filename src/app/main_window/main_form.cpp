@@ -33,7 +33,7 @@ namespace {
 
 // Widths of the drug table's columns in pixels, in column order, at scale 1.
 constexpr int TABLE_WIDTHS[ColumnCount]
-    = {150, 120, 90, 70, 120, 120, 80, 220, 160, 60, 60, 70, 70};
+    = {150, 120, 90, 70, 120, 120, 80, 220, 160, 60, 60, 70, 70, 80, 80};
 
 } // namespace
 
@@ -232,6 +232,12 @@ QWidget *MainForm::build_drug_panel()
     default_entry_ = make_sized_entry(8, "defaultEntry", panel);
     place(make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry_, panel),
         default_entry_);
+    max_dose_entry_ = make_sized_entry(8, "maxDoseEntry", panel);
+    max_dose_entry_->setToolTip(QStringLiteral(
+        "Найбільша доза на одне введення в одиницях дози (напр. 2 для вінкристину, мг); "
+        "порожньо — без обмеження"));
+    place(make_buddy_label(QStringLiteral("Макс. разова доза:"), max_dose_entry_, panel),
+        max_dose_entry_);
     route_combo_ = make_sized_pick(12, "route_combo", panel);
     place(make_buddy_label(QStringLiteral("Шлях введення:"), route_combo_, panel), route_combo_);
     drug_days_entry_ = make_sized_entry(12, "drugDaysEntry", panel);
@@ -239,6 +245,12 @@ QWidget *MainForm::build_drug_panel()
         drug_days_entry_);
     freq_combo_ = make_sized_pick(8, "freq_combo", panel);
     place(make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo_, panel), freq_combo_);
+    infusion_hours_entry_ = make_sized_entry(6, "infusionHoursEntry", panel);
+    infusion_hours_entry_->setToolTip(QStringLiteral(
+        "Скільки годин триває одне введення (напр. 46 для помпи); дні введення — дні початку"));
+    place(
+        make_buddy_label(QStringLiteral("Тривалість інфузії, год:"), infusion_hours_entry_, panel),
+        infusion_hours_entry_);
 
     // Solvent and concentrations.
     solvent_name_combo_ = make_sized_pick(14, "solvent_name_combo", panel);
@@ -256,7 +268,7 @@ QWidget *MainForm::build_drug_panel()
 
     // Comment, flags, rounding.
     comment_entry_ = make_sized_entry(20, "commentEntry", panel);
-    place(make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), comment_entry_, 2);
+    place(make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), comment_entry_);
     next_row();
     support_check_ = new QCheckBox(QStringLiteral("Без розрахунку (супутній препарат)"), panel);
     support_check_->setObjectName(QStringLiteral("supportCheck"));
@@ -640,6 +652,8 @@ DrugForm MainForm::drug_form() const
     form.drug_round_step = round_combo_->value();
     form.drug_init_conc = init_conc_entry_->text();
     form.drug_final_conc = final_conc_entry_->text();
+    form.drug_max_dose = max_dose_entry_->text();
+    form.drug_infusion_hours = infusion_hours_entry_->text();
     return form;
 }
 
@@ -661,6 +675,8 @@ void MainForm::set_drug_form(const DrugForm &form)
     round_combo_->set_value(form.drug_round_step);
     init_conc_entry_->setText(form.drug_init_conc);
     final_conc_entry_->setText(form.drug_final_conc);
+    max_dose_entry_->setText(form.drug_max_dose);
+    infusion_hours_entry_->setText(form.drug_infusion_hours);
 }
 
 void MainForm::set_units_choices(const QStringList &choices)

@@ -162,6 +162,8 @@ private:
     PickCombo *solvent_volume_combo_ = nullptr;
     QLineEdit *init_conc_entry_ = nullptr;
     QLineEdit *final_conc_entry_ = nullptr;
+    QLineEdit *max_dose_entry_ = nullptr;
+    QLineEdit *infusion_hours_entry_ = nullptr;
     QLineEdit *comment_entry_ = nullptr;
     QCheckBox *support_check_ = nullptr;
     QCheckBox *fixed_check_ = nullptr;

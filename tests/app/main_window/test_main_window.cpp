@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(f.form->solvent_name_combo->choices(),
             QStringList({QString(), QStringLiteral("0.9% розчину натрію хлориду"),
                 QStringLiteral("5% розчину глюкози")}));
-        QCOMPARE(f.table_model()->columnCount(), 13);
+        QCOMPARE(f.table_model()->columnCount(), 15);
         QCOMPARE(f.table_model()->headerData(0, Qt::Horizontal).toString(),
             QStringLiteral("Назва (укр)"));
         QCOMPARE(f.form->tree->columnWidth(7), 220);
