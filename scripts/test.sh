@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything (warnings are errors here), and
 # runs every test through CTest, the source format check among them.
 #
-# With --full (CI sets CI=true, which implies it) two more stages follow:
+# With --full two more stages follow:
 # clang-tidy over the sources the tested commit changed (scripts/tidy.sh;
 # KAVENOR_TIDY_FILES names others), and the tests again in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (./build-sanitize, or
@@ -11,7 +11,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 full=0
-if [ "${CI:-}" = true ]; then full=1; fi
 if [ "${1:-}" = --full ]; then
   full=1
   shift

@@ -50,24 +50,29 @@ struct Use
     const ProtocolLine *first = nullptr; // the first line that uses it, in a day block
 };
 
-// The days whose blocks have a line (other than the header) that uses the
-// placeholder.
-Use use_in_days(const ProtocolDocument &document, const QString &name)
+// For every placeholder, the days whose blocks have a line (other than the
+// header) that uses it: made in one pass, since a large regimen has
+// thousands of lines and every row asks.
+using Uses = QHash<QString, Use>;
+
+Uses uses_in_days(const ProtocolDocument &document)
 {
-    Use use;
+    Uses uses;
     for (const ProtocolSection &block : document.blocks) {
         if (block.kind != ProtocolBlockKind::Day)
             continue;
         for (std::size_t i = 1; i < block.lines.size(); ++i) {
-            if (block.lines[i].uses(name)) {
+            for (const ProtocolPiece &piece : block.lines[i].pieces) {
+                if (!piece.placeholder)
+                    continue;
+                Use &use = uses[piece.text];
                 use.days.insert(block.day);
                 if (!use.first)
                     use.first = &block.lines[i];
-                break;
             }
         }
     }
-    return use;
+    return uses;
 }
 
 const ProtocolLine *line_using(const ProtocolSection *block, const QString &name)
@@ -111,6 +116,8 @@ public:
             if (skeleton)
                 skeleton_ = read_protocol_document(*skeleton);
             if (skeleton_) {
+                table_uses_ = uses_in_days(*skeleton_);
+                box_uses_ = uses_in_days(document_);
                 for (const TableRow &row : draft_.rows)
                     check_days(row);
                 for (const TableRow &row : draft_.rows)
@@ -134,6 +141,9 @@ public:
     }
 
 private:
+    Uses table_uses_;
+    Uses box_uses_;
+
     FindingPlace place_of(qsizetype offset, qsizetype length) const
     {
         // Lines and columns are filled in at the end, in the order of the
@@ -172,8 +182,8 @@ private:
             return; // a support-only drug's lines have no placeholder to follow
         const QString key = row_key(row);
         const QString name = is_calculated_row(row) ? key + QStringLiteral("_dose") : key;
-        const Use table = use_in_days(*skeleton_, name);
-        const Use box = use_in_days(document_, name);
+        const Use table = table_uses_.value(name);
+        const Use box = box_uses_.value(name);
         if (table.days == box.days)
             return;
         const QList<int> missing = sorted(table.days - box.days);
@@ -213,8 +223,7 @@ private:
         const bool calculated = is_calculated_row(row);
         if (!line) {
             // A drug the box does not show at all is told once, by the days.
-            if (use_in_days(document_, calculated ? key + QStringLiteral("_dose") : key)
-                    .days.isEmpty())
+            if (box_uses_.value(calculated ? key + QStringLiteral("_dose") : key).days.isEmpty())
                 return;
             findings_.push_back({Severity::Warning, QStringLiteral("protocol-summary-differs"),
                 place_of(box_summary->lines.front()),
