@@ -439,10 +439,18 @@ private:
                         "одинока дужка «}» у рядку f\"…\": для самої дужки пишіть «}}»"));
             }
             // A lone carriage return stands for itself: the module writes
-            // it as its escape.
+            // it as its escape. The plain characters after it go in with it,
+            // up to the next one that may mean something.
+            qsizetype run = i_ + 1;
+            while (run < end_) {
+                const char16_t r = at(run);
+                if (r == quote || r == u'\\' || r == u'{' || r == u'}' || r == u'\n' || r == u'\r')
+                    break;
+                ++run;
+            }
             if (document_)
-                text += QChar(c);
-            ++i_;
+                text += s_.mid(i_, run - i_);
+            i_ = run;
         }
     }
 
