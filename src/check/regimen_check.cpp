@@ -3,6 +3,7 @@
 #include "check/day_tokens.h"
 #include "check/placeholder_names.h"
 #include "check/protocol_staleness.h"
+#include "check/reference_doses.h"
 #include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "generate/dose_calc.h"
@@ -311,6 +312,8 @@ private:
             check_units(row, place);
         check_max_dose(row, place);
         check_infusion(row, place);
+        for (Finding &finding : reference_dose_findings(row, index + 1, shipped_drug_reference()))
+            findings_.push_back(std::move(finding));
 
         if (is_non_support_row(row) && !input_default_literal(row[ColDefault]))
             check_default(row, place);

@@ -1,0 +1,177 @@
+#include "check/reference_doses.h"
+
+#include "generate/dose_calc.h"
+#include "generate/dose_unit.h"
+#include "text/unicode_text.h"
+
+#include <QLocale>
+
+namespace kavenor {
+
+namespace {
+
+// The unit without blanks and dots, in lower case: "тис. МО" is "тисмо".
+QString unit_key(const QString &unit)
+{
+    QString key;
+    for (const QChar c : unit) {
+        if (c != u'.' && !is_white_space(c.unicode()))
+            key.append(c.toLower());
+    }
+    return key;
+}
+
+struct UnitScale
+{
+    const char16_t *key;
+    int family; // units of one family convert into each other
+    double scale; // in the family's base unit
+};
+
+constexpr UnitScale UNITS[] = {
+    {u"мг", 0, 1.0},
+    {u"mg", 0, 1.0},
+    {u"мкг", 0, 0.001},
+    {u"mcg", 0, 0.001},
+    {u"µg", 0, 0.001},
+    {u"г", 0, 1000.0},
+    {u"g", 0, 1000.0},
+    {u"мо", 1, 1.0},
+    {u"iu", 1, 1.0},
+    {u"тисмо", 1, 1000.0},
+    {u"млнмо", 1, 1000000.0},
+    {u"од", 2, 1.0},
+    {u"u", 2, 1.0},
+};
+
+const UnitScale *unit_scale(const QString &unit)
+{
+    const QString key = unit_key(unit);
+    for (const UnitScale &scale : UNITS) {
+        if (key == QStringView(scale.key))
+            return &scale;
+    }
+    return nullptr;
+}
+
+QString number_text(double value)
+{
+    return QLocale::c().toString(value, 'g', 6);
+}
+
+QString basis_text(DoseBasis basis, const QString &unit)
+{
+    switch (basis) {
+    case DoseBasis::PerSquareMetre:
+        return unit + QStringLiteral("/м²");
+    case DoseBasis::PerKilogram:
+        return unit + QStringLiteral("/кг");
+    case DoseBasis::Auc:
+        return QStringLiteral("AUC");
+    case DoseBasis::Flat:
+        break;
+    }
+    return unit;
+}
+
+QString quoted(const QString &text)
+{
+    return u'«' + shown_value(text) + u'»';
+}
+
+} // namespace
+
+const DrugReference &shipped_drug_reference()
+{
+    static const DrugReference reference = [] {
+        Result<DrugReference> loaded = load_drug_reference();
+        return loaded ? std::move(loaded).value() : DrugReference();
+    }();
+    return reference;
+}
+
+std::optional<double> amount_factor(const QString &amount, const QString &reference_unit)
+{
+    const UnitScale *from = unit_scale(amount);
+    const UnitScale *to = unit_scale(reference_unit);
+    if (!from || !to || from->family != to->family)
+        return std::nullopt;
+    return from->scale / to->scale;
+}
+
+std::vector<Finding> reference_dose_findings(
+    const TableRow &row, int row_number, const DrugReference &reference)
+{
+    std::vector<Finding> findings;
+    if (!is_non_support_row(row))
+        return findings;
+    const ReferenceDrug *drug = reference.match_drug_name(row[ColName]);
+    if (!drug)
+        return findings;
+    const DoseUnit unit = read_dose_unit(row[ColUnits]);
+    if (!unit.read())
+        return findings;
+    FindingPlace place;
+    place.row = row_number;
+    const QString name = quoted(row[ColName]);
+    const bool calculated = is_calculated_row(row);
+    const DoseBasis basis = calculated ? unit.basis : DoseBasis::Flat;
+
+    // The largest single dose: a dose that grows with the patient needs one.
+    if (calculated && drug->max_single && basis != DoseBasis::Flat && !max_dose_of(row)
+        && dose_rule(row, unit) != DoseRule::Vincristine) {
+        findings.push_back({Severity::Warning, QStringLiteral("cap-missing"), place,
+            QStringLiteral("Для препарату %1 зазвичай обмежують разову дозу (%2 %3; %4), а в "
+                           "рядку «Макс. разова доза» порожньо: дозу великому пацієнту не буде "
+                           "обмежено.")
+                .arg(name, number_text(drug->max_single->value), drug->unit,
+                    drug->max_single->source),
+            QStringLiteral("Вкажіть «Макс. разова доза», наприклад «%1».")
+                .arg(number_text(drug->max_single->value))});
+    }
+
+    const DoseRange *range = drug->dose_range(basis);
+    const std::optional<double> typed = positive_number(row[ColDefault]);
+    if (!range || !typed)
+        return findings;
+    // The range is in the reference's unit per administration; AUC has no
+    // amount unit.
+    double dose = *typed;
+    if (basis != DoseBasis::Auc) {
+        const std::optional<double> factor = amount_factor(unit.amount, drug->unit);
+        if (!factor)
+            return findings;
+        dose *= *factor;
+    }
+    if (calculated && unit.period == DosePeriod::Day)
+        dose /= double(std::max<qint64>(1, per_day_divisor(row)));
+    const QString range_text
+        = QStringLiteral("%1–%2 %3")
+              .arg(number_text(range->usual_low.value), number_text(range->usual_high.value),
+                  basis_text(basis, drug->unit));
+    const QString sources
+        = QStringLiteral("%1; %2").arg(range->usual_low.source, range->usual_high.source);
+    const QString dose_text = quoted(strip_ws(row[ColDefault]) + u' ' + strip_ws(row[ColUnits]));
+    // A slip of the decimal point makes ten times the dose meant: above the
+    // range and ten times its lowest dose or more is an error.
+    if (dose > range->high() && dose >= range->usual_low.value * 10.0) {
+        findings.push_back({Severity::Error, QStringLiteral("dose-high"), place,
+            QStringLiteral("Доза %1 препарату %2 — удесятеро більша за звичайну (%3; %4): "
+                           "схоже на зайвий нуль або кому не на місці.")
+                .arg(dose_text, name, range_text, sources),
+            QStringLiteral("Перевірте число й одиниці дози.")});
+    } else if (dose > range->high()) {
+        findings.push_back({Severity::Warning, QStringLiteral("dose-high"), place,
+            QStringLiteral("Доза %1 препарату %2 вища за звичайну (%3; %4).")
+                .arg(dose_text, name, range_text, sources),
+            QStringLiteral("Перевірте дозу; якщо вона навмисна, залиште як є.")});
+    } else if (dose < range->usual_low.value / 10.0) {
+        findings.push_back({Severity::Warning, QStringLiteral("dose-low"), place,
+            QStringLiteral("Доза %1 препарату %2 — менше десятої частини звичайної (%3; %4).")
+                .arg(dose_text, name, range_text, sources),
+            QStringLiteral("Перевірте число й одиниці дози.")});
+    }
+    return findings;
+}
+
+} // namespace kavenor
