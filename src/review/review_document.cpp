@@ -682,6 +682,8 @@ void write_doses(Writer &out, const ReviewSheet &sheet)
             patient.bsa.isEmpty() ? QStringLiteral("—") : printable_text(patient.bsa));
         out.paragraph(measures.isEmpty() ? bsa : measures + QStringLiteral("; ") + bsa,
             char_format(TABLE_POINTS));
+        for (const QString &note : patient.notes)
+            out.paragraph(printable_text(note), char_format(TABLE_POINTS, true, ERROR_TEXT));
         if (patient.drugs.empty()) {
             out.paragraph(QStringLiteral("Немає препаратів із дозою."),
                 char_format(TABLE_POINTS, false, MUTED_TEXT));

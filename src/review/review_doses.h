@@ -7,6 +7,7 @@
 #include "text/json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -31,6 +32,7 @@ struct PatientDoses
     QString measures; // the patient's measures on one line
     QString bsa; // "1.82 м²"; "" when the module gave none
     std::vector<DrugDose> drugs; // the drugs with an input field, in table order
+    QStringList notes; // what the patient's values say of the doses (patient_notes.h)
 };
 
 struct ReviewDoses

@@ -1,7 +1,9 @@
 #include "review/review_run.h"
 
+#include "check/reference_doses.h"
 #include "check/regimen_check.h"
 #include "generate/module_builder.h"
+#include "preview/patient_notes.h"
 #include "preview/preview_texts.h"
 #include "review/review_sheet.h"
 #include "settings/settings.h"
@@ -60,6 +62,8 @@ ReviewDoses review_doses(
         const ReferencePatient &patient = request.patients[i];
         doses.patients.push_back(patient_doses(draft, patient.label,
             patient_measures(patient.patient, patient.label), outcome.results[std::size_t(i)]));
+        doses.patients.back().notes
+            = patient_dose_notes(draft, patient.patient, shipped_drug_reference());
     }
     doses.preview = preview_text::printed(outcome.results[0]);
     return doses;

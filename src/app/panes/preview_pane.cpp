@@ -1,10 +1,12 @@
 #include "app/panes/preview_pane.h"
 
 #include "app/panes/sample_patient_form.h"
+#include "check/reference_doses.h"
 #include "check/regimen_check.h"
 #include "generate/dose_calc.h"
 #include "generate/module_builder.h"
 #include "preview/patient.h"
+#include "preview/patient_notes.h"
 #include "preview/preview_texts.h"
 #include "settings/settings.h"
 
@@ -197,6 +199,7 @@ void PreviewPane::refresh()
     stale_ = false;
     const RegimenDraft draft = source_();
     form_->set_drugs(drug_inputs(draft));
+    patient_notes_ = patient_dose_notes(draft, patient_, shipped_drug_reference());
     rows_.clear();
     for (const TableRow &row : draft.rows)
         rows_.push_back(row.iid);
@@ -238,8 +241,11 @@ void PreviewPane::show_outcome(const RunOutcome &outcome)
     failure_origin_ = {};
     // A module run without bubblewrap's walls is said beside the notice.
     const QString note = preview_text::isolation_note(outcome);
-    notice_->setText(note.isEmpty() ? preview_text::approximate()
-                                    : preview_text::approximate() + QLatin1Char('\n') + note);
+    QStringList notice {preview_text::approximate()};
+    if (!note.isEmpty())
+        notice.append(note);
+    notice += patient_notes_;
+    notice_->setText(notice.join(QLatin1Char('\n')));
     switch (outcome.status) {
     case RunStatus::Done: {
         status_->hide();

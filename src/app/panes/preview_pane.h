@@ -12,6 +12,7 @@
 #include "preview/module_run.h"
 #include "preview/preview_runner.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -75,6 +76,7 @@ private:
     bool stale_ = true; // the view does not show the draft as it stands
     bool patient_edited_ = false;
     Patient patient_;
+    QStringList patient_notes_; // the patient's values against the drug reference
     // The rows of the draft of the run going or shown, for a failure in
     // the table.
     std::vector<RowId> rows_;
