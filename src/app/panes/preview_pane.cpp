@@ -83,6 +83,11 @@ PreviewPane::PreviewPane(Settings &settings, QWidget *parent)
     notice_->setObjectName(QStringLiteral("previewNotice"));
     notice_->setWordWrap(true);
     notice_->setStyleSheet(QStringLiteral("background: #FFF8E1; padding: 4px;"));
+    // The notice wraps to the pane's width: a long note about the patient
+    // must not widen the pane at the form's expense.
+    QSizePolicy notice_policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    notice_policy.setHeightForWidth(true);
+    notice_->setSizePolicy(notice_policy);
 
     patient_toggle_ = new QToolButton(this);
     patient_toggle_->setObjectName(QStringLiteral("patientToggle"));
