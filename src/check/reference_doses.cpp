@@ -3,6 +3,7 @@
 #include "generate/dose_calc.h"
 #include "generate/dose_unit.h"
 #include "text/unicode_text.h"
+#include "text/whole_number.h"
 
 #include <QLocale>
 
@@ -170,6 +171,78 @@ std::vector<Finding> reference_dose_findings(
             QStringLiteral("Доза %1 препарату %2 — менше десятої частини звичайної (%3; %4).")
                 .arg(dose_text, name, range_text, sources),
             QStringLiteral("Перевірте число й одиниці дози.")});
+    }
+    return findings;
+}
+
+std::vector<Finding> course_findings(const RegimenDraft &draft, const DrugReference &reference)
+{
+    std::vector<Finding> findings;
+    const QString typed = strip_ws(draft.cycles);
+    if (typed.isEmpty())
+        return findings;
+    const std::optional<qint64> cycles = parse_whole_number(typed);
+    if (!cycles || *cycles < 1 || *cycles > 1000) {
+        FindingPlace place;
+        findings.push_back({Severity::Warning, QStringLiteral("cycles-invalid"), place,
+            QStringLiteral("Кількість циклів %1 — не ціле число від 1 до 1000: сумарну дозу за "
+                           "курс не перевірено.")
+                .arg(quoted(typed)),
+            QStringLiteral("Вкажіть кількість циклів числом, наприклад «6».")});
+        return findings;
+    }
+    struct Course
+    {
+        const ReferenceDrug *drug = nullptr;
+        int first_row = 0;
+        double per_cycle = 0;
+    };
+    std::vector<Course> courses;
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const TableRow &row = draft.rows[i];
+        if (!is_calculated_row(row))
+            continue;
+        const ReferenceDrug *drug = reference.match_drug_name(row[ColName]);
+        if (!drug || !drug->lifetime)
+            continue;
+        const DoseUnit unit = read_dose_unit(row[ColUnits]);
+        const std::optional<double> typed_dose = positive_number(row[ColDefault]);
+        const std::optional<double> factor = amount_factor(unit.amount, drug->unit);
+        if (!unit.read() || unit.basis != drug->lifetime->basis || !typed_dose || !factor)
+            continue;
+        double dose = *typed_dose * *factor;
+        if (unit.period == DosePeriod::Day)
+            dose /= double(std::max<qint64>(1, per_day_divisor(row)));
+        const double given = administration_count(row[ColDays], row[ColFreq]).toDouble();
+        auto course = std::find_if(
+            courses.begin(), courses.end(), [drug](const Course &c) { return c.drug == drug; });
+        if (course == courses.end()) {
+            courses.push_back({drug, int(i) + 1, 0.0});
+            course = courses.end() - 1;
+        }
+        course->per_cycle += dose * given;
+    }
+    for (const Course &course : courses) {
+        const LifetimeLimit &limit = *course.drug->lifetime;
+        const double total = course.per_cycle * double(*cycles);
+        const SourcedNumber *level = nullptr;
+        Severity severity = Severity::Warning;
+        if (limit.error && total > limit.error->value) {
+            level = &*limit.error;
+            severity = Severity::Error;
+        } else if (limit.warning && total > limit.warning->value) {
+            level = &*limit.warning;
+        }
+        if (!level)
+            continue;
+        FindingPlace place;
+        place.row = course.first_row;
+        const QString unit = basis_text(limit.basis, course.drug->unit);
+        findings.push_back({severity, QStringLiteral("course-over-limit"), place,
+            QStringLiteral("%1: за %2 циклів — %3 %4 (%5 за цикл), понад сумарну межу %6 %4 (%7).")
+                .arg(course.drug->name, QString::number(*cycles), number_text(total), unit,
+                    number_text(course.per_cycle), number_text(level->value), level->source),
+            QStringLiteral("Перевірте кількість циклів і дозу; врахуйте дози, отримані раніше.")});
     }
     return findings;
 }

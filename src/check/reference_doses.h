@@ -32,4 +32,13 @@ std::optional<double> amount_factor(const QString &amount, const QString &refere
 std::vector<Finding> reference_dose_findings(
     const TableRow &row, int row_number, const DrugReference &reference);
 
+// The course against the lifetime limits: for each reference drug with one,
+// the per-cycle amount of its rows dosed on the limit's basis (dose per
+// administration times administrations) times the draft's cycles;
+// course-over-limit at the row of its first row, a warning beyond the
+// warning level, an error beyond the error level. Nothing without cycles;
+// cycles-invalid (a warning) when they are not a whole number from 1 to
+// 1000.
+std::vector<Finding> course_findings(const RegimenDraft &draft, const DrugReference &reference);
+
 } // namespace kavenor

@@ -184,6 +184,8 @@ public:
         }
         for (std::size_t i = 0; i < draft_.rows.size(); ++i)
             check_row(int(i), first_row);
+        for (Finding &finding : course_findings(draft_, shipped_drug_reference()))
+            findings_.push_back(std::move(finding));
         for (std::size_t g = 0; g < draft_.combo_groups.size(); ++g)
             check_group(int(g));
         check_protocol();

@@ -247,6 +247,7 @@ RegimenDraft read_draft(const Json &root, DraftKeys keys)
     draft.title = text_member(root, "title", QString());
     draft.days_num = text_member(root, "days_num", QString());
     draft.add_day0 = flag_member(root, "add_day0", QString());
+    draft.cycles = text_member(root, "cycles", QString());
     read_rows(root, draft);
     std::vector<bool> given;
     given.reserve(draft.rows.size());
@@ -393,6 +394,9 @@ QByteArray draft_to_json(const RegimenDraft &draft)
     root["title"] = ustr(draft.title);
     root["days_num"] = ustr(draft.days_num);
     root["add_day0"] = draft.add_day0;
+    // Written only where given, like every member added later.
+    if (!draft.cycles.isEmpty())
+        root["cycles"] = ustr(draft.cycles);
     Json rows = Json::array();
     QHash<RowId, qsizetype> position;
     for (const TableRow &row : draft.rows) {

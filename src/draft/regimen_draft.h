@@ -82,6 +82,7 @@ struct RegimenDraft
     QString title = QStringLiteral("test");
     QString days_num = QStringLiteral("14");
     bool add_day0 = false;
+    QString cycles; // cycles of the course as typed ("6"); "" not given
     std::vector<TableRow> rows;
     std::vector<ComboGroup> combo_groups;
     QString std_text;

@@ -193,6 +193,88 @@ private slots:
             "x1_dose = float(tarvo_calc.r_dose_1(var_dict['x1'], BSA))"));
     }
 
+    // The course: the per-cycle amount of a drug's rows on the limit's basis
+    // times the cycles, against the lifetime limits.
+    void courses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("dose");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("cycles");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("doxorubicin 60 × 6: 360") << "Доксорубіцин"
+                                                 << "мг/м²"
+                                                 << "60"
+                                                 << "1"
+                                                 << "6" << QStringList {};
+        QTest::newRow("doxorubicin 60 × 8: 480")
+            << "Доксорубіцин"
+            << "мг/м²"
+            << "60"
+            << "1"
+            << "8" << QStringList {"warning course-over-limit"};
+        QTest::newRow("doxorubicin 60 × 10: 600")
+            << "Доксорубіцин"
+            << "мг/м²"
+            << "60"
+            << "1"
+            << "10" << QStringList {"error course-over-limit"};
+        QTest::newRow("doxorubicin without cycles") << "Доксорубіцин"
+                                                    << "мг/м²"
+                                                    << "60"
+                                                    << "1" << QString() << QStringList {};
+        QTest::newRow("epirubicin 90 × 10: 900, at the limit") << "Епірубіцин"
+                                                               << "мг/м²"
+                                                               << "90"
+                                                               << "1"
+                                                               << "10" << QStringList {};
+        QTest::newRow("epirubicin 100 × 10: 1000")
+            << "Епірубіцин"
+            << "мг/м²"
+            << "100"
+            << "1"
+            << "10" << QStringList {"error course-over-limit"};
+        QTest::newRow("BEP bleomycin × 4: 360 000 МО") << "Блеоміцин"
+                                                       << "МО"
+                                                       << "30 000"
+                                                       << "1,8,15"
+                                                       << "4" << QStringList {};
+        QTest::newRow("BEP bleomycin × 5: 450 000 МО")
+            << "Блеоміцин"
+            << "тис. МО"
+            << "30"
+            << "1,8,15"
+            << "5" << QStringList {"error course-over-limit"};
+        QTest::newRow("cycles not a number") << "Доксорубіцин"
+                                             << "мг/м²"
+                                             << "60"
+                                             << "1"
+                                             << "шість" << QStringList {"warning cycles-invalid"};
+    }
+
+    void courses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, units);
+        QFETCH(QString, dose);
+        QFETCH(QString, days);
+        QFETCH(QString, cycles);
+        QFETCH(QStringList, expected);
+        RegimenDraft draft = draft_with("21",
+            {{.name = name,
+                .key = "x1",
+                .units = units,
+                .default_dose = dose,
+                .days = days,
+                .freq = "1р/д"}});
+        draft.cycles = cycles;
+        QStringList found;
+        for (const Finding &finding : course_findings(draft, shipped_drug_reference()))
+            found.append(severity_id(finding.severity) + u' ' + finding.code);
+        QCOMPARE(found, expected);
+    }
+
     void amounts_convert_within_their_kind_data()
     {
         QTest::addColumn<QString>("amount");

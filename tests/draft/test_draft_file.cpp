@@ -182,6 +182,13 @@ private slots:
         QCOMPARE(qstr(entry.value("max_dose", std::string())), QString("2"));
         QVERIFY(!entry.contains("infusion_hours"));
         QCOMPARE(DrugRow::from_dict(entry).max_dose, QString("2"));
+        // The cycles of the course likewise.
+        QVERIFY(!json.contains("\"cycles\""));
+        RegimenDraft course = *back;
+        course.cycles = "6";
+        const std::optional<RegimenDraft> back_course = read(draft_to_json(course), &error);
+        QVERIFY2(back_course, qPrintable(error));
+        QCOMPARE(back_course->cycles, QString("6"));
     }
 
     // What the draft remembers of its protocol skeleton is written only

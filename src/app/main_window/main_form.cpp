@@ -100,7 +100,7 @@ MainForm::MainForm(DrugTableModel *table, QWidget *parent)
     export_layout->addSpacing(6);
     layout->addWidget(export_row);
 
-    for (QLineEdit *entry : {title_entry_, days_num_entry_})
+    for (QLineEdit *entry : {title_entry_, days_num_entry_, cycles_entry_})
         connect(entry, &QLineEdit::textChanged, this, &MainForm::draft_texts_edited);
     connect(add_day0_check_, &QCheckBox::toggled, this, &MainForm::draft_texts_edited);
     for (QPlainTextEdit *box : {std_text_, proto_text_, comments_text_, info_text_, info_items_})
@@ -140,6 +140,14 @@ QWidget *MainForm::build_cycle_row()
     add_day0_check_->setObjectName(QStringLiteral("addDay0Check"));
     connect(add_day0_check_, &QCheckBox::toggled, this, &MainForm::cycle_changed);
     box->addWidget(add_day0_check_);
+    box->addSpacing(16);
+    cycles_entry_ = make_sized_entry(4, "cyclesEntry", row);
+    cycles_entry_->setMaximumWidth(chars_width(cycles_entry_, 4));
+    cycles_entry_->setToolTip(QStringLiteral(
+        "Скільки циклів у курсі: для перевірки сумарної дози за курс (порожньо — не вказано)"));
+    box->addWidget(make_buddy_label(QStringLiteral("Кількість циклів:"), cycles_entry_, row));
+    box->addSpacing(6);
+    box->addWidget(cycles_entry_);
     box->addStretch(1);
     return row;
 }
@@ -532,6 +540,7 @@ RegimenDraft MainForm::draft() const
     draft.title = title_entry_->text();
     draft.days_num = days_num_entry_->text();
     draft.add_day0 = add_day0_check_->isChecked();
+    draft.cycles = cycles_entry_->text();
     draft.rows = table_->table().rows;
     draft.combo_groups = table_->table().combo_groups;
     draft.std_text = std_text_->toPlainText();
@@ -547,6 +556,7 @@ void MainForm::set_draft_texts(const RegimenDraft &draft)
     title_entry_->setText(draft.title);
     days_num_entry_->setText(draft.days_num);
     add_day0_check_->setChecked(draft.add_day0);
+    cycles_entry_->setText(draft.cycles);
     std_text_->setPlainText(draft.std_text);
     proto_text_->setPlainText(draft.proto_text);
     comments_text_->setPlainText(draft.comments_text);

@@ -147,6 +147,7 @@ private:
     // Title and cycle rows.
     QLineEdit *title_entry_ = nullptr;
     QLineEdit *days_num_entry_ = nullptr;
+    QLineEdit *cycles_entry_ = nullptr;
     QCheckBox *add_day0_check_ = nullptr;
 
     // Drug form panel.
