@@ -36,7 +36,7 @@ QByteArray draft_with_rows(int count)
 void read_draft(benchmark::State &state, const QByteArray &file)
 {
     for (auto _ : state) {
-        const std::optional<RegimenDraft> draft = read_draft_json(file);
+        const Result<RegimenDraft, DraftRefusal> draft = read_draft_json(file);
         benchmark::DoNotOptimize(draft->rows.size());
     }
     state.SetBytesProcessed(state.iterations() * file.size());
@@ -70,7 +70,7 @@ void BM_RefuseDeepNesting(benchmark::State &state)
     const QByteArray file = "{\"kavenor_draft\": " + QByteArray(int(state.range(0)), '[')
         + QByteArray(int(state.range(0)), ']') + "}";
     for (auto _ : state)
-        benchmark::DoNotOptimize(parse_json(file).has_value());
+        benchmark::DoNotOptimize(parse_json(file).ok());
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 BENCHMARK(BM_RefuseDeepNesting)->Arg(100000)->Unit(benchmark::kMicrosecond);

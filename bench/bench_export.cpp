@@ -17,7 +17,7 @@ namespace {
 
 const Fernet &bench_key()
 {
-    static const Fernet key = *Fernet::from_key_text(Fernet::generate_key_text());
+    static const Fernet key = *Fernet::from_key_text(*Fernet::generate_key_text());
     return key;
 }
 
@@ -80,7 +80,7 @@ void BM_ExportFernet(benchmark::State &state)
 {
     const QByteArray json = *function_map_json(convert_to_func_dict_from_code(module_1mib()));
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench_key().encrypt(json).constData());
+        benchmark::DoNotOptimize(bench_key().encrypt(json)->constData());
     set_bytes(state, json.size());
 }
 BENCHMARK(BM_ExportFernet)->Unit(benchmark::kMillisecond);
@@ -88,7 +88,7 @@ BENCHMARK(BM_ExportFernet)->Unit(benchmark::kMillisecond);
 void BM_ExportPickle(benchmark::State &state)
 {
     const QByteArray token
-        = bench_key().encrypt(*function_map_json(convert_to_func_dict_from_code(module_1mib())));
+        = *bench_key().encrypt(*function_map_json(convert_to_func_dict_from_code(module_1mib())));
     for (auto _ : state)
         benchmark::DoNotOptimize(pickle_bytes(token).constData());
     set_bytes(state, token.size());
@@ -101,9 +101,9 @@ void BM_ExportProtocolFile(benchmark::State &state)
     const QString &module = module_1mib();
     qsizetype size = 0;
     for (auto _ : state) {
-        const auto bytes = protocol_file_bytes(module, bench_key());
-        size = bytes->size();
-        benchmark::DoNotOptimize(bytes->constData());
+        const auto file = protocol_file_bytes(module, bench_key());
+        size = file->bytes.size();
+        benchmark::DoNotOptimize(file->bytes.constData());
     }
     set_bytes(state, size);
 }
@@ -112,7 +112,7 @@ BENCHMARK(BM_ExportProtocolFile)->Unit(benchmark::kMillisecond);
 // What kavenor-tool inspect does: unpickle, verify, decrypt, read the JSON.
 void BM_InspectProtocolFile(benchmark::State &state)
 {
-    const QByteArray file = *protocol_file_bytes(module_1mib(), bench_key());
+    const QByteArray file = protocol_file_bytes(module_1mib(), bench_key())->bytes;
     for (auto _ : state) {
         const auto json = bench_key().decrypt(*unpickle_bytes(file));
         benchmark::DoNotOptimize(function_map_from_json(*json)->size());
@@ -158,9 +158,9 @@ void BM_ExportLargeDraft(benchmark::State &state)
     const RegimenDraft draft = large_draft();
     qsizetype size = 0;
     for (auto _ : state) {
-        const auto bytes = protocol_file_bytes(build_module_text(draft), bench_key());
-        size = bytes->size();
-        benchmark::DoNotOptimize(bytes->constData());
+        const auto file = protocol_file_bytes(build_module_text(draft), bench_key());
+        size = file->bytes.size();
+        benchmark::DoNotOptimize(file->bytes.constData());
     }
     set_bytes(state, size);
 }

@@ -5,10 +5,12 @@
 #include "check/regimen_check.h"
 #include "generate/module_builder.h"
 #include "generate/protocol_skeleton.h"
+#include "generate/protocol_update.h"
 #include "generate/standard_dosing.h"
 #include "preview/module_run.h"
 #include "preview/preview_texts.h"
 #include "preview/python_host.h"
+#include "text/protocol_document.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,5 +122,50 @@ void BM_CheckRegimen(benchmark::State &state)
     state.counters["findings"] = double(findings);
 }
 BENCHMARK(BM_CheckRegimen)->Unit(benchmark::kMillisecond);
+
+// The protocol box of the large draft read as a document and written back,
+// as the protocol editor does with the box it shows.
+void BM_ReadProtocol(benchmark::State &state)
+{
+    const QString box = with_skeleton(large_draft(60, 365, 10, 2000)).proto_text;
+    for (auto _ : state) {
+        const std::optional<ProtocolDocument> document = read_protocol_document(box);
+        const QString written = write_protocol(*document);
+        if (written.size() != box.size())
+            state.SkipWithError("the box was not written back as it was");
+        benchmark::DoNotOptimize(written.constData());
+    }
+    state.counters["chars"] = double(box.size());
+    state.counters["lines"] = double(box.count(u'\n') + 1);
+}
+BENCHMARK(BM_ReadProtocol)->Unit(benchmark::kMillisecond);
+
+// "Оновити за таблицею" on the large draft: the doctor's lines on a few
+// days, then a drug's days and another's unit changed in the table.
+void BM_MergeProtocol(benchmark::State &state)
+{
+    RegimenDraft draft = with_skeleton(large_draft(60, 365, 10, 2000));
+    draft.proto_generated = draft.proto_text;
+    for (const int day : {1, 8, 100, 200}) {
+        const QString header
+            = QStringLiteral("        [str(f\"День %1. ({d[%1]})\\n\"),\n").arg(day);
+        draft.proto_text.replace(
+            header, header + QStringLiteral("         str(\"Контроль аналізу крові\\n\"),\n"));
+    }
+    draft.rows[5].drug.days = "1-300/5";
+    draft.rows[7].drug.units = "мкг/кв.м.";
+    std::size_t conflicts = 0;
+    for (auto _ : state) {
+        const Result<ProtocolUpdate> update = update_protocol_from_table(draft);
+        if (!update) {
+            state.SkipWithError("the update failed");
+            break;
+        }
+        conflicts = update->conflicts.size();
+        benchmark::DoNotOptimize(update->box.constData());
+    }
+    state.counters["conflicts"] = double(conflicts);
+}
+BENCHMARK(BM_MergeProtocol)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -71,4 +71,10 @@ inline RegimenDraft with_skeleton(RegimenDraft draft)
     return draft;
 }
 
+// The large draft with its protocol box holding its skeleton.
+inline RegimenDraft large_draft_with_skeleton()
+{
+    return with_skeleton(large_draft(60, 365, 10, 2000));
+}
+
 } // namespace kavenor::bench

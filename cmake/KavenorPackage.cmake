@@ -58,7 +58,7 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}" -DTOOL=$<TARGET_FILE:kavenor-tool>
           -DOUTPUT=${KAVENOR_PACKAGE_BUILD_DIR}/kavenor-tool.1.gz -DVERSION=${PROJECT_VERSION}
           -DDATE=${KAVENOR_RELEASE_DATE} -P "${PROJECT_SOURCE_DIR}/cmake/ToolManPage.cmake"
-  DEPENDS kavenor-tool "${PROJECT_SOURCE_DIR}/cmake/ToolManPage.cmake"
+  DEPENDS kavenor-tool kavenor-review "${PROJECT_SOURCE_DIR}/cmake/ToolManPage.cmake"
   VERBATIM)
 add_custom_target(kavenor-package-files ALL
   DEPENDS "${KAVENOR_PACKAGE_BUILD_DIR}/kavenor.1.gz" "${KAVENOR_PACKAGE_BUILD_DIR}/kavenor-tool.1.gz"
@@ -73,9 +73,10 @@ install(FILES "${KAVENOR_PACKAGE_BUILD_DIR}/copyright" "${KAVENOR_PACKAGE_BUILD_
 # compiler's .comment section too, as Debian's own packages do.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program kavenor kavenor-tool)
+    foreach(program ${CMAKE_INSTALL_BINDIR}/kavenor ${CMAKE_INSTALL_BINDIR}/kavenor-tool
+                    ${CMAKE_INSTALL_LIBEXECDIR}/kavenor-review)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
   endif()")

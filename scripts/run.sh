@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Kavenor.
+# Installs what is missing, builds the app and kavenor-tool (not the tests or
+# the benchmarks: ./scripts/test.sh builds those), and starts Kavenor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 extra=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then extra=(xvfb xauth); fi
-bash scripts/deps.sh "${extra[@]}"
-bash scripts/build.sh
+bash scripts/deps.sh --run "${extra[@]}"
+bash scripts/build.sh --target kavenor --target kavenor-tool
 build_dir=${KAVENOR_BUILD_DIR:-build}
 
 # The export key (shared with Tarvodesk) is made once; its place is told,

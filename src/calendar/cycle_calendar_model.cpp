@@ -64,10 +64,11 @@ void CycleCalendarModel::lay_out(const RegimenDraft &draft, const std::vector<Fi
 
     QHash<RowId, std::size_t> index;
     rows_.reserve(draft.rows.size());
+    const QStringList labels = row_labels(draft.rows);
     for (const TableRow &table_row : draft.rows) {
         index.insert(table_row.iid, rows_.size());
         Row row;
-        row.name = table_row.drug.name;
+        row.name = labels[qsizetype(rows_.size())];
         row.iid = table_row.iid;
         row.support = table_row.drug.support_only;
         row.cells.resize(columns);
@@ -124,11 +125,19 @@ void CycleCalendarModel::lay_out(const RegimenDraft &draft, const std::vector<Fi
                 continue;
             rows_[r].cells[c].count += count;
         }
+        // The days a long infusion goes on after each start.
+        const int after = running_days_after_start(table_row);
+        for (const int day : parse_days(table_row.drug.days, last_day_)) {
+            for (int later = day + 1; later <= day + after && later <= last_day_; ++later) {
+                if (const std::size_t c = column(later); c != columns)
+                    rows_[r].cells[c].running = true;
+            }
+        }
     }
     dimmed_.assign(columns, true);
     for (const Row &row : rows_) {
         for (std::size_t c = 0; c < columns; ++c) {
-            if (row.cells[c].count > 0)
+            if (row.cells[c].count > 0 || row.cells[c].running)
                 dimmed_[c] = false;
         }
     }
@@ -184,9 +193,12 @@ QVariant CycleCalendarModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return here->count > 1 ? QStringLiteral("%1×").arg(here->count) : QString();
     case Qt::ToolTipRole: {
+        const int day = day_of_column(index.column());
+        if (here->count == 0 && here->running)
+            return QStringLiteral("%1 — день %2: триває інфузія, почата раніше")
+                .arg(row.name, QString::number(day));
         if (here->count == 0)
             return QVariant();
-        const int day = day_of_column(index.column());
         QString tip = QStringLiteral("%1 — день %2").arg(row.name, QString::number(day));
         if (const QDate date = date_of_day(day); date.isValid())
             tip += date.toString(QStringLiteral(" (dd.MM.yyyy)"));
@@ -202,6 +214,8 @@ QVariant CycleCalendarModel::data(const QModelIndex &index, int role) const
         return here->count;
     case GroupRole:
         return group;
+    case RunningRole:
+        return here->running;
     case JoinsPreviousRole: {
         const Cell *above = cell(index.row() - 1, index.column());
         return group > 0 && above && above->group == group;
@@ -285,6 +299,7 @@ QHash<int, QByteArray> CycleCalendarModel::roleNames() const
     names.insert(GroupRole, "group");
     names.insert(JoinsPreviousRole, "joinsPrevious");
     names.insert(JoinsNextRole, "joinsNext");
+    names.insert(RunningRole, "running");
     names.insert(DimmedRole, "dimmed");
     names.insert(SupportRole, "support");
     names.insert(DayRole, "day");

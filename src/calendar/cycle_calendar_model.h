@@ -26,6 +26,7 @@ public:
         GroupRole, // int: the combined group (from 1) whose line gives it that day, or 0
         JoinsPreviousRole, // bool: the row above has the same group's mark that day
         JoinsNextRole, // bool: the row below has the same group's mark that day
+        RunningRole, // bool: a long infusion started on an earlier day still runs
         // Cells and headers
         DimmedRole, // bool: no drug at all on the column's day
         SupportRole, // bool: the row's drug is support-only
@@ -69,10 +70,11 @@ private:
     {
         qint64 count = 0; // administrations that day
         int group = 0; // first group (from 1) whose line holds the drug that day
+        bool running = false; // an infusion started earlier still runs
     };
     struct Row
     {
-        QString name;
+        QString name; // as row_labels() names the row
         RowId iid = 0;
         bool support = false;
         std::vector<Finding> findings;

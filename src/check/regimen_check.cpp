@@ -2,9 +2,12 @@
 
 #include "check/day_tokens.h"
 #include "check/placeholder_names.h"
+#include "check/protocol_staleness.h"
+#include "check/reference_doses.h"
 #include "draft/combo_membership.h"
 #include "draft/draft_file.h"
 #include "generate/dose_calc.h"
+#include "generate/dose_unit.h"
 #include "generate/module_builder.h"
 #include "text/day_notation.h"
 #include "text/protocol_document.h"
@@ -32,6 +35,42 @@ const QString CONCENTRATION_ADVICE
                      "«0.4 мг/мл») або об'єм розчинника числом.");
 const QString DAYS_ADVICE
     = QStringLiteral("Дні пишуть числами через кому: «1,8», «1-5», «1-21/7».");
+
+// Hours of a long infusion named in a text: a number of at least 24
+// followed by "год" or "h" ("46 год", "46-годинна", "46h", "46 hours").
+std::optional<int> hours_named_in(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isDigit() || (i > 0 && text[i - 1].isDigit()))
+            continue;
+        qsizetype end = i;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        qsizetype unit = end;
+        while (unit < text.size() && (text[unit].isSpace() || text[unit] == u'-'))
+            ++unit;
+        const QStringView rest = QStringView(text).mid(unit);
+        const bool hours = rest.startsWith(u"год", Qt::CaseInsensitive)
+            || (rest.startsWith(u"h", Qt::CaseInsensitive)
+                && (rest.size() == 1 || !rest[1].isLetter()
+                    || rest.startsWith(u"hour", Qt::CaseInsensitive)));
+        const int value = QStringView(text).mid(i, end - i).toInt();
+        if (hours && value >= 24)
+            return value;
+        i = end;
+    }
+    return std::nullopt;
+}
+
+// A long infusion that a row names in its name, route or comment.
+std::optional<int> named_long_infusion(const TableRow &row)
+{
+    for (const QString *text : {&row.drug.name, &row.drug.route, &row.drug.comment}) {
+        if (const std::optional<int> hours = hours_named_in(*text))
+            return hours;
+    }
+    return std::nullopt;
+}
 
 QString quoted(const QString &text)
 {
@@ -62,25 +101,6 @@ QString key_problem(const QString &key)
     if (key == u"num")
         return QStringLiteral("збігається з міткою номера рядка в каркасі");
     return QString();
-}
-
-// Units that name an area or a weight: "кв", "м²", "м2", "m²", "m2", or
-// "кг"/"kg" that is not the end of "мкг"/"mkg".
-bool names_area_or_weight(const QString &units)
-{
-    const QString lower = to_lower_full(units);
-    for (const QStringView area : {u"кв", u"м²", u"м2", u"m²", u"m2"}) {
-        if (lower.contains(area))
-            return true;
-    }
-    for (const auto &[kilogram, micro] : {std::pair(u"кг", u'м'), std::pair(u"kg", u'm')}) {
-        const QStringView kg(kilogram);
-        for (qsizetype at = lower.indexOf(kg); at >= 0; at = lower.indexOf(kg, at + 1)) {
-            if (at == 0 || lower[at - 1] != QChar(micro))
-                return true;
-        }
-    }
-    return false;
 }
 
 // "1-5" written as a day list text for messages.
@@ -164,6 +184,8 @@ public:
         }
         for (std::size_t i = 0; i < draft_.rows.size(); ++i)
             check_row(int(i), first_row);
+        for (Finding &finding : course_findings(draft_, shipped_drug_reference()))
+            findings_.push_back(std::move(finding));
         for (std::size_t g = 0; g < draft_.combo_groups.size(); ++g)
             check_group(int(g));
         check_protocol();
@@ -226,9 +248,11 @@ private:
         protocol_literal_ = trimmed.startsWith(u"protocol_source");
         if (!protocol_literal_)
             return;
-        protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Verdict);
+        protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Document);
         if (!protocol_reading_.ok())
             return;
+        protocol_document_ = protocol_document(protocol_reading_, draft_.proto_text);
+        protocol_reading_.blocks.clear();
         protocol_findings_ = names_.findings(draft_.proto_text, Box::Protocol, &protocol_names_);
     }
 
@@ -276,16 +300,12 @@ private:
                 fresh_key());
         check_key_clash(index, key, first_row, fresh_key);
 
-        if (is_calculated_row(row) && dose_rule(row) == DoseRule::Flat
-            && (row.drug.units.contains(u'/') || names_area_or_weight(row.drug.units)))
-            add(Severity::Error, "unit-unknown", place,
-                QStringLiteral("Одиниці %1 препарату %2 не читає жодне правило дозування (на м², "
-                               "на кг, AUC): модуль візьме введене значення як готову дозу, без "
-                               "перерахунку.")
-                    .arg(quoted(row.drug.units), quoted(name)),
-                QStringLiteral("Для дози на площу тіла пишіть «мг/кв.м.» або «мг/м²», на масу "
-                               "тіла — «мг/кг»; незмінну дозу позначте «Не потребує розрахунку "
-                               "дози»."));
+        if (is_calculated_row(row))
+            check_units(row, place);
+        check_max_dose(row, place);
+        check_infusion(row, place);
+        for (Finding &finding : reference_dose_findings(row, index + 1, shipped_drug_reference()))
+            findings_.push_back(std::move(finding));
 
         if (is_non_support_row(row) && !input_default_literal(row.drug.default_dose))
             check_default(row, place);
@@ -350,6 +370,116 @@ private:
         }
     }
 
+    // The units as the dose model reads them: all of it, and what the host
+    // computes of it.
+    void check_units(const TableRow &row, const DraftPlace &place)
+    {
+        const DoseUnit unit = read_dose_unit(row.drug.units);
+        const QString name = quoted(row.drug.name);
+        if (!unit.read()) {
+            if (unit.leftover_is_cap()) {
+                add(Severity::Error, "unit-unknown", place,
+                    QStringLiteral("Одиниці %1 препарату %2 містять максимальну дозу %3: в "
+                                   "одиницях її не читає жодне правило, доза не буде обмежена.")
+                        .arg(quoted(row.drug.units), name, quoted(unit.leftover)),
+                    QStringLiteral("Вкажіть максимум у полі «Макс. разова доза», а в одиницях "
+                                   "залиште лише одиниці, наприклад «мг/м²»."));
+                return;
+            }
+            const QString computed = unit.basis == DoseBasis::PerSquareMetre
+                ? QStringLiteral("на м² площі тіла")
+                : unit.basis == DoseBasis::PerKilogram ? QStringLiteral("на кг маси тіла")
+                : unit.basis == DoseBasis::Auc         ? QStringLiteral("за AUC")
+                                               : QStringLiteral("як готову дозу, без перерахунку");
+            add(Severity::Error, "unit-unknown", place,
+                QStringLiteral("В одиницях %1 препарату %2 не прочитано %3: модуль порахує дозу "
+                               "%4.")
+                    .arg(quoted(row.drug.units), name, quoted(unit.leftover), computed),
+                QStringLiteral("Для дози на площу тіла пишіть «мг/кв.м.» або «мг/м²», на масу "
+                               "тіла — «мг/кг», на добу — «мг/м²/добу»; незмінну дозу позначте "
+                               "«Не потребує розрахунку дози»."));
+        }
+        // The host computes this dose from the weight alone.
+        if (dose_rule(row, unit) == DoseRule::Filgrastim) {
+            const std::optional<QString> typed = input_default_literal(row.drug.default_dose);
+            if (typed && typed->toDouble() != 5.0)
+                add(Severity::Warning, "dose-ignored", place,
+                    QStringLiteral("Доза %1 препарату %2 не використовується: Tarvodesk рахує "
+                                   "дозу філграстиму з маси тіла сам (5 мкг/кг).")
+                        .arg(quoted(strip_ws(row.drug.default_dose)), name),
+                    QStringLiteral("Для іншої дози на кг перевірте назву й одиниці; незмінну дозу "
+                                   "(300 чи 480 мкг) вкажіть в одиницях «мкг»."));
+        }
+    }
+
+    void check_max_dose(const TableRow &row, const DraftPlace &place)
+    {
+        const QString typed = strip_ws(row.drug.max_dose);
+        if (typed.isEmpty() || max_dose_of(row))
+            return;
+        add(Severity::Error, "max-dose-invalid", place,
+            QStringLiteral("Макс. разова доза %1 препарату %2 — не додатне число: дозу не буде "
+                           "обмежено.")
+                .arg(quoted(typed), quoted(row.drug.name)),
+            QStringLiteral("Вкажіть число в одиницях дози (%1), наприклад «2», або залиште поле "
+                           "порожнім.")
+                .arg(quoted(dose_unit(row))));
+    }
+
+    // Long infusions: the days are start days. A start inside an earlier
+    // one's infusion gives and counts the dose again; a row that names a
+    // long infusion but gives it on consecutive days most likely means one.
+    void check_infusion(const TableRow &row, const DraftPlace &place)
+    {
+        if (!cycle_)
+            return;
+        const QList<int> days = parse_days(row.drug.days, *cycle_);
+        const QString name = quoted(row.drug.name);
+        const QString hours_typed = strip_ws(row.drug.infusion_hours);
+        if (!hours_typed.isEmpty()) {
+            const std::optional<double> hours = infusion_hours_of(row);
+            if (!hours) {
+                add(Severity::Error, "infusion-hours-invalid", place,
+                    QStringLiteral("Тривалість інфузії %1 препарату %2 — не додатне число годин.")
+                        .arg(quoted(hours_typed), name),
+                    QStringLiteral("Вкажіть години числом, наприклад «46», або залиште поле "
+                                   "порожнім."));
+                return;
+            }
+            for (qsizetype i = 1; i < days.size(); ++i) {
+                if (double(days[i] - days[i - 1]) * 24.0 >= *hours)
+                    continue;
+                add(Severity::Warning, "infusion-overlap", place,
+                    QStringLiteral("Інфузія препарату %1 триває %2 год, тож день %3 припадає на "
+                                   "інфузію, почату в день %4: дозу буде введено й пораховано "
+                                   "ще раз.")
+                        .arg(name, hours_typed, QString::number(days[i]),
+                            QString::number(days[i - 1])),
+                    QStringLiteral("У «Дні введення» вкажіть лише дні початку інфузії, "
+                                   "наприклад «%1».")
+                        .arg(days[i - 1]));
+                return;
+            }
+            return;
+        }
+        const std::optional<int> named = named_long_infusion(row);
+        if (!named)
+            return;
+        for (qsizetype i = 1; i < days.size(); ++i) {
+            if (days[i] != days[i - 1] + 1)
+                continue;
+            add(Severity::Warning, "infusion-days", place,
+                QStringLiteral("Препарат %1 — інфузія %2 год, а дні введення %3 ідуть поспіль: "
+                               "кожен день вважається окремим введенням, і дозу буде пораховано "
+                               "за кожен.")
+                    .arg(name, QString::number(*named), quoted(strip_ws(row.drug.days))),
+                QStringLiteral("Вкажіть %1 у полі «Тривалість інфузії, год», а в днях — лише "
+                               "день початку, наприклад «%2».")
+                    .arg(quoted(QString::number(*named)), QString::number(days[i - 1])));
+            return;
+        }
+    }
+
     void check_default(const TableRow &row, const DraftPlace &place)
     {
         const QString typed = strip_ws(row.drug.default_dose);
@@ -368,7 +498,11 @@ private:
             : QStringLiteral("Стандартна доза %1 препарату %2 — не число: поле введення в "
                              "Tarvodesk буде без стандартного значення.")
                   .arg(quoted(typed), quoted(row.drug.name));
-        add(Severity::Warning, "default-not-number", place, message, suggestion);
+        // A dose the module calculates from text it cannot read: the host's
+        // field has no value, and a run without one doses 1.
+        const Severity severity
+            = is_calculated_row(row) && !typed.isEmpty() ? Severity::Error : Severity::Warning;
+        add(severity, "default-not-number", place, message, suggestion);
     }
 
     void check_row_solvent(const TableRow &row, const QString &key, const DraftPlace &place)
@@ -587,7 +721,21 @@ private:
             add_protocol_error(*protocol_reading_.error);
             return;
         }
-        for (Finding &finding : protocol_findings_)
+        // In a box laid out by days, a name of a drug the table no longer
+        // has is told as such, not as an unknown name.
+        const bool by_days = protocol_document_.has_day_blocks();
+        for (Finding &finding : protocol_findings_) {
+            if (by_days && finding.code == u"placeholder-literal") {
+                const QString name
+                    = strip_ws(text.mid(finding.place.offset + 1, finding.place.length - 2));
+                if (names_removed_drug(draft_, name, !names_.nearest_live_name(name).isEmpty())) {
+                    findings_.push_back(removed_drug_finding(name, finding.place));
+                    continue;
+                }
+            }
+            findings_.push_back(std::move(finding));
+        }
+        for (Finding &finding : protocol_staleness(draft_, protocol_document_))
             findings_.push_back(std::move(finding));
     }
 
@@ -609,6 +757,7 @@ private:
     bool protocol_empty_ = true;
     bool protocol_literal_ = false;
     ProtocolReading protocol_reading_;
+    ProtocolDocument protocol_document_;
     std::vector<Finding> protocol_findings_;
     QSet<QString> protocol_names_; // names of the draft's drugs the protocol uses
     QHash<RowId, QSet<int>> covered_;

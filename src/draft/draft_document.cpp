@@ -39,15 +39,14 @@ Result<RegimenDraft> read_draft_file(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Failure {QStringLiteral("Не вдалося відкрити чернетку:\n") + file.errorString()};
-    const BoundedRead read = read_bounded(&file);
-    if (!read.ok())
-        return Failure {read.too_large
+    const Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read)
+        return Failure {read.error().too_large
                 ? input_too_large_text()
-                : QStringLiteral("Не вдалося відкрити чернетку:\n") + read.error};
-    DraftRefusal refusal;
-    std::optional<RegimenDraft> draft = read_draft_json(read.data, &refusal);
+                : QStringLiteral("Не вдалося відкрити чернетку:\n") + read.error().device_error};
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(*read);
     if (!draft)
-        return Failure {refusal_text(refusal)};
+        return Failure {refusal_text(draft.error())};
     return std::move(*draft);
 }
 
@@ -56,7 +55,7 @@ Result<RegimenDraft> read_draft_file(const QString &path)
 // holds, whichever way the text came in.
 QString box_text(Box box, const QString &text)
 {
-    if (box == Box::Title || box == Box::Cycle)
+    if (box == Box::Title || box == Box::Cycle || box == Box::Cycles)
         return text;
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -204,33 +203,12 @@ DraftDocument::~DraftDocument() = default;
 
 QString *DraftDocument::text_member(Box box)
 {
-    switch (box) {
-    case Box::Title:
-        return &draft_.title;
-    case Box::Cycle:
-        return &draft_.days_num;
-    case Box::StdText:
-        return &draft_.std_text;
-    case Box::Protocol:
-        return &draft_.proto_text;
-    case Box::Comments:
-        return &draft_.comments_text;
-    case Box::InfoText:
-        return &draft_.info_text;
-    case Box::InfoItems:
-        return &draft_.info_items;
-    case Box::Rows:
-    case Box::Groups:
-        break;
-    }
-    return nullptr;
+    return draft_text_member(draft_, box);
 }
 
 const QString &DraftDocument::text(Box box) const
 {
-    static const QString none;
-    const QString *member = const_cast<DraftDocument *>(this)->text_member(box);
-    return member ? *member : none;
+    return draft_text(draft_, box);
 }
 
 void DraftDocument::splice_text(
@@ -443,6 +421,8 @@ bool DraftDocument::part_equal(Box part) const
         return draft_.title == saved_.title;
     case Box::Cycle:
         return draft_.days_num == saved_.days_num && draft_.add_day0 == saved_.add_day0;
+    case Box::Cycles:
+        return draft_.cycles == saved_.cycles;
     case Box::StdText:
         return draft_.std_text == saved_.std_text;
     case Box::Rows:
@@ -548,9 +528,8 @@ Status DraftDocument::open(const QString &path)
 
 Status DraftDocument::save_as(const QString &path)
 {
-    const QString error = save_to_output_file(path, draft_to_json(draft_));
-    if (!error.isEmpty())
-        return Failure {QStringLiteral("Не вдалося зберегти чернетку:\n") + error};
+    if (const Status saved = save_to_output_file(path, draft_to_json(draft_)); !saved)
+        return Failure {QStringLiteral("Не вдалося зберегти чернетку:\n") + saved.error()};
     mark_saved(QFileInfo(path).absoluteFilePath());
     return {};
 }

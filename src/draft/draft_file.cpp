@@ -149,9 +149,9 @@ void check_keys(const RegimenDraft &draft, const std::vector<bool> &given)
         const QString &key = draft.rows[i].key;
         const QString where = quoted(at("rows", i) + QStringLiteral("key"));
         if (given[i]) {
-            const QString problem = drug_key_problem(key);
-            if (!problem.isEmpty())
-                refuse(QStringLiteral("%1: ключ %2 %3.").arg(where, quoted_value(key), problem));
+            if (const Status usable = check_drug_key(key); !usable)
+                refuse(QStringLiteral("%1: ключ %2 %3.")
+                           .arg(where, quoted_value(key), usable.error()));
         }
         const auto seen = first_row.constFind(key);
         if (seen != first_row.constEnd())
@@ -222,6 +222,22 @@ void read_groups(const Json &root, RegimenDraft &draft)
     }
 }
 
+// What the draft remembers of its protocol skeleton; absent in drafts of
+// older builds, which then have none.
+void read_protocol_memory(const Json &root, RegimenDraft &draft)
+{
+    if (const Json *generated = member(root, "proto_generated"); generated && !generated->is_null())
+        draft.proto_generated = text_member(root, "proto_generated", QString());
+    const Json &marks = array_member(root, "proto_review", QString());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const QString where = QStringLiteral("proto_review[%1].").arg(i);
+        if (!marks[i].is_object())
+            refuse(quoted(where.chopped(1)) + QStringLiteral(" має бути об’єктом."));
+        draft.proto_review.push_back(
+            {text_member(marks[i], "block", where), text_member(marks[i], "line", where)});
+    }
+}
+
 RegimenDraft read_draft(const Json &root, DraftKeys keys)
 {
     if (!root.is_object())
@@ -231,6 +247,7 @@ RegimenDraft read_draft(const Json &root, DraftKeys keys)
     draft.title = text_member(root, "title", QString());
     draft.days_num = text_member(root, "days_num", QString());
     draft.add_day0 = flag_member(root, "add_day0", QString());
+    draft.cycles = text_member(root, "cycles", QString());
     read_rows(root, draft);
     std::vector<bool> given;
     given.reserve(draft.rows.size());
@@ -242,6 +259,7 @@ RegimenDraft read_draft(const Json &root, DraftKeys keys)
     read_groups(root, draft);
     for (std::size_t i = 0; i < std::size(TEXT_MEMBERS); ++i)
         draft.*TEXT_FIELDS[i] = text_member(root, TEXT_MEMBERS[i], QString());
+    read_protocol_memory(root, draft);
     return draft;
 }
 
@@ -335,7 +353,7 @@ bool is_python_keyword(const QString &word)
     return keywords.contains(word);
 }
 
-QString drug_key_problem(const QString &key)
+Status check_drug_key(const QString &key)
 {
     bool identifier = !key.isEmpty();
     for (qsizetype i = 0; identifier && i < key.size(); ++i) {
@@ -345,44 +363,28 @@ QString drug_key_problem(const QString &key)
         identifier = letter || (digit && i > 0);
     }
     if (!identifier)
-        return QStringLiteral("не є ідентифікатором вигляду [A-Za-z_][A-Za-z0-9_]*");
+        return Failure {QStringLiteral("не є ідентифікатором вигляду [A-Za-z_][A-Za-z0-9_]*")};
     if (is_python_keyword(key))
-        return QStringLiteral("є ключовим словом Python");
+        return Failure {QStringLiteral("є ключовим словом Python")};
     if (module_own_names().contains(key))
-        return QStringLiteral("є назвою, яку вживає сам модуль протоколу");
+        return Failure {QStringLiteral("є назвою, яку вживає сам модуль протоколу")};
     // The protocol skeleton numbers a day's lines by replacing "{num}", so a
     // placeholder {num} of a fixed drug would print the line number.
     if (key == u"num")
-        return QStringLiteral("є міткою номера рядка в каркасі протоколу");
-    return QString();
+        return Failure {QStringLiteral("є міткою номера рядка в каркасі протоколу")};
+    return {};
 }
 
-std::optional<RegimenDraft> read_draft_json(
-    const QByteArray &data, DraftRefusal *refusal, DraftKeys keys)
+Result<RegimenDraft, DraftRefusal> read_draft_json(const QByteArray &data, DraftKeys keys)
 {
-    QString reason;
-    const std::optional<Json> root = parse_json(data, &reason);
-    if (!root) {
-        if (refusal)
-            *refusal = {QStringLiteral("Вміст файлу не є коректним JSON.\n") + reason, false};
-        return std::nullopt;
-    }
+    const Result<Json> root = parse_json(data);
+    if (!root)
+        return DraftRefusal {QStringLiteral("Вміст файлу не є коректним JSON.\n") + root.error()};
     try {
         return read_draft(*root, keys);
     } catch (const DraftError &e) {
-        if (refusal)
-            *refusal = e.refusal;
-        return std::nullopt;
+        return e.refusal;
     }
-}
-
-std::optional<RegimenDraft> read_draft_json(const QByteArray &data, QString *error, DraftKeys keys)
-{
-    DraftRefusal refusal;
-    std::optional<RegimenDraft> draft = read_draft_json(data, &refusal, keys);
-    if (!draft && error)
-        *error = refusal.message;
-    return draft;
 }
 
 QByteArray draft_to_json(const RegimenDraft &draft)
@@ -392,14 +394,22 @@ QByteArray draft_to_json(const RegimenDraft &draft)
     root["title"] = ustr(draft.title);
     root["days_num"] = ustr(draft.days_num);
     root["add_day0"] = draft.add_day0;
+    // Written only where given, like every member added later.
+    if (!draft.cycles.isEmpty())
+        root["cycles"] = ustr(draft.cycles);
     Json rows = Json::array();
     QHash<RowId, qsizetype> position;
     for (const TableRow &row : draft.rows) {
         position.insert(row.iid, qsizetype(rows.size()));
         Json object = Json::object();
         const std::array<QString, ColumnCount> cells = table_cells(row);
-        for (int column = 0; column < ColumnCount; ++column)
+        for (int column = 0; column < ColumnCount; ++column) {
+            // The members added later are written only where given, so that
+            // a draft that uses none of them is the file it always was.
+            if (column >= ColMaxDose && cells[std::size_t(column)].isEmpty())
+                continue;
             object[COLUMN_IDS[column]] = ustr(cells[std::size_t(column)]);
+        }
         rows.push_back(std::move(object));
     }
     root["rows"] = std::move(rows);
@@ -422,6 +432,16 @@ QByteArray draft_to_json(const RegimenDraft &draft)
     root["combo_groups"] = std::move(groups);
     for (std::size_t i = 0; i < std::size(TEXT_MEMBERS); ++i)
         root[TEXT_MEMBERS[i]] = ustr(draft.*TEXT_FIELDS[i]);
+    // Written only when known, so that a draft without them is written as
+    // older builds wrote it.
+    if (draft.proto_generated)
+        root["proto_generated"] = ustr(*draft.proto_generated);
+    if (!draft.proto_review.empty()) {
+        Json marks = Json::array();
+        for (const ProtocolReviewMark &mark : draft.proto_review)
+            marks.push_back({{"block", ustr(mark.block)}, {"line", ustr(mark.line)}});
+        root["proto_review"] = std::move(marks);
+    }
     std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
     text += '\n';
     return QByteArray::fromStdString(text);

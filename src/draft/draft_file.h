@@ -7,26 +7,31 @@
 //                      "solvent": "", "auto_solvent": false,
 //                      "auto_solvent_base": null}],
 //    "std_text": "", "proto_text": "", "comments_text": "", "info_text": "",
-//    "info_items": ""}
+//    "info_items": "",
+//    "proto_generated": "protocol_source = [...]",
+//    "proto_review": [{"block": "День 8. ({d[8]})\n", "line": " 1. ..."}]}
+//
+// "proto_generated" (the skeleton last written into the protocol box) and
+// "proto_review" (lines an update from the table kept for review) are
+// written only when there are any; drafts of older builds have neither.
 //
 // Group members are zero-based positions in "rows" in the file and row
 // identities in memory; a position outside "rows" stands for a removed row.
 #pragma once
 
 #include "draft/regimen_draft.h"
+#include "text/result.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QString>
-
-#include <optional>
 
 namespace kavenor {
 
 inline constexpr int DRAFT_FILE_VERSION = 1;
 
 // What the reader does with given keys that could not name the drug's
-// variables in the regimen module (see drug_key_problem), that repeat
+// variables in the regimen module (see check_drug_key), that repeat
 // another key or that are another key's derived name.
 enum class DraftKeys {
     Refuse, // the draft is refused: every generator relies on its keys
@@ -48,13 +53,9 @@ struct DraftRefusal
 // rule (in row order, avoiding every key of the file and those made before).
 // A file that is not valid JSON, has members of the wrong kind, another
 // version, or (unless keys is Keep) keys that could not name the drug's
-// variables gives nothing and the reason in *refusal.
-std::optional<RegimenDraft> read_draft_json(
-    const QByteArray &data, DraftRefusal *refusal, DraftKeys keys = DraftKeys::Refuse);
-
-// The same, with only the refusal's message in *error.
-std::optional<RegimenDraft> read_draft_json(
-    const QByteArray &data, QString *error = nullptr, DraftKeys keys = DraftKeys::Refuse);
+// variables is refused, and the refusal says why.
+Result<RegimenDraft, DraftRefusal> read_draft_json(
+    const QByteArray &data, DraftKeys keys = DraftKeys::Refuse);
 
 // Writes the draft in the form above (indented, UTF-8, ending in a line
 // feed). A group member whose row is gone is written as position -1.
@@ -66,9 +67,10 @@ const QSet<QString> &module_own_names();
 // Python's reserved words (soft keywords such as "match" are not reserved).
 bool is_python_keyword(const QString &word);
 
-// Why a key given in a draft cannot be used on its own ("" when it can):
-// not an identifier of [A-Za-z_][A-Za-z0-9_]*, a Python keyword, one of
-// the module's own names, or "num" (the skeleton's line-number marker).
-QString drug_key_problem(const QString &key);
+// Whether a key given in a draft can be used on its own; refused, with the
+// reason as a phrase ("є ключовим словом Python"), when it is not an
+// identifier of [A-Za-z_][A-Za-z0-9_]*, is a Python keyword, one of the
+// module's own names, or "num" (the skeleton's line-number marker).
+Status check_drug_key(const QString &key);
 
 } // namespace kavenor

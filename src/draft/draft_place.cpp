@@ -15,6 +15,7 @@ struct BoxNames
 constexpr BoxNames BOXES[] = {
     {Box::Title, u"title", u"title", u"назва протоколу"},
     {Box::Cycle, u"cycle", u"days_num", u"кількість днів у циклі"},
+    {Box::Cycles, u"cycles", u"cycles", u"кількість циклів"},
     {Box::StdText, u"std_text", u"std_text", u"стандартне дозування"},
     {Box::Rows, u"rows", u"rows", u"таблиця препаратів"},
     {Box::Groups, u"groups", u"combo_groups", u"комбіновані введення"},

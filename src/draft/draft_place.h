@@ -15,6 +15,7 @@ namespace kavenor {
 enum class Box {
     Title, // the field "Назва протоколу:"
     Cycle, // the cycle length and day 0
+    Cycles, // the field "Кількість циклів:", the cycles of a course
     StdText, // standard dosing
     Rows, // the drug table's rows
     Groups, // the combined infusions
@@ -25,8 +26,8 @@ enum class Box {
 };
 
 // Every part, in the order above.
-inline constexpr Box ALL_BOXES[] = {Box::Title, Box::Cycle, Box::StdText, Box::Rows, Box::Groups,
-    Box::Protocol, Box::Comments, Box::InfoText, Box::InfoItems};
+inline constexpr Box ALL_BOXES[] = {Box::Title, Box::Cycle, Box::Cycles, Box::StdText, Box::Rows,
+    Box::Groups, Box::Protocol, Box::Comments, Box::InfoText, Box::InfoItems};
 
 // The five multi-line boxes of texts.
 inline constexpr Box TEXT_BOXES[]
@@ -35,12 +36,12 @@ inline constexpr Box TEXT_BOXES[]
 // Whether the part is text the user types (an entry or a box), not the table.
 bool is_text_part(Box box);
 
-// The check's name of a part: "title", "cycle", "std_text", "rows",
+// The check's name of a part: "title", "cycle", "cycles", "std_text", "rows",
 // "groups", "protocol", "comments", "info_text", "info_items".
 QString box_id(Box box);
 
 // The name the draft file and the regimen module's line map give a part:
-// "title", "days_num", "std_text", "rows", "combo_groups", "proto_text",
+// "title", "days_num", "cycles", "std_text", "rows", "combo_groups", "proto_text",
 // "comments_text", "info_text", "info_items"; and back.
 QString box_name(Box box);
 std::optional<Box> box_from_name(QStringView name);

@@ -20,31 +20,28 @@ QString recovery_path()
 
 Status write_recovery(const RegimenDraft &draft, const QString &path)
 {
-    if (const QString error = save_to_file(path, draft_to_json(draft)); !error.isEmpty())
-        return Failure {QStringLiteral("Не вдалося записати файл відновлення:\n") + error};
+    if (const Status saved = save_to_file(path, draft_to_json(draft)); !saved)
+        return Failure {QStringLiteral("Не вдалося записати файл відновлення:\n") + saved.error()};
     return {};
 }
 
-std::optional<Result<RegimenDraft>> read_recovery(const QString &path)
+Result<std::optional<RegimenDraft>> read_recovery(const QString &path)
 {
     if (!path_taken(path))
-        return std::nullopt;
+        return std::optional<RegimenDraft>();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Result<RegimenDraft>(Failure {
-            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + file.errorString()});
-    const BoundedRead read = read_bounded(&file);
-    if (!read.ok())
-        return Result<RegimenDraft>(
-            Failure {QStringLiteral("Не вдалося прочитати файл відновлення:\n")
-                + (read.too_large ? input_too_large_text() : read.error)});
+        return Failure {
+            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + file.errorString()};
+    const Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read)
+        return Failure {
+            QStringLiteral("Не вдалося прочитати файл відновлення:\n") + read.error().message()};
     // Our own file: keys are taken as they were written, whatever they are.
-    QString reason;
-    std::optional<RegimenDraft> draft = read_draft_json(read.data, &reason, DraftKeys::Keep);
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(*read, DraftKeys::Keep);
     if (!draft)
-        return Result<RegimenDraft>(
-            Failure {QStringLiteral("Файл відновлення пошкоджено:\n") + reason});
-    return Result<RegimenDraft>(std::move(*draft));
+        return Failure {QStringLiteral("Файл відновлення пошкоджено:\n") + draft.error().message};
+    return std::optional<RegimenDraft>(std::move(draft).value());
 }
 
 bool remove_recovery(const QString &path)

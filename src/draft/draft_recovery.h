@@ -26,7 +26,7 @@ Status write_recovery(const RegimenDraft &draft, const QString &path = recovery_
 
 // Nothing when there is no recovery file; the draft it holds; or why it
 // cannot be read (a file we cannot read is left where it is).
-std::optional<Result<RegimenDraft>> read_recovery(const QString &path = recovery_path());
+Result<std::optional<RegimenDraft>> read_recovery(const QString &path = recovery_path());
 
 // Removes the recovery file; true when none is left.
 bool remove_recovery(const QString &path = recovery_path());

@@ -33,6 +33,8 @@ DrugRow drug_from_form(const DrugForm &form)
     drug.round_step = form.drug_round_enabled ? strip_ws(form.drug_round_step) : QString();
     drug.init_conc = strip_ws(form.drug_init_conc);
     drug.final_conc = strip_ws(form.drug_final_conc);
+    drug.max_dose = strip_ws(form.drug_max_dose);
+    drug.infusion_hours = strip_ws(form.drug_infusion_hours);
     return drug;
 }
 
@@ -63,6 +65,8 @@ DrugForm drug_form_of(const DrugRow &drug)
     form.drug_round_step = drug.round_step;
     form.drug_init_conc = drug.init_conc;
     form.drug_final_conc = drug.final_conc;
+    form.drug_max_dose = drug.max_dose;
+    form.drug_infusion_hours = drug.infusion_hours;
     return form;
 }
 
@@ -72,7 +76,8 @@ DrugForm trimmed_form(const DrugForm &form)
     for (QString *text : {&trimmed.drug_alias, &trimmed.drug_name, &trimmed.drug_units,
              &trimmed.drug_default, &trimmed.drug_route, &trimmed.drug_days, &trimmed.drug_freq,
              &trimmed.drug_solvent_name, &trimmed.drug_solvent_volume, &trimmed.drug_comment,
-             &trimmed.drug_round_step, &trimmed.drug_init_conc, &trimmed.drug_final_conc})
+             &trimmed.drug_round_step, &trimmed.drug_init_conc, &trimmed.drug_final_conc,
+             &trimmed.drug_max_dose, &trimmed.drug_infusion_hours})
         *text = strip_ws(*text);
     return trimmed;
 }

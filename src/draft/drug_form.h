@@ -1,4 +1,4 @@
-// The drug form as a value: the sixteen fields of the form in the main
+// The drug form as a value: the eighteen fields of the form in the main
 // window (and of the library editor's form), and its conversions to and
 // from the drug record.
 #pragma once
@@ -32,6 +32,8 @@ struct DrugForm
     QString drug_round_step;
     QString drug_init_conc;
     QString drug_final_conc;
+    QString drug_max_dose;
+    QString drug_infusion_hours;
 
     bool operator==(const DrugForm &other) const = default;
 };

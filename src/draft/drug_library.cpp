@@ -85,6 +85,8 @@ LibraryCells library_cells(const DrugRow &drug)
     cells[LibRound] = drug.round_step;
     cells[LibCInit] = drug.init_conc;
     cells[LibCFinal] = drug.final_conc;
+    cells[LibMaxDose] = drug.max_dose;
+    cells[LibInfusionHours] = drug.infusion_hours;
     return cells;
 }
 
@@ -105,6 +107,8 @@ DrugRow drug_of_cells(const LibraryCells &cells)
     drug.round_step = cells[LibRound];
     drug.init_conc = cells[LibCInit];
     drug.final_conc = cells[LibCFinal];
+    drug.max_dose = cells[LibMaxDose];
+    drug.infusion_hours = cells[LibInfusionHours];
     return drug;
 }
 

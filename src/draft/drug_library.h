@@ -71,6 +71,8 @@ enum LibraryColumn : int {
     LibRound,
     LibCInit,
     LibCFinal,
+    LibMaxDose,
+    LibInfusionHours,
     LibraryColumnCount
 };
 

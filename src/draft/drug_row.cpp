@@ -65,6 +65,8 @@ DrugRow read_entry(const Json &entry, const QString &units, const QString &route
     row.round_step = text_member(entry, "round_step");
     row.init_conc = text_member(entry, "init_conc");
     row.final_conc = text_member(entry, "final_conc");
+    row.max_dose = text_member(entry, "max_dose");
+    row.infusion_hours = text_member(entry, "infusion_hours");
     return row;
 }
 
@@ -92,6 +94,11 @@ Json DrugRow::to_dict(EntryOrder order) const
     entry["round_step"] = ustr(round_step);
     entry["init_conc"] = ustr(init_conc);
     entry["final_conc"] = ustr(final_conc);
+    // Written only where given: a library without them stays as it was.
+    if (!max_dose.isEmpty())
+        entry["max_dose"] = ustr(max_dose);
+    if (!infusion_hours.isEmpty())
+        entry["infusion_hours"] = ustr(infusion_hours);
     return entry;
 }
 

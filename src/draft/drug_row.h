@@ -25,12 +25,15 @@ struct DrugRow
     QString round_step;
     QString init_conc;
     QString final_conc;
+    QString max_dose; // the largest single dose in the amount unit; "" none
+    QString infusion_hours; // hours one administration runs; "" not given
 
     // Member order of a library entry: the record's own (name first), or the
     // library editor's (alias first, then name, the rest alike).
     enum class EntryOrder { Record, AliasFirst };
 
-    // The drug library entry: 14 members in the given order.
+    // The drug library entry: 14 members in the given order, then
+    // "max_dose" and "infusion_hours" where they are given.
     Json to_dict(EntryOrder order = EntryOrder::Record) const;
     // From a library entry; absent members take the library defaults and the
     // two flags are read by truth value.

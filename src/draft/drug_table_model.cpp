@@ -23,6 +23,8 @@ QString drug_table_heading(int column)
         u"Окр.",
         u"C вих.",
         u"C кінц.",
+        u"Макс. доза",
+        u"Інфузія, год",
     };
     if (column < 0 || column >= ColumnCount)
         return {};

@@ -22,6 +22,8 @@ const std::array<const char *, ColumnCount> COLUMN_IDS = {
     "round",
     "c_init",
     "c_final",
+    "max_dose",
+    "infusion_hours",
 };
 
 RowId next_row_id()
@@ -45,6 +47,8 @@ DrugRow row_drug(DrugRow drug)
 {
     drug.alias.clear();
     drug.round_step = strip_ws(drug.round_step);
+    drug.max_dose = strip_ws(drug.max_dose);
+    drug.infusion_hours = strip_ws(drug.infusion_hours);
     if (drug.support_only)
         drug.fixed_dose = false;
     return drug;
@@ -80,6 +84,10 @@ QString table_cell(const TableRow &row, int column)
         return drug.init_conc;
     case ColCFinal:
         return drug.final_conc;
+    case ColMaxDose:
+        return drug.max_dose;
+    case ColInfusionHours:
+        return drug.infusion_hours;
     case ColumnCount:
         break;
     }
@@ -130,6 +138,65 @@ QString row_key(const TableRow &row)
     return row.key.isEmpty() ? drug_key_base(row.drug.name) : row.key;
 }
 
+QStringList row_labels(const std::vector<TableRow> &rows)
+{
+    const auto folded = [](const QString &text) { return case_fold_full(strip_ws(text)); };
+    QStringList labels;
+    labels.reserve(qsizetype(rows.size()));
+    for (const TableRow &row : rows) {
+        const QString name = strip_ws(row.drug.name);
+        const QString route = strip_ws(row.drug.route);
+        bool shared_name = false;
+        bool shared_route = false;
+        for (const TableRow &other : rows) {
+            if (&other == &row || folded(other.drug.name) != folded(row.drug.name))
+                continue;
+            shared_name = true;
+            shared_route = shared_route || folded(other.drug.route) == folded(row.drug.route);
+        }
+        if (!shared_name)
+            labels.append(name);
+        else if (route.isEmpty() || shared_route)
+            labels.append(QStringLiteral("%1 (%2)").arg(name, row_key(row)));
+        else
+            labels.append(QStringLiteral("%1 (%2)").arg(name, route));
+    }
+    return labels;
+}
+
+QString *draft_text_member(RegimenDraft &draft, Box box)
+{
+    switch (box) {
+    case Box::Title:
+        return &draft.title;
+    case Box::Cycle:
+        return &draft.days_num;
+    case Box::Cycles:
+        return &draft.cycles;
+    case Box::StdText:
+        return &draft.std_text;
+    case Box::Protocol:
+        return &draft.proto_text;
+    case Box::Comments:
+        return &draft.comments_text;
+    case Box::InfoText:
+        return &draft.info_text;
+    case Box::InfoItems:
+        return &draft.info_items;
+    case Box::Rows:
+    case Box::Groups:
+        break;
+    }
+    return nullptr;
+}
+
+const QString &draft_text(const RegimenDraft &draft, Box box)
+{
+    static const QString none;
+    const QString *member = draft_text_member(const_cast<RegimenDraft &>(draft), box);
+    return member ? *member : none;
+}
+
 const TableRow &RegimenDraft::add_drug(const DrugRow &drug)
 {
     return append_row(make_drug_key(drug.name, keys()), drug);
@@ -157,6 +224,8 @@ const TableRow &RegimenDraft::append_row(const std::array<QString, ColumnCount> 
     drug.round_step = cells[ColRound];
     drug.init_conc = cells[ColCInit];
     drug.final_conc = cells[ColCFinal];
+    drug.max_dose = cells[ColMaxDose];
+    drug.infusion_hours = cells[ColInfusionHours];
     // As the file holds it: the step is not trimmed here.
     rows.push_back(TableRow {next_row_id(), cells[ColKey], drug});
     return rows.back();

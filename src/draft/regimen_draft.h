@@ -3,6 +3,7 @@
 // the main window owns one and shows it.
 #pragma once
 
+#include "draft/draft_place.h"
 #include "draft/drug_row.h"
 
 #include <QSet>
@@ -30,11 +31,14 @@ enum Column : int {
     ColRound,
     ColCInit,
     ColCFinal,
+    ColMaxDose, // the largest single dose, a number in the dose's amount unit; "" none
+    ColInfusionHours, // hours one administration runs; "" not given
     ColumnCount
 };
 
 // Column ids: "name", "key", "units", "default", "route", "days", "freq",
-// "solvent", "comment", "support", "round", "c_init", "c_final".
+// "solvent", "comment", "support", "round", "c_init", "c_final", "max_dose",
+// "infusion_hours".
 extern const std::array<const char *, ColumnCount> COLUMN_IDS;
 
 using RowId = qint64;
@@ -76,11 +80,22 @@ struct ComboGroup
     bool operator==(const ComboGroup &other) const = default;
 };
 
+// A line of the protocol box that an update from the table kept as the
+// user wrote it although the table changed the same line: to be looked at,
+// until the line is changed or the mark dropped.
+struct ProtocolReviewMark
+{
+    QString block; // the marked text of its block's first line ("День 8. ({d[8]})\n")
+    QString line; // the marked text of the line (ProtocolLine::marked)
+    bool operator==(const ProtocolReviewMark &other) const = default;
+};
+
 struct RegimenDraft
 {
     QString title = QStringLiteral("test");
     QString days_num = QStringLiteral("14");
     bool add_day0 = false;
+    QString cycles; // cycles of the course as typed ("6"); "" not given
     std::vector<TableRow> rows;
     std::vector<ComboGroup> combo_groups;
     QString std_text;
@@ -88,6 +103,12 @@ struct RegimenDraft
     QString comments_text;
     QString info_text;
     QString info_items;
+    // The skeleton as the generator last wrote it into the protocol box, the
+    // base an update from the table merges from; nothing when unknown (a
+    // draft of an older build).
+    std::optional<QString> proto_generated;
+    // Lines the last update from the table kept for review.
+    std::vector<ProtocolReviewMark> proto_review;
 
     // Appends a row for the drug: new key from the name, support flag from
     // the flags. Returns the new row.
@@ -121,5 +142,19 @@ QString make_drug_key(const QString &name, const QSet<QString> &taken);
 // The key a generator uses for a row: the key column, or the base of the
 // name when that column is empty.
 QString row_key(const TableRow &row);
+
+// The names the rows go by wherever they are listed without their other
+// columns (review sheet, cycle calendar, sample patient form), one per row
+// in table order: the drug's name, trimmed; where another row has the same
+// name (letter case aside), the name and the route, "Фторурацил (в/в
+// болюсно)"; where such a row has the same route too, or the route is
+// empty, the name and the key, "Фторурацил (ftoruratsyl2)".
+QStringList row_labels(const std::vector<TableRow> &rows);
+
+// The text of an entry or box of the draft (the title, the cycle length,
+// the cycles of a course, the five boxes); null for the table's parts.
+QString *draft_text_member(RegimenDraft &draft, Box box);
+// The text of an entry or box; empty for the table's parts.
+const QString &draft_text(const RegimenDraft &draft, Box box);
 
 } // namespace kavenor

@@ -36,25 +36,22 @@ QStringList split_index_lines(const QString &text)
     return lines;
 }
 
-// Reads the rows of the index file; "" or the error description.
-QString read_index_rows(const QString &path, QList<IndexRow> *rows)
+// The rows of the index file, or the error description.
+Result<QList<IndexRow>> read_index_rows(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const BoundedRead read = read_bounded(&file);
-    if (read.too_large)
-        return input_too_large_text();
-    if (!read.ok())
-        return read.error;
+        return Failure {file.errorString()};
+    const Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read)
+        return Failure {read.error().message()};
     // A byte-order mark is not dropped: it stays part of the first title.
     QStringDecoder decoder(QStringConverter::Utf8,
         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(read.data);
+    const QString text = decoder.decode(*read);
     if (decoder.hasError())
-        return QStringLiteral("файл не в кодуванні UTF-8");
-    *rows = CustomIndex::parse(text);
-    return {};
+        return Failure {QStringLiteral("файл не в кодуванні UTF-8")};
+    return CustomIndex::parse(text);
 }
 
 // The rows of `now` beyond those of `before` (as many of each as `now` has
@@ -110,28 +107,31 @@ bool CustomIndex::stub_file_exists(const QString &stub) const
     return path_taken(stub_path(stub));
 }
 
-QString CustomIndex::open()
+Status CustomIndex::open()
 {
     old_rows_.clear();
     disk_rows_.clear();
     recovery_notice_.clear();
-    if (const QString error = make_custom_lib_folder(folder_); !error.isEmpty())
-        return error;
+    if (Status made = make_custom_lib_folder(folder_); !made)
+        return made;
     const QString path = index_path();
     const QString cannot_read = QStringLiteral("Не вдалося прочитати custom_index.index:\n");
-    const FileLock lock(path, index_busy_text());
-    if (lock.busy())
-        return cannot_read + lock.error();
-    const RenameRecovery recovery = recover_interrupted_rename_locked(folder_);
-    if (!recovery.error.isEmpty())
-        return recovery.error;
-    recovery_notice_ = recovery.notice();
+    FileLock lock(path);
+    if (const Status taken = lock.take(index_busy_text()); !taken)
+        return Failure {cannot_read + taken.error()};
+    const Result<RenameRecovery> recovery = recover_interrupted_rename_locked(folder_);
+    if (!recovery)
+        return Failure {recovery.error()};
+    recovery_notice_ = recovery->notice();
     if (!path_taken(path)) {
-        if (const QString error = save_to_file(path, {}); !error.isEmpty())
-            return QStringLiteral("Не вдалося створити custom_index.index:\n") + error;
+        if (const Status saved = save_to_file(path, {}); !saved)
+            return Failure {
+                QStringLiteral("Не вдалося створити custom_index.index:\n") + saved.error()};
     }
-    if (const QString error = read_index_rows(path, &old_rows_); !error.isEmpty())
-        return cannot_read + error;
+    Result<QList<IndexRow>> rows = read_index_rows(path);
+    if (!rows)
+        return Failure {cannot_read + rows.error()};
+    old_rows_ = std::move(rows).value();
     disk_rows_ = old_rows_;
     return {};
 }
@@ -152,28 +152,28 @@ QList<IndexRow> CustomIndex::parse(const QString &text)
     return rows;
 }
 
-QString CustomIndex::stub_warning(const QString &stub)
+Status CustomIndex::check_stub(const QString &stub)
 {
     switch (stub_problem(stub)) {
     case StubProblem::None:
         return {};
     case StubProblem::Empty:
-        return QStringLiteral("Назва файлу не може бути порожньою.");
+        return Failure {QStringLiteral("Назва файлу не може бути порожньою.")};
     case StubProblem::BadCharacters:
         break;
     }
-    return QStringLiteral("Назва файлу може містити тільки латинські літери, цифри та "
-                          "підкреслення.\nБез пробілів, без розширення .tarvo.");
+    return Failure {QStringLiteral("Назва файлу може містити тільки латинські літери, цифри та "
+                                   "підкреслення.\nБез пробілів, без розширення .tarvo.")};
 }
 
-QString CustomIndex::entry_warning(const QString &title, const QString &stub)
+Status CustomIndex::check_entry(const QString &title, const QString &stub)
 {
     if (strip_ws(title).isEmpty())
-        return QStringLiteral("Вкажіть назву протоколу.");
-    return stub_warning(stub);
+        return Failure {QStringLiteral("Вкажіть назву протоколу.")};
+    return check_stub(stub);
 }
 
-CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
+Result<CustomIndexSave, CustomIndexSaveFailure> CustomIndex::save(const QList<EditedRow> &rows)
 {
     CustomIndexSave result;
     QList<EditedRow> new_rows;
@@ -181,41 +181,34 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
         EditedRow trimmed {strip_ws(row.title), strip_ws(row.stub), row.origin};
         if (trimmed.title.isEmpty() || trimmed.stub.isEmpty())
             continue;
-        if (QString warning = stub_warning(trimmed.stub); !warning.isEmpty()) {
-            result.blocked = std::move(warning);
-            return result;
-        }
+        if (const Status usable = check_stub(trimmed.stub); !usable)
+            return CustomIndexSaveFailure {true, usable.error()};
         new_rows.append(std::move(trimmed));
     }
 
     const QString path = index_path();
-    const QString cannot_save = QStringLiteral("Не вдалося зберегти custom_index.index:\n");
-    const FileLock lock(path, index_busy_text());
-    if (lock.busy()) {
-        result.error = cannot_save + lock.error();
-        return result;
-    }
+    auto cannot_save = [](const QString &error) {
+        return CustomIndexSaveFailure {
+            false, QStringLiteral("Не вдалося зберегти custom_index.index:\n") + error};
+    };
+    FileLock lock(path);
+    if (const Status taken = lock.take(index_busy_text()); !taken)
+        return cannot_save(taken.error());
     // Refused before any file moves, not after.
-    if (const QString refusal = symlink_refusal(path); !refusal.isEmpty()) {
-        result.error = cannot_save + refusal;
-        return result;
-    }
+    if (const Status allowed = check_not_symlink(path); !allowed)
+        return cannot_save(allowed.error());
     // A save of another program that stopped half-way is finished first; its
     // notice comes with this save's warnings.
     if (!journal_pending_) {
-        const RenameRecovery recovery = recover_interrupted_rename_locked(folder_);
-        if (!recovery.error.isEmpty()) {
-            result.error = recovery.error;
-            return result;
-        }
-        if (recovery.found)
-            result.warnings.append(recovery.notice());
+        const Result<RenameRecovery> recovery = recover_interrupted_rename_locked(folder_);
+        if (!recovery)
+            return CustomIndexSaveFailure {false, recovery.error()};
+        if (recovery->found)
+            result.warnings.append(recovery->notice());
     }
     // Lines that exports added while the editor was open stay in the index.
-    QList<IndexRow> on_disk;
-    const QList<IndexRow> added = read_index_rows(path, &on_disk).isEmpty()
-        ? rows_added(disk_rows_, on_disk)
-        : QList<IndexRow>();
+    const Result<QList<IndexRow>> on_disk = read_index_rows(path);
+    const QList<IndexRow> added = on_disk ? rows_added(disk_rows_, *on_disk) : QList<IndexRow>();
 
     // The files such lines name stay as they are.
     QSet<QString> held;
@@ -245,24 +238,21 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
         QByteArray content;
         for (const IndexRow &row : std::as_const(outcome.rows))
             content += index_line(row.title, row.stub);
-        outcome.error = symlink_refusal(path);
-        if (outcome.error.isEmpty())
-            outcome.error = save_to_file(path, content);
+        outcome.index_written = check_not_symlink(path);
+        if (outcome.index_written)
+            outcome.index_written = save_to_file(path, content);
     } else {
         // Written down before the first file is touched; the journal of an
         // earlier failed try is replaced, its files being placed already.
-        if (const QString error = write_rename_journal(folder_, journal); !error.isEmpty()) {
-            result.error = cannot_save + error;
-            return result;
-        }
+        if (const Status written = write_rename_journal(folder_, journal); !written)
+            return cannot_save(written.error());
         outcome = carry_out_rename_journal(folder_, std::move(journal));
     }
     result.warnings += outcome.warnings;
     result.rows = outcome.rows.mid(0, plan.rows.size());
     result.rows.removeIf([](const IndexRow &row) { return row.stub.isEmpty(); });
 
-    if (!outcome.error.isEmpty()) {
-        result.error = cannot_save + outcome.error;
+    if (!outcome.index_written) {
         // Old rows follow the files that moved, so a second save does not
         // move them again; the journal stays until the index is written.
         QHash<QString, QString> moved;
@@ -271,7 +261,7 @@ CustomIndexSave CustomIndex::save(const QList<EditedRow> &rows)
         for (IndexRow &row : old_rows_)
             row.stub = moved.value(row.stub, row.stub);
         journal_pending_ = journal_pending_ || path_taken(rename_journal_path(folder_));
-        return result;
+        return cannot_save(outcome.index_written.error());
     }
     journal_pending_ = false;
     old_rows_ = result.rows;

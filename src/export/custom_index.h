@@ -5,6 +5,7 @@
 #pragma once
 
 #include "export/reconcile_plan.h"
+#include "text/result.h"
 
 #include <QList>
 #include <QString>
@@ -12,25 +13,30 @@
 
 namespace kavenor {
 
+// What a save did.
 struct CustomIndexSave
 {
-    // The stub warning that stopped the save before anything was touched
-    // (the first new row with an unacceptable stub); the dialog stays open.
-    QString blocked;
-    // "Не вдалося зберегти custom_index.index:\n{e}": the renames and
-    // deletions done stay done; the dialog stays open.
-    QString error;
     // Warnings collected on the way, in the order they arose.
     QStringList warnings;
     // The rows written to the index.
     QList<IndexRow> rows;
 
-    bool saved() const { return blocked.isEmpty() && error.isEmpty(); }
     // The closing box after a save: title "Попередження" with
     // "Збережено з попередженнями:\n\n" and the warnings one per line, or
     // title "OK" with "custom_index.index збережено.".
     QString report_title() const;
     QString report_text() const;
+};
+
+// Why a save did not happen; the dialog stays open.
+struct CustomIndexSaveFailure
+{
+    // The save stopped before anything was touched, at the first new row
+    // with an unacceptable stub; message is that stub's warning.
+    bool blocked = false;
+    // The stub warning, or "Не вдалося зберегти custom_index.index:\n{e}"
+    // (the renames and deletions done stay done).
+    QString message;
 };
 
 class CustomIndex
@@ -44,11 +50,11 @@ public:
 
     // Creates the folder and an empty index when they are missing, then reads
     // the rows, all under the index lock; a save that stopped half-way is
-    // finished first (see rename_journal.h and recovery_notice()). Returns ""
-    // or the message to show ("Не вдалося створити папку custom_lib:\n{e}",
-    // "Не вдалося створити custom_index.index:\n{e}" or "Не вдалося прочитати
-    // custom_index.index:\n{e}").
-    QString open();
+    // finished first (see rename_journal.h and recovery_notice()). On
+    // failure, the message to show ("Не вдалося створити папку
+    // custom_lib:\n{e}", "Не вдалося створити custom_index.index:\n{e}" or
+    // "Не вдалося прочитати custom_index.index:\n{e}").
+    Status open();
 
     // What open() has to tell about an interrupted save it finished, or "".
     const QString &recovery_notice() const { return recovery_notice_; }
@@ -61,11 +67,12 @@ public:
     // split at its first ":" and both parts trimmed. Stubs are not checked.
     static QList<IndexRow> parse(const QString &text);
 
-    // The warning for a stub (after trimming) that cannot be used, or "".
-    static QString stub_warning(const QString &stub);
+    // Whether a stub (after trimming) can be used; refused with the warning
+    // to show.
+    static Status check_stub(const QString &stub);
     // The checks of "Додати" and "Замінити": "Вкажіть назву протоколу." for
-    // an empty title, then stub_warning; "" when the row can be taken.
-    static QString entry_warning(const QString &title, const QString &stub);
+    // an empty title, then check_stub.
+    static Status check_entry(const QString &title, const QString &stub);
 
     // Saves the editor's rows: trims them, drops those with an empty title or
     // stub, stops on the first unacceptable stub; then, under the index lock,
@@ -75,7 +82,7 @@ public:
     // rows. Old rows keep following their files: after a save, they are the
     // rows written; after a failed index write, the old rows with the new
     // names of the files moved, so a second save does not move them again.
-    CustomIndexSave save(const QList<EditedRow> &rows);
+    Result<CustomIndexSave, CustomIndexSaveFailure> save(const QList<EditedRow> &rows);
 
 private:
     QString stub_path(const QString &stub) const;

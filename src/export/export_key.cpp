@@ -49,18 +49,14 @@ QString export_key_path()
         + QStringLiteral("/kavenor/export.key");
 }
 
-std::optional<Fernet> load_export_key(QString *error)
+Result<Fernet> load_export_key()
 {
-    return load_export_key_from(export_key_path(), error);
+    return load_export_key_from(export_key_path());
 }
 
-std::optional<Fernet> load_export_key_from(const QString &path, QString *error)
+Result<Fernet> load_export_key_from(const QString &path)
 {
-    auto fail = [&](const QString &text) -> std::optional<Fernet> {
-        if (error)
-            *error = text;
-        return std::nullopt;
-    };
+    auto fail = [](const QString &text) { return Failure {text}; };
     const QString shown = native(path);
     const QString how_to_make
         = QStringLiteral("Створіть його командою «kavenor-tool keygen» і вкажіть Tarvodesk той "
@@ -86,32 +82,35 @@ std::optional<Fernet> load_export_key_from(const QString &path, QString *error)
         return fail(QStringLiteral("Файл ключа експорту %1 не містить ключа: очікується 44 "
                                    "символи ключа Fernet (URL-safe Base64 з 32 байтів).\n%2")
                         .arg(shown, how_to_make));
-    return key;
+    return *key;
 }
 
-QString write_new_export_key(const QString &path)
+Status write_new_export_key(const QString &path)
 {
     const QString shown = native(path);
     if (path.isEmpty())
-        return QStringLiteral("Не вказано файл для ключа експорту.");
+        return Failure {QStringLiteral("Не вказано файл для ключа експорту.")};
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        return QStringLiteral("Файл %1 вже існує; ключ експорту не перезаписано.").arg(shown);
-    QByteArray key = Fernet::generate_key_text();
+        return Failure {
+            QStringLiteral("Файл %1 вже існує; ключ експорту не перезаписано.").arg(shown)};
+    Result<QByteArray> generated = Fernet::generate_key_text();
+    if (!generated)
+        return Failure {generated.error()};
+    QByteArray key = std::move(generated).value();
     Wiped wipe_key {key};
-    if (key.isEmpty())
-        return QStringLiteral("Не вдалося створити ключ експорту: немає випадкових байтів.");
     key.append('\n');
     // Files and folders made now are the owner's alone: the temporary file the
     // key is first written to is never readable by others, not for a moment.
 #ifdef Q_OS_UNIX
     const mode_t old_mask = ::umask(077);
 #endif
-    const QString error = save_to_file(path, key);
+    const Status saved = save_to_file(path, key);
 #ifdef Q_OS_UNIX
     ::umask(old_mask);
 #endif
-    if (!error.isEmpty())
-        return QStringLiteral("Не вдалося записати файл ключа експорту %1:\n%2").arg(shown, error);
+    if (!saved)
+        return Failure {QStringLiteral("Не вдалося записати файл ключа експорту %1:\n%2")
+                            .arg(shown, saved.error())};
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {};
 }

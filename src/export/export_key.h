@@ -6,10 +6,9 @@
 #pragma once
 
 #include "export/fernet.h"
+#include "text/result.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace kavenor {
 
@@ -20,15 +19,14 @@ inline constexpr char EXPORT_KEY_ENV[] = "KAVENOR_EXPORT_KEY_FILE";
 QString export_key_path();
 
 // Reads and checks the key file: its content, white space at both ends
-// ignored, must be the 44 characters of a Fernet key. On failure: nothing,
-// and in *error a message in Ukrainian that names the file expected (never
-// any of its content).
-std::optional<Fernet> load_export_key(QString *error = nullptr);
-std::optional<Fernet> load_export_key_from(const QString &path, QString *error = nullptr);
+// ignored, must be the 44 characters of a Fernet key. Refused with a message
+// in Ukrainian that names the file expected (never any of its content).
+Result<Fernet> load_export_key();
+Result<Fernet> load_export_key_from(const QString &path);
 
 // Writes a fresh random key into a new file readable by its owner only (mode
-// 0600), creating its folder. Never replaces an existing file. Returns "" or
-// the error message (in Ukrainian; it names the file, never the key).
-QString write_new_export_key(const QString &path);
+// 0600), creating its folder. Never replaces an existing file. On failure,
+// the message (in Ukrainian; it names the file, never the key).
+Status write_new_export_key(const QString &path);
 
 } // namespace kavenor

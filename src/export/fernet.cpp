@@ -49,12 +49,6 @@ QString openssl_error(const char *what)
     return text;
 }
 
-void set_error(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 std::optional<QByteArray> hmac_sha256(const QByteArray &key, const char *data, qsizetype size)
 {
     std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
@@ -195,95 +189,81 @@ std::optional<Fernet> Fernet::from_key_text(const QByteArray &text)
     return fernet;
 }
 
-QByteArray Fernet::generate_key_text()
+Result<QByteArray> Fernet::generate_key_text()
 {
     QByteArray raw(KEY_SIZE, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(raw.data()), KEY_SIZE) != 1) {
         ERR_clear_error();
-        return {};
+        return Failure {
+            QStringLiteral("Не вдалося створити ключ експорту: немає випадкових байтів.")};
     }
     QByteArray text = raw.toBase64(BASE64_URL);
     OPENSSL_cleanse(raw.data(), size_t(raw.size()));
     return text;
 }
 
-QByteArray Fernet::encrypt(const QByteArray &data, QString *error) const
+Result<QByteArray> Fernet::encrypt(const QByteArray &data) const
 {
     QByteArray iv(IV_SIZE, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(iv.data()), IV_SIZE) != 1) {
-        set_error(error, openssl_error("random bytes unavailable"));
-        return {};
-    }
-    return encrypt_at(data, QDateTime::currentSecsSinceEpoch(), iv, error);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(iv.data()), IV_SIZE) != 1)
+        return Failure {openssl_error("random bytes unavailable")};
+    return encrypt_at(data, QDateTime::currentSecsSinceEpoch(), iv);
 }
 
-QByteArray Fernet::encrypt_at(
-    const QByteArray &data, qint64 unix_time, const QByteArray &iv, QString *error) const
+Result<QByteArray> Fernet::encrypt_at(
+    const QByteArray &data, qint64 unix_time, const QByteArray &iv) const
 {
-    if (iv.size() != IV_SIZE) {
-        set_error(error, QStringLiteral("the IV must be 16 bytes"));
-        return {};
-    }
+    if (iv.size() != IV_SIZE)
+        return Failure {QStringLiteral("the IV must be 16 bytes")};
     QByteArray raw;
     raw.reserve(HEADER_SIZE + data.size() + BLOCK_SIZE + HMAC_SIZE);
     raw.append(VERSION);
     put_big_endian(raw, quint64(unix_time));
     raw.append(iv);
-    if (!aes_128_cbc(true, encryption_key_, iv.constData(), data.constData(), data.size(), raw)) {
-        set_error(error, openssl_error("AES-128-CBC encryption failed"));
-        return {};
-    }
+    if (!aes_128_cbc(true, encryption_key_, iv.constData(), data.constData(), data.size(), raw))
+        return Failure {openssl_error("AES-128-CBC encryption failed")};
     const auto mac = hmac_sha256(signing_key_, raw.constData(), raw.size());
-    if (!mac) {
-        set_error(error, openssl_error("HMAC-SHA256 failed"));
-        return {};
-    }
+    if (!mac)
+        return Failure {openssl_error("HMAC-SHA256 failed")};
     raw.append(*mac);
     return raw.toBase64(BASE64_URL);
 }
 
-std::optional<QByteArray> Fernet::decrypt(
-    const QByteArray &token, std::optional<qint64> ttl_seconds, Failure *failure) const
+Result<QByteArray, Fernet::Refusal> Fernet::decrypt(
+    const QByteArray &token, std::optional<qint64> ttl_seconds) const
 {
-    return decrypt_at(token, QDateTime::currentSecsSinceEpoch(), ttl_seconds, failure);
+    return decrypt_at(token, QDateTime::currentSecsSinceEpoch(), ttl_seconds);
 }
 
-std::optional<QByteArray> Fernet::decrypt_at(
-    const QByteArray &token, qint64 now, std::optional<qint64> ttl_seconds, Failure *failure) const
+Result<QByteArray, Fernet::Refusal> Fernet::decrypt_at(
+    const QByteArray &token, qint64 now, std::optional<qint64> ttl_seconds) const
 {
-    auto refuse = [failure](Failure why) -> std::optional<QByteArray> {
-        if (failure)
-            *failure = why;
-        return std::nullopt;
-    };
     const auto raw = decode_token(token);
     // Version, time, IV, at least one cipher block, HMAC; whole blocks only.
     if (!raw || raw->size() < HEADER_SIZE + BLOCK_SIZE + HMAC_SIZE
         || (raw->size() - HEADER_SIZE - HMAC_SIZE) % BLOCK_SIZE != 0 || raw->at(0) != VERSION)
-        return refuse(Failure::Malformed);
+        return Refusal::Malformed;
     const qsizetype signed_size = raw->size() - HMAC_SIZE;
     const auto mac = hmac_sha256(signing_key_, raw->constData(), signed_size);
     if (!mac) {
         ERR_clear_error();
-        return refuse(Failure::Signature);
+        return Refusal::Signature;
     }
     if (CRYPTO_memcmp(mac->constData(), raw->constData() + signed_size, HMAC_SIZE) != 0)
-        return refuse(Failure::Signature);
+        return Refusal::Signature;
     if (ttl_seconds) {
         // The stamp is unsigned: compare it as such, so a huge one reads as
         // far in the future rather than long past.
         const quint64 stamp = get_big_endian(raw->constData() + 1);
         if (now + MAX_CLOCK_SKEW < 0 || stamp > quint64(now + MAX_CLOCK_SKEW))
-            return refuse(Failure::FromFuture);
+            return Refusal::FromFuture;
         if (qint64(stamp) < now - *ttl_seconds)
-            return refuse(Failure::Expired);
+            return Refusal::Expired;
     }
     QByteArray data;
     if (!aes_128_cbc(false, encryption_key_, raw->constData() + 1 + TIME_SIZE,
             raw->constData() + HEADER_SIZE, signed_size - HEADER_SIZE, data))
-        return refuse(Failure::Decryption);
-    if (failure)
-        *failure = Failure::None;
+        return Refusal::Decryption;
     return data;
 }
 

@@ -5,6 +5,8 @@
 // the signing key (first half) and the encryption key (second half).
 #pragma once
 
+#include "text/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,8 +27,7 @@ public:
     ~Fernet();
 
     // Why a token was refused.
-    enum class Failure {
-        None,
+    enum class Refusal {
         Malformed, // not strict URL-safe Base64, wrong version or shape
         Signature, // the HMAC does not match: another key, or the token was changed
         Expired, // older than the time-to-live allows
@@ -40,25 +41,26 @@ public:
     // A key from its 32 raw bytes.
     static std::optional<Fernet> from_key_bytes(const QByteArray &raw);
 
-    // A fresh random key as text, or "" when the random generator fails.
-    static QByteArray generate_key_text();
+    // A fresh random key as text, or why not: "Не вдалося створити ключ
+    // експорту: немає випадкових байтів." when the random generator fails.
+    static Result<QByteArray> generate_key_text();
 
-    // The token of data with the current time and a random IV. Returns "" and
-    // sets *error when the crypto library fails.
-    QByteArray encrypt(const QByteArray &data, QString *error = nullptr) const;
+    // The token of data with the current time and a random IV, or what the
+    // crypto library said when it failed.
+    Result<QByteArray> encrypt(const QByteArray &data) const;
 
     // The token of data with the given time (seconds since 1970-01-01 UTC) and
     // IV (16 bytes); for checking published vectors.
-    QByteArray encrypt_at(const QByteArray &data, qint64 unix_time, const QByteArray &iv,
-        QString *error = nullptr) const;
+    Result<QByteArray> encrypt_at(
+        const QByteArray &data, qint64 unix_time, const QByteArray &iv) const;
 
-    // Verifies a token and returns its data. With a time-to-live, a token
-    // older than ttl seconds, or more than a minute ahead of now, is refused;
-    // without one, its time is not looked at.
-    std::optional<QByteArray> decrypt(const QByteArray &token,
-        std::optional<qint64> ttl_seconds = std::nullopt, Failure *failure = nullptr) const;
-    std::optional<QByteArray> decrypt_at(const QByteArray &token, qint64 now,
-        std::optional<qint64> ttl_seconds, Failure *failure = nullptr) const;
+    // Verifies a token and returns its data, or why it was refused. With a
+    // time-to-live, a token older than ttl seconds, or more than a minute
+    // ahead of now, is refused; without one, its time is not looked at.
+    Result<QByteArray, Refusal> decrypt(
+        const QByteArray &token, std::optional<qint64> ttl_seconds = std::nullopt) const;
+    Result<QByteArray, Refusal> decrypt_at(
+        const QByteArray &token, qint64 now, std::optional<qint64> ttl_seconds) const;
 
     // The token's time stamp, read without verifying it.
     static std::optional<qint64> token_time(const QByteArray &token);

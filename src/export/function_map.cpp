@@ -16,13 +16,10 @@ namespace {
 // A JSON string as CPython writes it with ensure_ascii=False: the quote, the
 // backslash and control characters escaped (\b \f \n \r \t by name, the rest
 // as \u00xx), everything else as itself. nlohmann's writer does the same.
-std::optional<std::string> json_string(const QString &text, QString *error)
+Result<std::string> json_string(const QString &text)
 {
-    if (!QStringView(text).isValidUtf16()) {
-        if (error)
-            *error = QStringLiteral("текст містить неповну сурогатну пару UTF-16");
-        return std::nullopt;
-    }
+    if (!QStringView(text).isValidUtf16())
+        return Failure {QStringLiteral("текст містить неповну сурогатну пару UTF-16")};
     const Json value(text.toStdString());
     return value.dump(-1, ' ', false, Json::error_handler_t::strict);
 }
@@ -77,7 +74,7 @@ FunctionMap convert_to_func_dict_from_code(const QString &code)
     return map;
 }
 
-std::optional<QByteArray> function_map_json(const FunctionMap &map, QString *error)
+Result<QByteArray> function_map_json(const FunctionMap &map)
 {
     // The members are escaped one by one, then joined into one buffer of the
     // right size: a module can be megabytes long.
@@ -86,11 +83,11 @@ std::optional<QByteArray> function_map_json(const FunctionMap &map, QString *err
     qsizetype total = 2;
     for (const auto &[name, text] : map) {
         for (const QString *part : {&name, &text}) {
-            auto piece = json_string(*part, error);
+            Result<std::string> piece = json_string(*part);
             if (!piece)
-                return std::nullopt;
+                return Failure {piece.error()};
             total += qsizetype(piece->size()) + 2;
-            pieces.push_back(std::move(*piece));
+            pieces.push_back(std::move(piece).value());
         }
     }
     QByteArray out;
@@ -105,14 +102,10 @@ std::optional<QByteArray> function_map_json(const FunctionMap &map, QString *err
     return out;
 }
 
-std::optional<FunctionMap> function_map_from_json(const QByteArray &json, QString *error)
+Result<FunctionMap> function_map_from_json(const QByteArray &json)
 {
-    auto fail = [error](const QString &why) -> std::optional<FunctionMap> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    const std::optional<Json> parsed = parse_json(json);
+    auto fail = [](const QString &why) { return Failure {why}; };
+    const Result<Json> parsed = parse_json(json);
     if (!parsed)
         return fail(QStringLiteral("вміст не є текстом JSON"));
     const Json &value = *parsed;

@@ -2,11 +2,12 @@
 // of a protocol file, and its JSON text.
 #pragma once
 
+#include "text/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-#include <optional>
 #include <utility>
 
 namespace kavenor {
@@ -25,12 +26,12 @@ FunctionMap convert_to_func_dict_from_code(const QString &code);
 // The map as one JSON object in UTF-8, exactly as CPython's
 // json.dumps(map, ensure_ascii=False) writes it: ", " and ": " separators,
 // non-ASCII characters as themselves. A text holding a lone surrogate cannot
-// be written as UTF-8: nothing then, and the reason in *error.
-std::optional<QByteArray> function_map_json(const FunctionMap &map, QString *error = nullptr);
+// be written as UTF-8: refused then, with the reason.
+Result<QByteArray> function_map_json(const FunctionMap &map);
 
-// Reads such a JSON object back (members in their order); nothing, with the
-// reason in *error, unless it is an object whose members are all texts.
-std::optional<FunctionMap> function_map_from_json(const QByteArray &json, QString *error = nullptr);
+// Reads such a JSON object back (members in their order); refused, with the
+// reason, unless it is an object whose members are all texts.
+Result<FunctionMap> function_map_from_json(const QByteArray &json);
 
 // The functions' texts joined back into a module: each text followed by a
 // line break. The cut drops nothing else between functions, so for a module

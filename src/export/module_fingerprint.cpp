@@ -6,7 +6,7 @@
 
 namespace kavenor {
 
-QString module_fingerprint(const QByteArray &function_map_json)
+Result<QString> module_fingerprint(const QByteArray &function_map_json)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
@@ -16,7 +16,7 @@ QString module_fingerprint(const QByteArray &function_map_json)
             &size, EVP_sha256(), nullptr)
             != 1
         || size < 8)
-        return {};
+        return Failure {QStringLiteral("не вдалося обчислити SHA-256")};
     const QByteArray hex
         = QByteArray(reinterpret_cast<const char *>(digest), 8).toHex(); // 16 digits, lower case
     QString fingerprint;
@@ -29,18 +29,12 @@ QString module_fingerprint(const QByteArray &function_map_json)
     return fingerprint;
 }
 
-std::optional<QString> module_text_fingerprint(const QString &module_text, QString *error)
+Result<QString> module_text_fingerprint(const QString &module_text)
 {
-    const auto json = function_map_json(convert_to_func_dict_from_code(module_text), error);
+    const Result<QByteArray> json = function_map_json(convert_to_func_dict_from_code(module_text));
     if (!json)
-        return std::nullopt;
-    const QString fingerprint = module_fingerprint(*json);
-    if (fingerprint.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("не вдалося обчислити SHA-256");
-        return std::nullopt;
-    }
-    return fingerprint;
+        return Failure {json.error()};
+    return module_fingerprint(*json);
 }
 
 } // namespace kavenor

@@ -4,10 +4,10 @@
 // fingerprint whether it comes from a draft or from a decrypted .tarvo.
 #pragma once
 
+#include "text/result.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 namespace kavenor {
 
@@ -15,14 +15,13 @@ namespace kavenor {
 inline constexpr qsizetype FINGERPRINT_LENGTH = 19;
 
 // The first 16 lowercase hex digits of the SHA-256 of the bytes, in groups
-// of four: "1a2b 3c4d 5e6f 7a8b". "" only when the digest cannot be made
-// (out of memory): a fingerprint is never made up.
-QString module_fingerprint(const QByteArray &function_map_json);
+// of four: "1a2b 3c4d 5e6f 7a8b". Refused only when the digest cannot be
+// made (out of memory): a fingerprint is never made up.
+Result<QString> module_fingerprint(const QByteArray &function_map_json);
 
 // The fingerprint of a module text: cut into its function map and written
-// as JSON as the export does. Nothing, with the reason in *error, when the
-// JSON cannot be written (the export then fails too).
-std::optional<QString> module_text_fingerprint(
-    const QString &module_text, QString *error = nullptr);
+// as JSON as the export does. Refused, with the reason, when the JSON cannot
+// be written (the export then fails too).
+Result<QString> module_text_fingerprint(const QString &module_text);
 
 } // namespace kavenor

@@ -65,10 +65,10 @@ QString custom_index_path(const QString &folder)
     return QDir(folder).filePath(QLatin1String(CUSTOM_INDEX_NAME));
 }
 
-QString make_custom_lib_folder(const QString &folder)
+Status make_custom_lib_folder(const QString &folder)
 {
-    if (const QString error = make_folder(folder); !error.isEmpty())
-        return QStringLiteral("Не вдалося створити папку custom_lib:\n") + error;
+    if (const Status made = make_folder(folder); !made)
+        return Failure {QStringLiteral("Не вдалося створити папку custom_lib:\n") + made.error()};
     return {};
 }
 
@@ -109,51 +109,48 @@ StubProblem stub_problem(const QString &stub)
     return is_valid_stub(trimmed) ? StubProblem::None : StubProblem::BadCharacters;
 }
 
-std::optional<QByteArray> protocol_file_bytes(
-    const QString &module_text, const Fernet &key, QString *error, QString *fingerprint)
+Result<ProtocolFile> protocol_file_bytes(const QString &module_text, const Fernet &key)
 {
-    const auto json = function_map_json(convert_to_func_dict_from_code(module_text), error);
+    const Result<QByteArray> json = function_map_json(convert_to_func_dict_from_code(module_text));
     if (!json)
-        return std::nullopt;
-    if (fingerprint)
-        *fingerprint = module_fingerprint(*json);
-    const QByteArray token = key.encrypt(*json, error);
-    if (token.isEmpty())
-        return std::nullopt;
-    if (token.size() > MAX_TOKEN_SIZE) {
-        if (error)
-            *error = QStringLiteral("модуль завеликий для файлу .tarvo");
-        return std::nullopt;
-    }
-    return pickle_bytes(token);
+        return Failure {json.error()};
+    const Result<QByteArray> token = key.encrypt(*json);
+    if (!token)
+        return Failure {token.error()};
+    if (token->size() > MAX_TOKEN_SIZE)
+        return Failure {QStringLiteral("модуль завеликий для файлу .tarvo")};
+    // A digest that cannot be made leaves the fingerprint out; it is never made up.
+    return ProtocolFile {
+        pickle_bytes(*token), module_fingerprint(*json).to_optional().value_or(QString())};
 }
 
-QString check_module_functions(const QString &module_text)
+Status check_module_functions(const QString &module_text)
 {
     QStringList names;
     for (const auto &member : convert_to_func_dict_from_code(module_text))
         names.append(member.first);
     if (names == module_functions())
         return {};
-    return QStringLiteral("текст модуля ділиться на функції (%1) замість %2: рядок тексту "
-                          "протоколу чи коментарів, що починається з «def », розрізає модуль; "
-                          "змініть цей рядок (наприклад, почніть його з пробілу)")
-        .arg(names.join(QStringLiteral(", ")), module_functions().join(QStringLiteral(", ")));
+    return Failure {
+        QStringLiteral("текст модуля ділиться на функції (%1) замість %2: рядок тексту "
+                       "протоколу чи коментарів, що починається з «def », розрізає модуль; "
+                       "змініть цей рядок (наприклад, почніть його з пробілу)")
+            .arg(names.join(QStringLiteral(", ")), module_functions().join(QStringLiteral(", ")))};
 }
 
-QString symlink_refusal(const QString &path)
+Status check_not_symlink(const QString &path)
 {
     if (!QFileInfo(path).isSymLink())
         return {};
-    return QStringLiteral("%1 є символьним посиланням; Kavenor не записує файли через "
-                          "посилання.")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    return Failure {QStringLiteral("%1 є символьним посиланням; Kavenor не записує файли через "
+                                   "посилання.")
+                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))};
 }
 
-QString write_protocol_file(const QString &path, const QByteArray &bytes)
+Status write_protocol_file(const QString &path, const QByteArray &bytes)
 {
-    if (QString refusal = symlink_refusal(path); !refusal.isEmpty())
-        return refusal;
+    if (Status allowed = check_not_symlink(path); !allowed)
+        return allowed;
     return save_to_file(path, bytes);
 }
 
@@ -168,19 +165,19 @@ QByteArray index_line(const QString &title, const QString &stub)
 namespace {
 
 // append_index_line with the index lock already held.
-QString append_index_line_locked(const QString &folder, const QString &title, const QString &stub)
+Status append_index_line_locked(const QString &folder, const QString &title, const QString &stub)
 {
     const QString path = custom_index_path(folder);
-    if (QString refusal = symlink_refusal(path); !refusal.isEmpty())
-        return refusal;
+    if (Status allowed = check_not_symlink(path); !allowed)
+        return allowed;
     QByteArray content;
     if (QFileInfo::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return file.errorString();
+            return Failure {file.errorString()};
         content = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return file.errorString();
+            return Failure {file.errorString()};
     }
     if (!content.isEmpty() && !content.endsWith('\n') && !content.endsWith('\r'))
         content += line_ending();
@@ -190,62 +187,48 @@ QString append_index_line_locked(const QString &folder, const QString &title, co
 
 } // namespace
 
-QString append_index_line(const QString &folder, const QString &title, const QString &stub)
+Status append_index_line(const QString &folder, const QString &title, const QString &stub)
 {
-    const FileLock lock(custom_index_path(folder), index_busy_text());
-    if (lock.busy())
-        return lock.error();
+    FileLock lock(custom_index_path(folder));
+    if (Status taken = lock.take(index_busy_text()); !taken)
+        return taken;
     return append_index_line_locked(folder, title, stub);
 }
 
-ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet &key)
+Result<ProtocolExported> export_protocol(const ProtocolExport &request, const Fernet &key,
+    const std::function<void(const QString &notice)> &notify)
 {
-    ProtocolExportResult result;
-    if (!is_valid_stub(request.stub)) {
-        result.error = export_text::failed(QStringLiteral("недопустима назва файлу"));
-        return result;
-    }
-    if (const QString problem = check_module_functions(request.module_text); !problem.isEmpty()) {
-        result.error = export_text::failed(problem);
-        return result;
-    }
-    QString error;
-    QString fingerprint;
-    const auto bytes = protocol_file_bytes(request.module_text, key, &error, &fingerprint);
-    if (!bytes) {
-        result.error = export_text::failed(error);
-        return result;
-    }
+    auto failed = [](const QString &error) { return Failure {export_text::failed(error)}; };
+    if (!is_valid_stub(request.stub))
+        return failed(QStringLiteral("недопустима назва файлу"));
+    if (const Status cut = check_module_functions(request.module_text); !cut)
+        return failed(cut.error());
+    const Result<ProtocolFile> file = protocol_file_bytes(request.module_text, key);
+    if (!file)
+        return failed(file.error());
     // From here to the index line, no other program changes the library.
-    const FileLock lock(custom_index_path(request.folder), index_busy_text());
-    if (lock.busy()) {
-        result.error = export_text::failed(lock.error());
-        return result;
-    }
-    const RenameRecovery recovery = recover_interrupted_rename_locked(request.folder);
-    if (!recovery.error.isEmpty()) {
-        result.error = export_text::failed(recovery.error);
-        return result;
-    }
-    result.recovery_notice = recovery.notice();
+    FileLock lock(custom_index_path(request.folder));
+    if (const Status taken = lock.take(index_busy_text()); !taken)
+        return failed(taken.error());
+    const Result<RenameRecovery> recovery = recover_interrupted_rename_locked(request.folder);
+    if (!recovery)
+        return failed(recovery.error());
+    if (recovery->found && notify)
+        notify(recovery->notice());
     // A linked index would be refused after the protocol file is written.
-    if (const QString refusal = symlink_refusal(custom_index_path(request.folder));
-        !refusal.isEmpty()) {
-        result.error = export_text::failed(refusal);
-        return result;
-    }
+    if (const Status allowed = check_not_symlink(custom_index_path(request.folder)); !allowed)
+        return failed(allowed.error());
     const QString path = protocol_file_path(request.folder, request.stub);
-    if (const QString write_error = write_protocol_file(path, *bytes); !write_error.isEmpty()) {
-        result.error = export_text::failed(write_error);
-        return result;
-    }
-    result.path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    result.fingerprint = fingerprint;
-    if (const QString index_error
+    if (const Status written = write_protocol_file(path, file->bytes); !written)
+        return failed(written.error());
+    ProtocolExported exported;
+    exported.path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    exported.fingerprint = file->fingerprint;
+    if (const Status indexed
         = append_index_line_locked(request.folder, request.title, request.stub);
-        !index_error.isEmpty())
-        result.index_warning = export_text::index_not_updated(index_error);
-    return result;
+        !indexed)
+        exported.index_warning = export_text::index_not_updated(indexed.error());
+    return exported;
 }
 
 namespace export_text {

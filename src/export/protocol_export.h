@@ -5,11 +5,12 @@
 #pragma once
 
 #include "export/fernet.h"
+#include "text/result.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
+#include <functional>
 
 namespace kavenor {
 
@@ -23,8 +24,8 @@ QString protocol_file_path(const QString &folder, const QString &stub);
 QString custom_index_path(const QString &folder);
 
 // Creates the custom library folder with its parents (an existing one is
-// fine). Returns "" or "Не вдалося створити папку custom_lib:\n{e}".
-QString make_custom_lib_folder(const QString &folder);
+// fine); or "Не вдалося створити папку custom_lib:\n{e}".
+Status make_custom_lib_folder(const QString &folder);
 
 // The title an export uses: the title field trimmed, "test" when empty.
 QString export_title(const QString &title_field);
@@ -42,27 +43,33 @@ enum class StubProblem { None, Empty, BadCharacters };
 // The problem of a stub after trimming.
 StubProblem stub_problem(const QString &stub);
 
+struct ProtocolFile
+{
+    QByteArray bytes;
+    // The module's fingerprint of the function map's JSON, "1a2b 3c4d 5e6f
+    // 7a8b"; "" only when the digest could not be made.
+    QString fingerprint;
+};
+
 // The protocol file's bytes for a module text: the function map as JSON
 // (UTF-8), its Fernet token with the key, and the pickle of the token.
-// Nothing, with the reason in *error, when a layer cannot be made. The
-// module's fingerprint of that JSON goes to *fingerprint when asked for.
-std::optional<QByteArray> protocol_file_bytes(const QString &module_text, const Fernet &key,
-    QString *error = nullptr, QString *fingerprint = nullptr);
+// Refused, with the reason, when a layer cannot be made.
+Result<ProtocolFile> protocol_file_bytes(const QString &module_text, const Fernet &key);
 
 // A regimen module must cut into exactly regimen_title, input_data, create
 // and regimen_info, in that order; a line of a user text that starts with
 // "def " would cut it elsewhere, and the host could not load the result.
-// Returns "" or the reason.
-QString check_module_functions(const QString &module_text);
+// Refused, with the reason, when it does not.
+Status check_module_functions(const QString &module_text);
 
 // A file of the host library that is a symbolic link is never written
-// through: the write would replace a file elsewhere. Returns "" or the
-// refusal, which names the file.
-QString symlink_refusal(const QString &path);
+// through: the write would replace a file elsewhere. Refused, naming the
+// file, when the path is a symbolic link.
+Status check_not_symlink(const QString &path);
 
 // Writes the file atomically: a failed write leaves any older file as it was.
-// Refuses a symbolic link. Returns "" or the error description.
-QString write_protocol_file(const QString &path, const QByteArray &bytes);
+// Refuses a symbolic link; or the error description.
+Status write_protocol_file(const QString &path, const QByteArray &bytes);
 
 // One index line: title (its line breaks made blanks, so it stays one line),
 // ":", stub and the platform's line ending, in UTF-8.
@@ -73,8 +80,8 @@ QByteArray index_line(const QString &title, const QString &stub);
 // new line never joins it. The index is rewritten whole and atomically, under
 // the index lock (FileLock on the index: "Файл індексу зайнятий іншою
 // програмою" after waiting for it in vain); a symbolic link is refused.
-// Returns "" or the error description.
-QString append_index_line(const QString &folder, const QString &title, const QString &stub);
+// On failure, the error description.
+Status append_index_line(const QString &folder, const QString &title, const QString &stub);
 
 struct ProtocolExport
 {
@@ -84,22 +91,25 @@ struct ProtocolExport
     QString module_text;
 };
 
-struct ProtocolExportResult
+// A protocol file written.
+struct ProtocolExported
 {
-    QString path; // the protocol file, in the platform's notation; "" when not written
-    QString error; // "Експорт .tarvo не вдався:\n{e}"; nothing was written
-    QString index_warning; // ".tarvo збережено, але custom_index.index не оновлено:\n{e}"
-    QString fingerprint; // of the module written, "1a2b 3c4d 5e6f 7a8b"; "" when not written
-    // An interrupted save of the index found and finished first (see
-    // rename_journal.h): what to tell the user, or "".
-    QString recovery_notice;
-    bool ok() const { return error.isEmpty(); }
+    QString path; // the protocol file, in the platform's notation
+    // Written, but the index line could not be appended:
+    // ".tarvo збережено, але custom_index.index не оновлено:\n{e}"; or "".
+    QString index_warning;
+    QString fingerprint; // of the module written, "1a2b 3c4d 5e6f 7a8b"
 };
 
-// Cuts, encrypts and writes the protocol file, then appends its index line.
-// Holds the index lock throughout, so that parallel exports each keep their
-// line; when another program holds it for too long, nothing is written.
-ProtocolExportResult export_protocol(const ProtocolExport &request, const Fernet &key);
+// Cuts, encrypts and writes the protocol file, then appends its index line;
+// or "Експорт .tarvo не вдався:\n{e}", and nothing was written. Holds the
+// index lock throughout, so that parallel exports each keep their line;
+// when another program holds it for too long, nothing is written. An
+// interrupted save of the index found there is finished first (see
+// rename_journal.h), and what to tell the user about it goes to notify at
+// once, whatever follows.
+Result<ProtocolExported> export_protocol(const ProtocolExport &request, const Fernet &key,
+    const std::function<void(const QString &notice)> &notify = {});
 
 // The texts of the export, for the dialogs and kavenor-tool.
 namespace export_text {

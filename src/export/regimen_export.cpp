@@ -84,10 +84,9 @@ ExportOutcome export_regimen(const ExportRequest &request)
 
     // Without the key nothing could be written: say so before anything is
     // created or asked.
-    QString key_error;
-    const std::optional<Fernet> key = load_export_key(&key_error);
+    const Result<Fernet> key = load_export_key();
     if (!key) {
-        ExportOutcome outcome = stopped(ExportProblem::KeyUnusable, key_error);
+        ExportOutcome outcome = stopped(ExportProblem::KeyUnusable, key.error());
         outcome.key_path = export_key_path();
         return outcome;
     }
@@ -129,14 +128,14 @@ ExportOutcome export_regimen(const ExportRequest &request)
             request.notify(notice);
     };
 
-    if (const QString error = make_custom_lib_folder(folder); !error.isEmpty())
-        return with_findings(stopped(ExportProblem::FolderNotCreated, error));
+    if (const Status made = make_custom_lib_folder(folder); !made)
+        return with_findings(stopped(ExportProblem::FolderNotCreated, made.error()));
     // Before any name is proposed or checked: an index save that stopped
     // half-way may still hold files under temporary names.
-    const RenameRecovery recovery = recover_interrupted_rename(folder);
-    if (!recovery.error.isEmpty())
-        return with_findings(stopped(ExportProblem::LibraryNotRecovered, recovery.error));
-    notify(recovery.notice());
+    const Result<RenameRecovery> recovery = recover_interrupted_rename(folder);
+    if (!recovery)
+        return with_findings(stopped(ExportProblem::LibraryNotRecovered, recovery.error()));
+    notify(recovery->notice());
 
     const QString title = export_title(request.draft.title);
     const std::optional<QString> answer
@@ -161,14 +160,14 @@ ExportOutcome export_regimen(const ExportRequest &request)
         return outcome;
     }
 
-    const ProtocolExportResult written = export_protocol({folder, title, stub, module_text}, *key);
-    notify(written.recovery_notice);
-    if (!written.ok())
-        return with_findings(stopped(ExportProblem::Failed, written.error));
+    const Result<ProtocolExported> written
+        = export_protocol({folder, title, stub, module_text}, *key, notify);
+    if (!written)
+        return with_findings(stopped(ExportProblem::Failed, written.error()));
     ExportOutcome outcome = with_findings(stopped(ExportProblem::None));
-    outcome.path = written.path;
-    outcome.index_warning = written.index_warning;
-    outcome.fingerprint = written.fingerprint;
+    outcome.path = written->path;
+    outcome.index_warning = written->index_warning;
+    outcome.fingerprint = written->fingerprint;
     return outcome;
 }
 

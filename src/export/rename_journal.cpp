@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 namespace kavenor {
 
@@ -160,12 +161,12 @@ private:
         journal_.renames = waiting;
         journal_.deletions.clear();
         journal_.phase = RenameJournal::Phase::Place;
-        if (const QString error = write_rename_journal(folder_, journal_); !error.isEmpty()) {
+        if (const Status written = write_rename_journal(folder_, journal_); !written) {
             // Files may take old names only while the journal tells which
             // ones wait aside: without it, every file goes back.
             for (const JournalRename &rename : std::as_const(waiting)) {
                 rename_warnings_.append(reconcile_text::rename_failed(rename.from, rename.to,
-                    QStringLiteral("журнал перейменування не записано: ") + error));
+                    QStringLiteral("журнал перейменування не записано: ") + written.error()));
                 put_back(rename);
             }
             journal_.renames.clear();
@@ -256,13 +257,13 @@ private:
                 content += index_line(row.title, row.stub);
         }
         const QString path = custom_index_path(folder_);
-        QString error = symlink_refusal(path);
-        if (error.isEmpty())
-            error = save_to_file(path, content);
-        if (!error.isEmpty()) {
+        Status written = check_not_symlink(path);
+        if (written)
+            written = save_to_file(path, content);
+        if (!written) {
             // The journal stays, so that the next try writes the index these
             // files belong to.
-            outcome_.error = error;
+            outcome_.index_written = written;
             return;
         }
         step_done();
@@ -342,17 +343,12 @@ QByteArray RenameJournal::to_json() const
     return QByteArray::fromStdString(root.dump(1, ' ', false, Json::error_handler_t::replace));
 }
 
-std::optional<RenameJournal> RenameJournal::from_json(const QByteArray &bytes, QString *error)
+Result<RenameJournal> RenameJournal::from_json(const QByteArray &bytes)
 {
-    auto refuse = [error](const QString &why) -> std::optional<RenameJournal> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    QString reason;
-    const std::optional<Json> parsed = parse_json(bytes, &reason);
+    auto refuse = [](const QString &why) { return Failure {why}; };
+    const Result<Json> parsed = parse_json(bytes);
     if (!parsed)
-        return refuse(reason);
+        return refuse(parsed.error());
     const Json &root = *parsed;
     auto text = [](const Json &value, const char *name) -> std::optional<QString> {
         const auto it = value.find(name);
@@ -424,19 +420,18 @@ std::optional<RenameJournal> RenameJournal::from_json(const QByteArray &bytes, Q
     return journal;
 }
 
-QString write_rename_journal(const QString &folder, const RenameJournal &journal)
+Status write_rename_journal(const QString &folder, const RenameJournal &journal)
 {
     const QString path = rename_journal_path(folder);
-    if (QString refusal = symlink_refusal(path); !refusal.isEmpty())
-        return refusal;
-    QString error = save_to_file(path, journal.to_json());
-    if (error.isEmpty()) {
-        // A new save starts counting its steps.
-        if (journal.phase == RenameJournal::Phase::Aside)
-            steps() = 0;
-        step_done();
-    }
-    return error;
+    if (Status allowed = check_not_symlink(path); !allowed)
+        return allowed;
+    if (Status saved = save_to_file(path, journal.to_json()); !saved)
+        return saved;
+    // A new save starts counting its steps.
+    if (journal.phase == RenameJournal::Phase::Aside)
+        steps() = 0;
+    step_done();
+    return {};
 }
 
 RenameOutcome carry_out_rename_journal(const QString &folder, RenameJournal journal)
@@ -455,7 +450,7 @@ QString RenameRecovery::notice() const
     return text;
 }
 
-RenameRecovery recover_interrupted_rename_locked(const QString &folder)
+Result<RenameRecovery> recover_interrupted_rename_locked(const QString &folder)
 {
     RenameRecovery recovery;
     const QString path = rename_journal_path(folder);
@@ -465,37 +460,33 @@ RenameRecovery recover_interrupted_rename_locked(const QString &folder)
     QFile file(path);
     std::optional<RenameJournal> journal;
     if (file.open(QIODevice::ReadOnly)) {
-        const BoundedRead read = read_bounded(&file);
-        if (read.ok())
-            journal = RenameJournal::from_json(read.data);
+        if (const Result<QByteArray, ReadFailure> read = read_bounded(&file))
+            journal = RenameJournal::from_json(*read).to_optional();
     }
     if (!journal) {
         recovery.files = salvage(folder, &recovery.warnings);
         QFile broken(path);
         if (!broken.remove())
-            recovery.error = QStringLiteral("Не вдалося видалити %1: %2")
-                                 .arg(QDir::toNativeSeparators(path), broken.errorString());
+            return Failure {QStringLiteral("Не вдалося видалити %1: %2")
+                                .arg(QDir::toNativeSeparators(path), broken.errorString())};
         return recovery;
     }
     recovery.files = journal->renames.size() + journal->deletions.size();
-    RenameOutcome outcome = carry_out_rename_journal(folder, std::move(*journal));
+    const RenameOutcome outcome = carry_out_rename_journal(folder, std::move(*journal));
+    if (!outcome.index_written)
+        return Failure {QStringLiteral("Не вдалося зберегти custom_index.index:\n")
+            + outcome.index_written.error()};
     recovery.warnings = outcome.warnings;
-    if (!outcome.error.isEmpty())
-        recovery.error
-            = QStringLiteral("Не вдалося зберегти custom_index.index:\n") + outcome.error;
     return recovery;
 }
 
-RenameRecovery recover_interrupted_rename(const QString &folder)
+Result<RenameRecovery> recover_interrupted_rename(const QString &folder)
 {
     if (!path_taken(rename_journal_path(folder)))
-        return {};
-    const FileLock lock(custom_index_path(folder), index_busy_text());
-    if (lock.busy()) {
-        RenameRecovery recovery;
-        recovery.error = lock.error();
-        return recovery;
-    }
+        return RenameRecovery {};
+    FileLock lock(custom_index_path(folder));
+    if (const Status taken = lock.take(index_busy_text()); !taken)
+        return Failure {taken.error()};
     return recover_interrupted_rename_locked(folder);
 }
 

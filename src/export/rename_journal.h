@@ -11,13 +11,12 @@
 #pragma once
 
 #include "export/reconcile_plan.h"
+#include "text/result.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace kavenor {
 
@@ -53,15 +52,14 @@ struct RenameJournal
     bool operator==(const RenameJournal &other) const = default;
 
     QByteArray to_json() const;
-    // Nothing, with the reason in *error, unless the bytes are a journal
-    // whose stubs, temporary names and row positions are all sound.
-    static std::optional<RenameJournal> from_json(
-        const QByteArray &bytes, QString *error = nullptr);
+    // Refused, with the reason, unless the bytes are a journal whose stubs,
+    // temporary names and row positions are all sound.
+    static Result<RenameJournal> from_json(const QByteArray &bytes);
 };
 
-// Writes the journal (atomically; never through a symbolic link). Returns ""
-// or the error.
-QString write_rename_journal(const QString &folder, const RenameJournal &journal);
+// Writes the journal (atomically; never through a symbolic link); or the
+// error.
+Status write_rename_journal(const QString &folder, const RenameJournal &journal);
 
 struct RenameOutcome
 {
@@ -71,7 +69,9 @@ struct RenameOutcome
     QList<IndexRow> rows;
     QList<std::pair<QString, QString>> moved; // (from, to) of every file that moved
     QStringList warnings; // renames first, then deletions
-    QString error; // the index could not be written: its error description
+    // The index written, or its error description: the files above moved
+    // all the same.
+    Status index_written;
 };
 
 // Carries out a journal that is already on disk, from its phase on: deletes,
@@ -85,7 +85,6 @@ struct RenameRecovery
     qsizetype files = 0; // files the interrupted save was renaming or deleting
     bool found = false; // a journal was there
     QStringList warnings;
-    QString error; // the index could not be written or the lock not taken
     // "Відновлено незавершене перейменування протоколів (N файлів)." and the
     // warnings, one per line; "" when nothing was found.
     QString notice() const;
@@ -94,9 +93,10 @@ struct RenameRecovery
 // Finishes an interrupted save of the index, if its journal is there. A
 // journal that cannot be read is of no use: every file it may have put under
 // a temporary name goes back to its own name, and the journal is removed.
-RenameRecovery recover_interrupted_rename_locked(const QString &folder);
-// The same, taking the index lock itself.
-RenameRecovery recover_interrupted_rename(const QString &folder);
+// Fails when the index could not be written, or the journal not removed.
+Result<RenameRecovery> recover_interrupted_rename_locked(const QString &folder);
+// The same, taking the index lock itself (and failing when it cannot).
+Result<RenameRecovery> recover_interrupted_rename(const QString &folder);
 
 // Tests stop a process at a chosen step of a save: the hook runs after each
 // step that changes the disk (journal written, each file deleted or moved,

@@ -1,10 +1,12 @@
 #include "generate/dose_calc.h"
 
+#include "generate/dose_unit.h"
 #include "generate/host_interface.h"
 #include "text/day_notation.h"
 #include "text/py_literal.h"
 #include "text/text_helpers.h"
 #include "text/unicode_text.h"
+#include "text/whole_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,64 +33,56 @@ bool has_auto_volume(const TableRow &row)
     return to_lower_full(strip_ws(volume)) == QStringView(AUTO_VOLUME_MARKER);
 }
 
-// "кг" that is not the end of "мкг": "мг/кг", "Од/кг", "мкг/кг" but not "мкг";
-// or "/kg" as in "mg/kg".
-static bool has_per_kilogram(const QString &units)
-{
-    for (qsizetype at = units.indexOf(u"кг"); at >= 0; at = units.indexOf(u"кг", at + 1)) {
-        if (at == 0 || units[at - 1] != u'м')
-            return true;
-    }
-    return units.contains(u"/kg");
-}
-
-// "кв.м" anywhere, or a square metre written after a "/" as "м²", "м2", "m²",
-// "m2" or "м.кв" ("мг/м²", "mg/m2", "Од/м.кв."), blanks after the "/" allowed.
-static bool has_per_square_metre(const QString &units)
-{
-    if (units.contains(u"кв.м"))
-        return true;
-    static const QStringView AREAS[] = {u"м²", u"м2", u"m²", u"m2", u"м.кв"};
-    for (qsizetype at = units.indexOf(u'/'); at >= 0; at = units.indexOf(u'/', at + 1)) {
-        const QString after = lstrip_ws(units.mid(at + 1));
-        for (const QStringView area : AREAS) {
-            if (after.startsWith(area))
-                return true;
-        }
-    }
-    return false;
-}
-
 DoseRule dose_rule(const TableRow &row)
 {
+    return dose_rule(row, read_dose_unit(row.drug.units));
+}
+
+DoseRule dose_rule(const TableRow &row, const DoseUnit &unit)
+{
+    // The host's own rules for two drugs apply only where the units say
+    // what they compute: filgrastim per kg, vincristine per m². A flat dose
+    // stays flat, whatever the name.
     const QString key = row_key(row);
     const QString name = to_lower_full(row.drug.name);
-    const QString &units = row.drug.units;
-    if (key.startsWith(u"fil") && name.contains(u"філгра"))
+    if (unit.basis == DoseBasis::PerKilogram && key.startsWith(u"fil") && name.contains(u"філгра"))
         return DoseRule::Filgrastim;
-    if (name.contains(u"вінкристин") || name.contains(u"винкристин") || key.startsWith(u"vinc"))
+    if (unit.basis == DoseBasis::PerSquareMetre
+        && (name.contains(u"вінкристин") || name.contains(u"винкристин")
+            || key.startsWith(u"vinc")))
         return DoseRule::Vincristine;
-    if (to_lower_full(units).contains(u"auc"))
+    switch (unit.basis) {
+    case DoseBasis::Auc:
         return DoseRule::Auc;
-    if (has_per_square_metre(units))
+    case DoseBasis::PerSquareMetre:
         return DoseRule::BodySurface;
-    if (has_per_kilogram(units))
+    case DoseBasis::PerKilogram:
         return DoseRule::BodyWeight;
+    case DoseBasis::Flat:
+        break;
+    }
     return DoseRule::Flat;
 }
 
 QString dose_unit(const TableRow &row)
 {
-    QString base = base_unit(row.drug.units);
+    const QString base = base_unit(row.drug.units);
     if (!is_calculated_row(row))
         return base;
-    const DoseRule rule = dose_rule(row);
-    if (rule != DoseRule::BodySurface && rule != DoseRule::BodyWeight)
+    // The amount as typed before the basis ("тис. МО/м²" gives "тис. МО"),
+    // where it says more than the base unit.
+    const DoseUnit unit = read_dose_unit(row.drug.units);
+    if (unit.basis == DoseBasis::Auc || unit.amount.isEmpty())
         return base;
-    const qsizetype slash = base.indexOf(u'/');
-    if (slash > 0)
-        base.truncate(slash);
-    return base;
+    return unit.amount;
+}
+
+qint64 per_day_divisor(const TableRow &row)
+{
+    const DoseUnit unit = read_dose_unit(row.drug.units);
+    if (unit.period != DosePeriod::Day || unit.basis == DoseBasis::Auc)
+        return 1;
+    return daily_count(row.drug.freq);
 }
 
 QString rounding_function(const QString &step)
@@ -130,9 +124,55 @@ QString administration_count(const QString &days, const QString &freq)
     return QString::number(day_count * daily_count(freq));
 }
 
+std::optional<double> positive_number(const QString &typed)
+{
+    QString text = without_digit_groups(strip_ws(typed));
+    if (text.isEmpty())
+        return std::nullopt;
+    text.replace(u',', u'.');
+    for (const QChar c : text) {
+        if (!(c >= u'0' && c <= u'9') && c != u'.')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0.0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> max_dose_of(const TableRow &row)
+{
+    return positive_number(row.drug.max_dose);
+}
+
+std::optional<double> infusion_hours_of(const TableRow &row)
+{
+    return positive_number(row.drug.infusion_hours);
+}
+
+bool is_long_infusion(const TableRow &row)
+{
+    const std::optional<double> hours = infusion_hours_of(row);
+    return hours && *hours >= LONG_INFUSION_HOURS;
+}
+
+int running_days_after_start(const TableRow &row)
+{
+    const std::optional<double> hours = infusion_hours_of(row);
+    if (!hours || *hours < LONG_INFUSION_HOURS)
+        return 0;
+    // Bounded by the longest layout: a typed 1e9 hours runs to the cycle's end.
+    return int(std::min(std::ceil(*hours / 24.0), double(TOTAL_MAX_DAY))) - 1;
+}
+
 static QString dose_line(const TableRow &row, const QString &key)
 {
-    const QString entered = QStringLiteral("var_dict['") + key + QStringLiteral("']");
+    QString entered = QStringLiteral("var_dict['") + key + QStringLiteral("']");
+    // A daily dose is shared by the day's administrations: each is the
+    // daily dose divided by their number, then rounded by the row's step.
+    if (const qint64 per_day = per_day_divisor(row); per_day > 1)
+        entered = u'(' + entered + QStringLiteral(" / ") + QString::number(per_day) + u')';
     QString call;
     switch (dose_rule(row)) {
     case DoseRule::Filgrastim:
@@ -157,6 +197,10 @@ static QString dose_line(const TableRow &row, const QString &key)
         call = entered;
         break;
     }
+    // The largest single dose caps whatever the rule computed.
+    if (const std::optional<double> max = max_dose_of(row))
+        return key + QStringLiteral("_dose = min(float(") + call + QStringLiteral("), ")
+            + py_float_literal(*max) + u')';
     return key + QStringLiteral("_dose = float(") + call + u')';
 }
 

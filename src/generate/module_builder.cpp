@@ -129,15 +129,16 @@ void append_title_block(QString &out, const RegimenDraft &draft, LineTracker &li
 // CPython refuses to read an integer literal of more than 4300 digits.
 constexpr qsizetype MAX_INT_LITERAL_DIGITS = 4300;
 
-// The default of an input field as a Python number: a text of ASCII digits,
-// optionally with one "." or "," and more digits. An integer is written
+// The default of an input field as a Python number: a text of ASCII digits
+// (in groups of three with blanks between them, as Ukrainian writes them,
+// or without), optionally with one "." or "," and more digits. An integer is written
 // without leading zeros ("007" gives 7), a decimal as Python writes its float
 // ("1,5" gives 1.5). Nothing for any other text ("75 мг", "+5", "1e3"), for a
 // decimal too large to be a float, and for an integer too long for CPython
 // to read.
 std::optional<QString> default_literal(const QString &typed)
 {
-    const QString text = strip_ws(typed);
+    const QString text = without_digit_groups(strip_ws(typed));
     qsizetype separator = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();

@@ -115,6 +115,10 @@ void append_summary_line(QString &out, const DrugEntry &drug)
         if (!drug.freq().isEmpty())
             append(out, {u" ", item_value(drug.freq())});
         append(out, {u" ", drug.refs, u"), СД – {", drug.key, u"_total} ", item_value(drug.base)});
+        if (max_dose_of(*drug.row))
+            append(out,
+                {u" (не більше ", item_value(strip_ws((*drug.row).drug.max_dose)), u" ",
+                    item_value(drug.base), u")"});
     }
     out.append(u"\\n\"),\n");
 }
@@ -212,6 +216,11 @@ QString single_line(const DrugEntry &drug)
     QString tail = line_value(drug.route());
     if (!drug.freq().isEmpty())
         append(tail, {u" ", line_value(drug.freq())});
+    // The day it starts: the infusion goes on into the next days.
+    if (is_long_infusion(*drug.row))
+        append(tail,
+            {u" безперервна інфузія ", line_value(strip_ws((*drug.row).drug.infusion_hours)),
+                u" год"});
     if (!drug.comment().isEmpty())
         append(tail, {u" (", line_value(drug.comment()), u")"});
     const QString solvent = drug.calculated() && drug.auto_volume

@@ -27,9 +27,12 @@ constexpr char WORK_INSIDE[] = "/kavenor/work";
 
 constexpr rlim_t MEMORY_LIMIT = rlim_t(2) << 30;
 constexpr rlim_t FILE_SIZE_LIMIT = rlim_t(64) << 20;
-// Processes the run may start besides those the user has running:
-// bubblewrap's two, the runner, the module's child, and some to spare.
-constexpr rlim_t PROCESS_MARGIN = 64;
+// Processes (threads count too) the run may start besides those the user
+// has running: bubblewrap's two, the runner, the module's child, and room
+// for the user's other programs, which may start threads while a run is
+// going (a browser starts dozens); a run that could not fork would fail a
+// sound module.
+constexpr rlim_t PROCESS_MARGIN = 256;
 constexpr char TMP_SIZE[] = "67108864"; // 64 MiB
 
 // The limits, worked out before the fork: the child only sets them.
@@ -280,7 +283,12 @@ RunOutcome answered(const QByteArray &out)
 
 bool bubblewrap_usable()
 {
-    static const bool usable = probe_bubblewrap();
+    // Once it started, it is kept; a failure is tried again at the next
+    // run, so that a passing hitch (the machine briefly out of processes)
+    // does not leave every later run without the walls.
+    static bool usable = false;
+    if (!usable)
+        usable = probe_bubblewrap();
     return usable;
 }
 

@@ -1,5 +1,6 @@
 #include "preview/module_run.h"
 
+#include "preview/failure_text.h"
 #include "preview/module_process.h"
 #include "text/unicode_text.h"
 
@@ -90,8 +91,10 @@ QByteArray request_json(const RunRequest &request)
     // surrogate) is written with replacement characters instead.
     QByteArray out
         = QByteArray::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
-    std::optional<QByteArray> map_json = function_map_json(request.functions);
-    if (!map_json) {
+    QByteArray map_json;
+    if (const Result<QByteArray> written = function_map_json(request.functions)) {
+        map_json = *written;
+    } else {
         Json functions = Json::object();
         for (const auto &[name, text] : request.functions)
             functions[ustr(name)] = ustr(text);
@@ -99,7 +102,7 @@ QByteArray request_json(const RunRequest &request)
             functions.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
     // {"functions": {...}, and the other members
-    return QByteArray("{\"functions\": ") + *map_json + ", " + out.mid(1);
+    return QByteArray("{\"functions\": ") + map_json + ", " + out.mid(1);
 }
 
 QString ModuleFailure::describe() const
@@ -107,7 +110,11 @@ QString ModuleFailure::describe() const
     QString text;
     if (!function.isEmpty())
         text += function + QStringLiteral("(): ");
-    text += type.isEmpty() ? message : type + QStringLiteral(": ") + message;
+    // A failure without a Python type is one we found ourselves (a protocol
+    // refused before the run): its message is already the whole story.
+    if (type.isEmpty() && !message.isEmpty())
+        return text + message;
+    text += ukrainian_failure(*this);
     if (module_line > 0) {
         text += QStringLiteral("\nРядок модуля %1").arg(module_line);
         if (origin.box) {
@@ -121,6 +128,7 @@ QString ModuleFailure::describe() const
     }
     if (!patient.isEmpty())
         text += QStringLiteral("\nПацієнт: %1.").arg(patient);
+    text += QStringLiteral("\nПодробиці: ") + failure_details(*this);
     return text;
 }
 

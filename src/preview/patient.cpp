@@ -169,8 +169,7 @@ Patient sample_patient()
     return patient;
 }
 
-std::optional<Patient> patient_from_json(
-    const Json &object, const Patient &missing_from, QString *error)
+Result<Patient> patient_from_json(const Json &object, const Patient &missing_from)
 {
     try {
         if (!object.is_object())
@@ -190,30 +189,20 @@ std::optional<Patient> patient_from_json(
         patient.doses = doses_member(object, missing_from.doses);
         return patient;
     } catch (const Refusal &refusal) {
-        if (error)
-            *error = QString::fromStdString(refusal.what());
-        return std::nullopt;
+        return Failure {QString::fromStdString(refusal.what())};
     }
 }
 
-std::optional<Patient> read_patient_json(
-    const QByteArray &data, const Patient &missing_from, QString *error)
+Result<Patient> read_patient_json(const QByteArray &data, const Patient &missing_from)
 {
-    if (data.size() > MAX_PATIENT_FILE) {
-        if (error)
-            *error = QStringLiteral("файл пацієнта завеликий");
-        return std::nullopt;
-    }
+    if (data.size() > MAX_PATIENT_FILE)
+        return Failure {QStringLiteral("файл пацієнта завеликий")};
     // The reader every file of ours goes through: its reasons are Ukrainian
     // and a byte-order mark is skipped.
-    QString reason;
-    const std::optional<Json> object = parse_json(data, &reason);
-    if (!object) {
-        if (error)
-            *error = QStringLiteral("файл пацієнта не є JSON: ") + reason;
-        return std::nullopt;
-    }
-    return patient_from_json(*object, missing_from, error);
+    const Result<Json> object = parse_json(data);
+    if (!object)
+        return Failure {QStringLiteral("файл пацієнта не є JSON: ") + object.error()};
+    return patient_from_json(*object, missing_from);
 }
 
 Json patient_to_json(const Patient &patient)
@@ -239,7 +228,7 @@ Patient stored_sample_patient(const Json &stored)
     const Patient sample = sample_patient();
     if (!stored.is_object())
         return sample;
-    return patient_from_json(stored, sample).value_or(sample);
+    return patient_from_json(stored, sample).to_optional().value_or(sample);
 }
 
 Json sample_patient_to_store(const Json &stored, const Patient &patient)
@@ -251,27 +240,19 @@ Json sample_patient_to_store(const Json &stored, const Patient &patient)
     return object;
 }
 
-std::optional<double> typed_dose(const QString &text, QString *error)
+Result<std::optional<double>> typed_dose(const QString &text)
 {
     QString number = text.trimmed();
-    if (error)
-        error->clear();
     if (number.isEmpty())
-        return std::nullopt;
+        return std::optional<double>();
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = QLocale::c().toDouble(number, &ok);
-    if (!ok || !std::isfinite(value)) {
-        if (error)
-            *error = QStringLiteral("«%1» не є числом").arg(text.trimmed());
-        return std::nullopt;
-    }
-    if (value < 0) {
-        if (error)
-            *error = QStringLiteral("«%1» менше нуля").arg(text.trimmed());
-        return std::nullopt;
-    }
-    return value;
+    if (!ok || !std::isfinite(value))
+        return Failure {QStringLiteral("«%1» не є числом").arg(text.trimmed())};
+    if (value < 0)
+        return Failure {QStringLiteral("«%1» менше нуля").arg(text.trimmed())};
+    return std::optional<double>(value);
 }
 
 const QList<ReferencePatient> &reference_patients()

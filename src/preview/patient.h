@@ -10,6 +10,7 @@
 #pragma once
 
 #include "text/json.h"
+#include "text/result.h"
 
 #include <QDate>
 #include <QList>
@@ -56,17 +57,15 @@ inline constexpr int LAST_PATIENT_YEAR = 2200; // to 31.12.2200
 Patient sample_patient();
 
 // The patient of a JSON object: each member missing takes the value of
-// `missing_from`; unknown members are ignored. Nothing, with the reason in
-// *error, when a member has the wrong type or a value the host's run cannot
-// take (a measure outside the bounds above, a date that does not exist or
-// lies outside 1900–2200, a dose that is negative or not finite).
-std::optional<Patient> patient_from_json(
-    const Json &object, const Patient &missing_from, QString *error = nullptr);
+// `missing_from`; unknown members are ignored. Refused, with the reason,
+// when a member has the wrong type or a value the host's run cannot take (a
+// measure outside the bounds above, a date that does not exist or lies
+// outside 1900–2200, a dose that is negative or not finite).
+Result<Patient> patient_from_json(const Json &object, const Patient &missing_from);
 
 // The same from the bytes of a patient file (UTF-8 JSON, a byte-order mark
 // allowed).
-std::optional<Patient> read_patient_json(
-    const QByteArray &data, const Patient &missing_from, QString *error = nullptr);
+Result<Patient> read_patient_json(const QByteArray &data, const Patient &missing_from);
 
 // The JSON object of the patient, every member written.
 Json patient_to_json(const Patient &patient);
@@ -83,8 +82,9 @@ Json sample_patient_to_store(const Json &stored, const Patient &patient);
 
 // A value typed for a drug in the sample patient form: a number at least 0
 // ("85", "85.5" or "85,5", blanks around allowed). Nothing for empty text
-// (the drug takes its default); *error says why other text is no value.
-std::optional<double> typed_dose(const QString &text, QString *error = nullptr);
+// (the drug takes its default); other text that is no value is refused,
+// with the reason.
+Result<std::optional<double>> typed_dose(const QString &text);
 
 // A reference patient of the self-check: a label for the report and the
 // patient.

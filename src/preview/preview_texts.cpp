@@ -87,20 +87,30 @@ QString isolation_note(const RunOutcome &outcome)
         : QString();
 }
 
+QString host_lines(const QString &text)
+{
+    QString lines = text;
+    return lines.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+}
+
 QString printed(const Json &result)
 {
     QString out;
     out += text_of(result.value("title", Json())) + QLatin1Char('\n');
-    if (const QString dosing = text_of(result.value("std_dosing", Json())); !dosing.isEmpty())
-        out += dosing + QLatin1Char('\n');
+    if (const QString dosing = host_lines(text_of(result.value("std_dosing", Json())));
+        !dosing.isEmpty()) {
+        out += dosing;
+        if (!out.endsWith(QLatin1Char('\n')))
+            out += QLatin1Char('\n');
+    }
     out += QStringLiteral("(") + approximate() + QStringLiteral(")\n\nВведені значення:\n");
     for (const Json &input : result.value("inputs", Json::array()))
         out += QStringLiteral("  ") + joined(input, QStringLiteral(": ")) + QLatin1Char('\n');
     out += QLatin1Char('\n');
-    // The protocol's blocks and then the comments, as printed one after the
-    // other.
+    // The protocol's blocks and then the comments (the last item, a text),
+    // as printed one after the other.
     for (const Json &block : result.value("protocol", Json::array()))
-        out += block.is_array() ? joined(block, QString()) : text_of(block);
+        out += block.is_array() ? joined(block, QString()) : host_lines(text_of(block));
     if (!out.endsWith(QLatin1Char('\n')))
         out += QLatin1Char('\n');
     out += QStringLiteral("\nЛист призначень:\n");

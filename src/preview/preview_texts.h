@@ -24,10 +24,18 @@ QString unavailable(const RunOutcome &outcome);
 // ran without bubblewrap's walls; "" otherwise.
 QString isolation_note(const RunOutcome &outcome);
 
+// A text of the standard dosing or the comments as the host prints it: the
+// two characters backslash and "n", with which the standard dosing lines
+// and the examination templates end their lines, are a line break.
+QString host_lines(const QString &text);
+
 // One result of the runner as the host would print it, roughly: the title
 // and standard dosing, the approximation notice, the entered values, the
 // protocol's items one after the other (the comments last), the
 // prescription list, the drug list with its counts and the references.
+// The standard dosing and the comments are printed through host_lines();
+// the protocol's items, whose line breaks the module makes itself, as
+// they are.
 QString printed(const Json &result);
 
 } // namespace kavenor::preview_text

@@ -1,33 +1,14 @@
 #include "preview/python_host.h"
 
-#include <QCoreApplication>
+#include "text/data_folder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
 
-#ifndef KAVENOR_DATA_DIR
-#error "KAVENOR_DATA_DIR (the installed data folder) must be defined by the build"
-#endif
-#if !defined(KAVENOR_BUILD_DIR) || !defined(KAVENOR_BUILD_HOST_DIR)
-#error "KAVENOR_BUILD_DIR and KAVENOR_BUILD_HOST_DIR (the build tree) must be defined by the build"
-#endif
-
 namespace kavenor {
-
-namespace {
-
-// The program runs from the build tree it was built in, not installed.
-bool runs_from_build_tree()
-{
-    const QString build = QFileInfo(QStringLiteral(KAVENOR_BUILD_DIR)).canonicalFilePath();
-    const QString program = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
-    return !build.isEmpty() && !program.isEmpty()
-        && (program == build || program.startsWith(build + QLatin1Char('/')));
-}
-
-} // namespace
 
 int module_run_timeout_ms()
 {
@@ -61,22 +42,7 @@ bool is_host_folder(const QString &folder)
 
 QString find_host_folder()
 {
-    QStringList candidates;
-    const QString named = qEnvironmentVariable(HOST_DIR_VARIABLE);
-    if (!named.isEmpty())
-        candidates.append(named);
-    if (QCoreApplication::instance()) {
-        candidates.append(
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kavenor/host"));
-        if (runs_from_build_tree())
-            candidates.append(QStringLiteral(KAVENOR_BUILD_HOST_DIR));
-    }
-    candidates.append(QStringLiteral(KAVENOR_DATA_DIR "/host"));
-    for (const QString &folder : candidates) {
-        if (is_host_folder(folder))
-            return QDir(folder).absolutePath();
-    }
-    return QString();
+    return find_data_path(QStringLiteral("host"), HOST_DIR_VARIABLE, is_host_folder);
 }
 
 } // namespace kavenor

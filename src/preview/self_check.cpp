@@ -22,21 +22,21 @@ SelfCheckResult self_check_result(const QString &module_text, const RunOutcome &
     switch (outcome.status) {
     case RunStatus::Done:
         // The host loads only a module that cuts into its four functions.
-        if (const QString problem = check_module_functions(module_text); !problem.isEmpty()) {
-            result.status = SelfCheckResult::Status::Failed;
-            result.text = problem;
+        if (const Status cut = check_module_functions(module_text); !cut) {
+            result.verdict = SelfCheckResult::Verdict::Failed;
+            result.text = cut.error();
         }
         break;
     case RunStatus::ModuleFailed:
-        result.status = SelfCheckResult::Status::Failed;
+        result.verdict = SelfCheckResult::Verdict::Failed;
         result.text = outcome.failure.describe();
         break;
     case RunStatus::NoPython:
-        result.status = SelfCheckResult::Status::Skipped;
+        result.verdict = SelfCheckResult::Verdict::Skipped;
         result.text = preview_text::self_check_skipped_no_python();
         break;
     case RunStatus::NoHost:
-        result.status = SelfCheckResult::Status::Skipped;
+        result.verdict = SelfCheckResult::Verdict::Skipped;
         result.text = preview_text::self_check_skipped_no_host();
         break;
     }
@@ -52,7 +52,7 @@ SelfCheckResult run_self_check(const RegimenDraft &draft)
 {
     if (const std::optional<Finding> refusal = protocol_refusal(draft)) {
         SelfCheckResult result;
-        result.status = SelfCheckResult::Status::Failed;
+        result.verdict = SelfCheckResult::Verdict::Failed;
         result.text = refusal->message;
         return result;
     }

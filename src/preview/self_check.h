@@ -14,12 +14,12 @@ namespace kavenor {
 
 struct SelfCheckResult
 {
-    enum class Status {
+    enum class Verdict {
         Passed,
         Failed, // text says why
         Skipped, // python3 or the stand-in is missing; text says so
     };
-    Status status = Status::Passed;
+    Verdict verdict = Verdict::Passed;
     QString text;
     RunOutcome outcome;
 };

@@ -4,15 +4,22 @@
 #include "generate/dose_calc.h"
 #include "generate/host_interface.h"
 #include "generate/whole_number.h"
+#include "review/review_printer.h"
 #include "text/unicode_text.h"
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTextTable>
 
 #include <algorithm>
+#include <numeric>
 
 namespace kavenor {
 
@@ -51,21 +58,160 @@ QTextCharFormat char_format(qreal points, bool bold = false, const QColor &colou
     return format;
 }
 
+// Words are broken only where they must be. The layout wraps at blanks and
+// at the other places Unicode allows a break, which include the inside of
+// words such as "в/в" or "мг/кв.м."; a word joiner there keeps the word on
+// one line. Neither character is in the PDF's text.
+constexpr QChar WORD_JOINER(0x2060);
+constexpr QChar ZERO_WIDTH_SPACE(0x200B);
+
+// Room taken in a table cell besides its text: padding and border on both
+// sides, with some to spare, in points.
+constexpr qreal CELL_INSET = 5;
+// What a word measured here may differ from the same word laid out on the
+// page (hinting, rounding): words are measured this much wider.
+constexpr qreal MEASURE_SPARE = 1.05;
+
+// The width of the text of a page of the sheet, in points.
+qreal body_width()
+{
+    static const qreal width = review_page_layout().paintRect(QPageLayout::Point).width();
+    return width;
+}
+
+// Fonts are measured on a device of 72 dots per inch, so in points.
+const QPaintDevice *point_device()
+{
+    static const QImage image = [] {
+        QImage device(1, 1, QImage::Format_RGB32);
+        constexpr int dots_per_metre = 2835; // 72 per inch
+        device.setDotsPerMeterX(dots_per_metre);
+        device.setDotsPerMeterY(dots_per_metre);
+        return device;
+    }();
+    return &image;
+}
+
+// The places inside a word (no blanks in it) where a line may break.
+QList<qsizetype> inner_breaks(const QString &word)
+{
+    QList<qsizetype> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, word);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < word.size();
+         at = finder.toNextBoundary())
+        breaks.append(at);
+    return breaks;
+}
+
+// A word at most `limit` points wide on a line, in the font of the metrics:
+// kept whole where it fits; else cut into pieces that fit, after a "/", a
+// "-" or another place a line may break where there is one, anywhere
+// between two letters where there is none.
+QString fitted_word(const QString &word, const QFontMetricsF &metrics, qreal limit)
+{
+    const QList<qsizetype> breaks = inner_breaks(word);
+    const auto width = [&](qsizetype from, qsizetype to) {
+        return metrics.horizontalAdvance(word.mid(from, to - from)) * MEASURE_SPARE;
+    };
+    QList<qsizetype> cuts;
+    if (width(0, word.size()) > limit) {
+        QList<qsizetype> letters; // the ends of the word's letters
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+            letters.append(at);
+        qsizetype start = 0;
+        qsizetype fits = 0; // the end of the last letter that fits after start
+        for (const qsizetype end : std::as_const(letters)) {
+            while (width(start, end) > limit && fits > start) {
+                qsizetype cut = fits;
+                for (const qsizetype at : breaks) {
+                    if (at > start && at <= fits)
+                        cut = at;
+                }
+                cuts.append(cut);
+                start = cut;
+            }
+            fits = end;
+        }
+    }
+    QString out;
+    out.reserve(word.size() + breaks.size() + cuts.size());
+    qsizetype from = 0;
+    QList<qsizetype> marks = breaks;
+    marks.append(cuts);
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    for (const qsizetype at : std::as_const(marks)) {
+        out += QStringView(word).mid(from, at - from);
+        out += cuts.contains(at) ? ZERO_WIDTH_SPACE : WORD_JOINER;
+        from = at;
+    }
+    out += QStringView(word).mid(from);
+    return out;
+}
+
+// The words of a text, the blanks and line breaks between them dropped.
+QStringList words_of(const QString &text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text[i].isSpace();
+        if (blank && start >= 0) {
+            words.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!blank && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+// A text that breaks into lines only at its blanks, unless one of its
+// words is wider than `limit` points: that word breaks where it must.
+QString fitted(const QString &text, const QFont &font, qreal limit)
+{
+    const QFontMetricsF metrics(font, point_device());
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        out += fitted_word(text.mid(i, end - i), metrics, limit);
+        i = end;
+    }
+    return out;
+}
+
+// A text of one table cell, in its format.
+struct CellText
+{
+    QString text;
+    QTextCharFormat format;
+};
+
 // Writes the document from top to bottom.
 class Writer
 {
 public:
     explicit Writer(QTextDocument *document)
         : cursor_(document)
+        , font_(document->defaultFont())
     {
     }
 
     void paragraph(const QString &text, const QTextCharFormat &format = char_format(BODY_POINTS),
-        qreal space_before = 0, Qt::Alignment alignment = Qt::AlignLeft)
+        qreal space_before = 0, Qt::Alignment alignment = Qt::AlignLeft, qreal space_after = 2)
     {
         QTextBlockFormat block;
         block.setTopMargin(space_before);
-        block.setBottomMargin(2);
+        block.setBottomMargin(space_after);
         block.setAlignment(alignment);
         if (first_) {
             cursor_.setBlockFormat(block);
@@ -74,7 +220,14 @@ public:
         } else {
             cursor_.insertBlock(block, format);
         }
-        cursor_.insertText(text, format);
+        cursor_.insertText(fitted(text, font_of(format), body_width()), format);
+    }
+
+    // Lines of a text one under the other, each a paragraph of its own.
+    void lines(const QStringList &lines, const QTextCharFormat &format)
+    {
+        for (const QString &line : lines)
+            paragraph(line, format, 0, Qt::AlignLeft, 0);
     }
 
     void heading(const QString &text)
@@ -84,14 +237,21 @@ public:
         block.setBottomMargin(4);
         const QTextCharFormat format = char_format(11, true);
         cursor_.insertBlock(block, format);
-        cursor_.insertText(text, format);
+        cursor_.insertText(fitted(text, font_of(format), body_width()), format);
     }
 
     // A table of texts, the first row its header, repeated on every page.
     QTextTable *table(const std::vector<QStringList> &rows, const QList<qreal> &percent_widths,
         qreal points = TABLE_POINTS)
     {
-        QTextTable *table = empty_table(int(rows.size()), int(percent_widths.size()), 1);
+        const int columns = int(percent_widths.size());
+        std::vector<std::vector<CellText>> cells(static_cast<std::size_t>(columns));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int c = 0; c < columns && c < rows[r].size(); ++c)
+                cells[std::size_t(c)].push_back({rows[r][c], char_format(points, r == 0)});
+        }
+        const std::vector<qreal> limits = word_limits(cells, percent_widths);
+        QTextTable *table = empty_table(int(rows.size()), columns, 1);
         QList<QTextLength> widths;
         for (const qreal width : percent_widths)
             widths.append(QTextLength(QTextLength::PercentageLength, width));
@@ -99,9 +259,9 @@ public:
         format.setColumnWidthConstraints(widths);
         table->setFormat(format);
         for (int r = 0; r < int(rows.size()); ++r) {
-            for (int c = 0; c < int(percent_widths.size()) && c < rows[std::size_t(r)].size(); ++c)
+            for (int c = 0; c < columns && c < rows[std::size_t(r)].size(); ++c)
                 set_cell(table, r, c, rows[std::size_t(r)][c], char_format(points, r == 0),
-                    r == 0 ? HEADER_BACKGROUND : QColor());
+                    limits[std::size_t(c)], r == 0 ? HEADER_BACKGROUND : QColor());
         }
         return table;
     }
@@ -128,8 +288,50 @@ public:
         return table;
     }
 
-    static void set_cell(QTextTable *table, int row, int column, const QString &text,
-        const QTextCharFormat &format, const QColor &background = QColor())
+    // The widest a word may be in each column of a table whose columns take
+    // these percentages of the page's width, given the texts of each
+    // column. The layout widens a column to its widest word, so while the
+    // widest words of all columns fit side by side on the page, only a word
+    // wider than the page is broken. Else the columns whose widest words
+    // overrun their shares the most break their words at their shares, one
+    // after the other, until the rest fit.
+    std::vector<qreal> word_limits(
+        const std::vector<std::vector<CellText>> &columns, const QList<qreal> &percent_widths) const
+    {
+        const std::size_t count = std::min(columns.size(), std::size_t(percent_widths.size()));
+        std::vector<qreal> widest(count, 0);
+        qreal together = 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            for (const CellText &cell : columns[c]) {
+                const QFontMetricsF metrics(font_of(cell.format), point_device());
+                for (const QString &word : words_of(cell.text))
+                    widest[c]
+                        = std::max(widest[c], metrics.horizontalAdvance(word) * MEASURE_SPARE);
+            }
+            together += widest[c] + CELL_INSET;
+        }
+        std::vector<qreal> limits(columns.size(), body_width() - CELL_INSET);
+        std::vector<std::size_t> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        const auto share = [&percent_widths](std::size_t c) {
+            return std::max(body_width() * percent_widths[qsizetype(c)] / 100 - CELL_INSET, 1.0);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return widest[a] - share(a) > widest[b] - share(b);
+        });
+        for (const std::size_t c : order) {
+            if (together <= body_width() || widest[c] <= share(c))
+                break;
+            limits[c] = share(c);
+            together -= widest[c] - share(c);
+        }
+        return limits;
+    }
+
+    // Puts the text into a cell; its words are broken only when wider than
+    // `limit` points.
+    void set_cell(QTextTable *table, int row, int column, const QString &text,
+        const QTextCharFormat &format, qreal limit, const QColor &background = QColor()) const
     {
         QTextTableCell cell = table->cellAt(row, column);
         if (background.isValid()) {
@@ -138,11 +340,14 @@ public:
             cell.setFormat(cell_format);
         }
         QTextCursor cursor = cell.firstCursorPosition();
-        cursor.insertText(text, format);
+        cursor.insertText(fitted(text, font_of(format), limit), format);
     }
 
 private:
+    QFont font_of(const QTextCharFormat &format) const { return format.font().resolve(font_); }
+
     QTextCursor cursor_;
+    QFont font_;
     bool first_ = true;
 };
 
@@ -166,13 +371,15 @@ QString rule_text(const TableRow &row)
     return QStringLiteral("як введено");
 }
 
-// The rounding step the module uses, where its rule rounds.
+// The rounding step the module uses, where its rule rounds and the row asks
+// for rounding.
 QString rounding_text(const TableRow &row)
 {
     if (!is_calculated_row(row))
         return QString();
     const DoseRule rule = dose_rule(row);
-    if (rule != DoseRule::BodySurface && rule != DoseRule::BodyWeight)
+    if ((rule != DoseRule::BodySurface && rule != DoseRule::BodyWeight)
+        || strip_ws(row.drug.round_step).isEmpty())
         return QStringLiteral("—");
     const QString function = rounding_function(row.drug.round_step);
     if (function == host::R_DOSE_10)
@@ -192,7 +399,16 @@ QString flags_text(const TableRow &row)
         return QStringLiteral("супровідний (без дози в модулі)");
     if (row.drug.fixed_dose)
         return QStringLiteral("фіксована доза");
-    return rule_text(row);
+    QString text = rule_text(row);
+    if (max_dose_of(row))
+        text += QStringLiteral(", не більше %1 %2")
+                    .arg(one_line(strip_ws(row.drug.max_dose)), one_line(dose_unit(row)));
+    if (const qint64 per_day = per_day_divisor(row); per_day > 1)
+        text += QStringLiteral(", добова доза на %1 введення").arg(per_day);
+    if (is_long_infusion(row))
+        text += QStringLiteral(", інфузія %1 год від дня початку")
+                    .arg(one_line(strip_ws(row.drug.infusion_hours)));
+    return text;
 }
 
 QString concentrations_text(const TableRow &row)
@@ -262,11 +478,13 @@ void write_groups(Writer &out, const RegimenDraft &draft)
         QStringLiteral("Шлях"), QStringLiteral("Дні"), QStringLiteral("Частота"),
         QStringLiteral("Розчинник"), QStringLiteral("Об’єм розчинника")}};
     int number = 0;
+    const QStringList labels = row_labels(draft.rows);
     for (const ComboGroup &group : draft.combo_groups) {
         QStringList names;
         for (const RowId iid : group.items) {
             const TableRow *row = draft.find_row(iid);
-            names.append(row ? one_line((*row).drug.name) : QStringLiteral("(вилучений рядок)"));
+            names.append(row ? one_line(labels[row - draft.rows.data()])
+                             : QStringLiteral("(вилучений рядок)"));
         }
         QString volume = QStringLiteral("як у розчиннику");
         if (group.auto_solvent) {
@@ -286,20 +504,17 @@ void write_calendar_table(Writer &out, const CycleCalendarModel &model, int firs
 {
     const int rows = model.rowCount();
     const int columns = last - first + 1;
-    QTextTable *table = out.empty_table(rows + 1, columns + 1, 1);
     // Every day as wide in every table, but day 0 may make the first one day
     // wider than the rest.
-    QList<QTextLength> widths {QTextLength(QTextLength::PercentageLength, 20)};
     const qreal day_width = 80.0 / std::max(columns, CALENDAR_DAYS_PER_TABLE + 1);
+    QList<qreal> percent_widths {20};
     for (int c = 0; c < columns; ++c)
-        widths.append(QTextLength(QTextLength::PercentageLength, day_width));
-    QTextTableFormat format = table->format();
-    format.setColumnWidthConstraints(widths);
-    format.setCellPadding(1);
-    table->setFormat(format);
+        percent_widths.append(day_width);
 
+    // The texts of the header row and of the names' column.
     const QTextCharFormat header = char_format(CALENDAR_POINTS, true);
-    Writer::set_cell(table, 0, 0, QStringLiteral("Препарат / день"), header, HEADER_BACKGROUND);
+    std::vector<std::vector<CellText>> texts(std::size_t(columns + 1));
+    texts[0].push_back({QStringLiteral("Препарат / день"), header});
     for (int c = 0; c < columns; ++c) {
         const int column = first + c;
         const QDate date
@@ -307,10 +522,7 @@ void write_calendar_table(Writer &out, const CycleCalendarModel &model, int firs
         QString text = QString::number(model.day_of_column(column));
         if (date.isValid())
             text += QChar(QChar::LineSeparator) + date.toString(QStringLiteral("dd.MM"));
-        const bool dimmed
-            = model.headerData(column, Qt::Horizontal, CycleCalendarModel::DimmedRole).toBool();
-        Writer::set_cell(
-            table, 0, c + 1, text, header, dimmed ? DIMMED_BACKGROUND : HEADER_BACKGROUND);
+        texts[std::size_t(c + 1)].push_back({text, header});
     }
     for (int r = 0; r < rows; ++r) {
         const bool support
@@ -318,8 +530,30 @@ void write_calendar_table(Writer &out, const CycleCalendarModel &model, int firs
         QTextCharFormat name = char_format(CALENDAR_POINTS, false, support ? MUTED_TEXT : QColor());
         name.setFontItalic(support);
         const QString label = printable_text(model.headerData(r, Qt::Vertical).toString());
-        Writer::set_cell(
-            table, r + 1, 0, support ? label + QStringLiteral(" (супровід)") : label, name);
+        texts[0].push_back({support ? label + QStringLiteral(" (супровід)") : label, name});
+    }
+    const std::vector<qreal> limits = out.word_limits(texts, percent_widths);
+
+    QTextTable *table = out.empty_table(rows + 1, columns + 1, 1);
+    QList<QTextLength> widths;
+    for (const qreal width : std::as_const(percent_widths))
+        widths.append(QTextLength(QTextLength::PercentageLength, width));
+    QTextTableFormat format = table->format();
+    format.setColumnWidthConstraints(widths);
+    format.setCellPadding(1);
+    table->setFormat(format);
+
+    for (int c = 0; c <= columns; ++c) {
+        const bool dimmed = c > 0
+            && model.headerData(first + c - 1, Qt::Horizontal, CycleCalendarModel::DimmedRole)
+                   .toBool();
+        const CellText &cell = texts[std::size_t(c)][0];
+        out.set_cell(table, 0, c, cell.text, cell.format, limits[std::size_t(c)],
+            dimmed ? DIMMED_BACKGROUND : HEADER_BACKGROUND);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const CellText &cell = texts[0][std::size_t(r + 1)];
+        out.set_cell(table, r + 1, 0, cell.text, cell.format, limits[0]);
     }
     const QTextCharFormat mark = char_format(CALENDAR_POINTS);
     for (int c = 0; c < columns; ++c) {
@@ -347,9 +581,15 @@ void write_calendar_table(Writer &out, const CycleCalendarModel &model, int firs
                     text += QChar(QChar::LineSeparator) + QStringLiteral("К%1").arg(group);
                     background = GROUP_BACKGROUND;
                 }
-                Writer::set_cell(table, r + 1, c + 1, text, mark, background);
+                out.set_cell(
+                    table, r + 1, c + 1, text, mark, limits[std::size_t(c + 1)], background);
+            } else if (model.data(index, CycleCalendarModel::RunningRole).toBool()) {
+                // A long infusion started on an earlier day goes on.
+                out.set_cell(table, r + 1, c + 1, QStringLiteral("→"), mark,
+                    limits[std::size_t(c + 1)], background);
             } else if (background.isValid()) {
-                Writer::set_cell(table, r + 1, c + 1, QString(), mark, background);
+                out.set_cell(
+                    table, r + 1, c + 1, QString(), mark, limits[std::size_t(c + 1)], background);
             }
             r += span;
         }
@@ -406,8 +646,8 @@ void write_calendar(Writer &out, const ReviewSheet &sheet)
     }
     flush_empty(columns - 1);
     out.paragraph(QStringLiteral("● — введення; 2× — кількість введень за день; К1 — комбіноване "
-                                 "введення 1 (одна позначка на всі його препарати); сірі дні — "
-                                 "без препаратів."),
+                                 "введення 1 (одна позначка на всі його препарати); → — триває "
+                                 "інфузія, почата раніше; сірі дні — без препаратів."),
         char_format(TABLE_POINTS, false, MUTED_TEXT));
 }
 
@@ -430,7 +670,7 @@ void write_doses(Writer &out, const ReviewSheet &sheet)
     out.heading(QStringLiteral("Дози"));
     out.paragraph(review_text::doses_notice(), char_format(BODY_POINTS, true));
     const ReviewDoses &doses = sheet.doses;
-    if (doses.status != ReviewDoses::Status::Done) {
+    if (doses.state != ReviewDoses::State::Done) {
         out.paragraph(lines_kept(review_text::doses_unavailable(doses)),
             char_format(BODY_POINTS, true, ERROR_TEXT), 4);
         return;
@@ -442,6 +682,8 @@ void write_doses(Writer &out, const ReviewSheet &sheet)
             patient.bsa.isEmpty() ? QStringLiteral("—") : printable_text(patient.bsa));
         out.paragraph(measures.isEmpty() ? bsa : measures + QStringLiteral("; ") + bsa,
             char_format(TABLE_POINTS));
+        for (const QString &note : patient.notes)
+            out.paragraph(printable_text(note), char_format(TABLE_POINTS, true, ERROR_TEXT));
         if (patient.drugs.empty()) {
             out.paragraph(QStringLiteral("Немає препаратів із дозою."),
                 char_format(TABLE_POINTS, false, MUTED_TEXT));
@@ -455,8 +697,11 @@ void write_doses(Writer &out, const ReviewSheet &sheet)
         for (const DrugDose &drug : patient.drugs) {
             rows.push_back({one_line(drug.name), or_dash(printable_text(drug.entered)),
                 drug.fixed ? or_dash(printable_text(drug.dose)) + QStringLiteral(" (фіксована)")
-                           : or_dash(printable_text(drug.dose)),
-                or_dash(printable_text(drug.total)), or_dash(printable_text(drug.solvent))});
+                    : drug.capped ? or_dash(printable_text(drug.dose)) + QStringLiteral(" (макс.)")
+                                  : or_dash(printable_text(drug.dose)),
+                or_dash(printable_text(drug.total)),
+                drug.fixed_solvent ? one_line(drug.solvent) + QStringLiteral(" (фіксований)")
+                                   : or_dash(printable_text(drug.solvent))});
         }
         out.table(rows, {28, 18, 20, 17, 17});
     }
@@ -466,12 +711,15 @@ void write_preview(Writer &out, const ReviewSheet &sheet)
 {
     out.heading(QStringLiteral("Надрукований протокол для зразкового пацієнта"));
     const ReviewDoses &doses = sheet.doses;
-    if (doses.status != ReviewDoses::Status::Done) {
+    if (doses.state != ReviewDoses::State::Done) {
         out.paragraph(
             review_text::preview_unavailable(doses), char_format(BODY_POINTS, true, ERROR_TEXT));
         return;
     }
-    out.paragraph(lines_kept(doses.preview), char_format(TABLE_POINTS + 0.5));
+    QStringList lines;
+    for (const QString &line : split_lines(doses.preview))
+        lines.append(printable_text(line));
+    out.lines(lines, char_format(TABLE_POINTS + 0.5));
 }
 
 void write_findings(Writer &out, const ReviewSheet &sheet)
@@ -566,6 +814,10 @@ std::unique_ptr<QTextDocument> review_document(const ReviewSheet &sheet)
     font.setPointSizeF(BODY_POINTS);
     document->setDefaultFont(font);
     document->setDocumentMargin(0);
+    // Lines break at blanks, never inside a word (see fitted()).
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
     document->setMetaInformation(QTextDocument::DocumentTitle, review_document_title(sheet));
 
     Writer out(document.get());

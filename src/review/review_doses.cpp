@@ -1,6 +1,8 @@
 #include "review/review_doses.h"
 
 #include "generate/dose_calc.h"
+#include "text/text_helpers.h"
+#include "text/unicode_text.h"
 
 #include <QLocale>
 
@@ -40,11 +42,24 @@ const Json *input_value(const Json &result, const QString &key)
     return nullptr;
 }
 
-QString variable(const Json &result, const QString &name)
+const Json *variable_value(const Json &result, const QString &name)
 {
     const Json *variables = member(result, "variables");
-    const Json *value = variables ? member(*variables, ustr(name)) : nullptr;
+    return variables ? member(*variables, ustr(name)) : nullptr;
+}
+
+QString variable(const Json &result, const QString &name)
+{
+    const Json *value = variable_value(result, name);
     return value ? printed_number(*value) : QString();
+}
+
+// The computed dose is the row's maximum: the module's min() took it.
+bool dose_capped(const TableRow &row, const Json &result, const QString &key)
+{
+    const std::optional<double> max = max_dose_of(row);
+    const Json *dose = variable_value(result, key + QStringLiteral("_dose"));
+    return max && dose && dose->is_number() && dose->get<double>() >= *max;
 }
 
 } // namespace
@@ -75,13 +90,15 @@ PatientDoses patient_doses(
     doses.label = label;
     doses.measures = measures;
     doses.bsa = with_unit(variable(result, QStringLiteral("BSA")), QStringLiteral("м²"));
-    for (const TableRow &row : draft.rows) {
+    const QStringList labels = row_labels(draft.rows);
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const TableRow &row = draft.rows[i];
         if (!is_non_support_row(row))
             continue;
         const QString key = row_key(row);
         const QString unit = dose_unit(row);
         DrugDose drug;
-        drug.name = row.drug.name;
+        drug.name = labels[qsizetype(i)];
         const Json *entered = input_value(result, key);
         drug.entered = with_unit(entered ? printed_number(*entered) : QString(), row.drug.units);
         drug.fixed = !is_calculated_row(row);
@@ -89,9 +106,15 @@ PatientDoses patient_doses(
             drug.dose = drug.entered;
         } else {
             drug.dose = with_unit(variable(result, key + QStringLiteral("_dose")), unit);
+            drug.capped = dose_capped(row, result, key);
             drug.total = with_unit(variable(result, key + QStringLiteral("_total")), unit);
             drug.solvent = with_unit(
                 variable(result, key + QStringLiteral("_solvent_vol")), QStringLiteral("мл"));
+        }
+        // A volume typed in the row ("250.0 мл") is given as it stands.
+        if (!has_auto_volume(row)) {
+            drug.solvent = strip_ws(split_solvent_str(row.drug.solvent).volume);
+            drug.fixed_solvent = !drug.solvent.isEmpty();
         }
         doses.drugs.push_back(std::move(drug));
     }

@@ -9,7 +9,12 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+
+#include <cmath>
 
 namespace kavenor {
 
@@ -17,10 +22,48 @@ namespace {
 
 constexpr qreal FOOTER_POINTS = 7;
 constexpr int PDF_RESOLUTION = 300;
+// A line that ends this close to a page's edge, in the device's units, ends
+// on that page.
+constexpr qreal PAGE_EDGE_TOLERANCE = 0.5;
+
+// Each page is drawn with the whole document under a clip, and a PDF keeps
+// the text a clip hides: a paragraph that begins on one page and has lines
+// on the next would be in the file's text twice, the hidden copy included
+// (a heading pushed down to the next page, a line at the foot of a page).
+// Such a paragraph starts on the next page instead. One taller than a page
+// is left to run over.
+void keep_paragraphs_on_one_page(QTextDocument *document, qreal page_height)
+{
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const auto page_of = [page_height](qreal y) { return int(std::floor(y / page_height)); };
+    // One paragraph moved at a time: moving it lays out what follows anew.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (auto it = document->rootFrame()->begin(); !it.atEnd() && !moved; ++it) {
+            const QTextBlock block = it.currentBlock();
+            if (!block.isValid())
+                continue; // a table: its rows are moved whole by the layout
+            const QRectF rect = layout->blockBoundingRect(block);
+            QTextBlockFormat format = block.blockFormat();
+            if (rect.height() >= page_height
+                || page_of(rect.top()) == page_of(rect.bottom() - PAGE_EDGE_TOLERANCE)
+                || (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+                continue;
+            format.setPageBreakPolicy(
+                format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            // Everything after it laid out anew: the layout would otherwise
+            // shift what follows by the same amount, across page breaks.
+            document->markContentsDirty(
+                block.position(), document->characterCount() - block.position());
+            moved = true;
+        }
+    }
+}
 
 } // namespace
 
-QString paint_document_pages(
+Status paint_document_pages(
     QTextDocument *document, QPagedPaintDevice *device, const PageFooter &footer)
 {
     const QRect paint = device->pageLayout().paintRectPixels(device->logicalDpiY());
@@ -30,26 +73,33 @@ QString paint_document_pages(
     const qreal footer_height = metrics.height() * 2;
     const QSizeF body(paint.width(), paint.height() - footer_height);
     if (body.width() <= 0 || body.height() <= 0)
-        return QStringLiteral("сторінка замала для аркуша");
+        return Failure {QStringLiteral("сторінка замала для аркуша")};
 
     // Laid out in the device's own units, so fonts, borders and page breaks
     // are those of the paper and not of a screen.
     document->documentLayout()->setPaintDevice(device);
     document->setPageSize(body);
+    keep_paragraphs_on_one_page(document, body.height());
     const int pages = document->pageCount();
 
     QPainter painter;
     if (!painter.begin(device))
-        return QStringLiteral("не вдалося почати друк сторінки");
+        return Failure {QStringLiteral("не вдалося почати друк сторінки")};
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device->newPage()) {
             painter.end();
-            return QStringLiteral("не вдалося почати сторінку %1").arg(page + 1);
+            return Failure {QStringLiteral("не вдалося почати сторінку %1").arg(page + 1)};
         }
         const QRectF view(0, page * body.height(), body.width(), body.height());
         painter.save();
         painter.translate(0, -view.top());
-        document->drawContents(&painter, view);
+        painter.setClipRect(view);
+        // The layout draws whatever touches the rectangle it is given, so a
+        // paragraph that ends right at the foot of the page before would be
+        // drawn again, hidden by the clip but in the PDF's text.
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view.adjusted(0, PAGE_EDGE_TOLERANCE, 0, -PAGE_EDGE_TOLERANCE);
+        document->documentLayout()->draw(&painter, context);
         painter.restore();
 
         painter.setFont(footer_font);
@@ -61,8 +111,8 @@ QString paint_document_pages(
             Qt::AlignRight | Qt::AlignBottom, text);
     }
     if (!painter.end())
-        return QStringLiteral("не вдалося завершити друк");
-    return QString();
+        return Failure {QStringLiteral("не вдалося завершити друк")};
+    return {};
 }
 
 QPageLayout review_page_layout()
@@ -71,44 +121,40 @@ QPageLayout review_page_layout()
         QPageLayout::Millimeter);
 }
 
-QString paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device)
+Status paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device)
 {
     const std::unique_ptr<QTextDocument> document = review_document(sheet);
     return paint_document_pages(document.get(), device,
         [&sheet](int page, int pages) { return review_footer(sheet, page, pages); });
 }
 
-std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error)
+Result<QByteArray> review_pdf(const ReviewSheet &sheet)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QString problem;
+    Status painted;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(PDF_RESOLUTION);
         writer.setPageLayout(review_page_layout());
         writer.setTitle(review_document_title(sheet));
         writer.setCreator(sheet.version);
-        problem = paint_review(sheet, &writer);
+        painted = paint_review(sheet, &writer);
     }
-    if (problem.isEmpty() && !buffer.data().startsWith("%PDF"))
-        problem = QStringLiteral("не вдалося записати PDF");
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return std::nullopt;
-    }
+    if (!painted)
+        return Failure {painted.error()};
+    if (!buffer.data().startsWith("%PDF"))
+        return Failure {QStringLiteral("не вдалося записати PDF")};
     return buffer.data();
 }
 
-QString write_review_pdf(const ReviewSheet &sheet, const QString &path)
+Status write_review_pdf(const ReviewSheet &sheet, const QString &path)
 {
-    if (QString refusal = output_refusal(path); !refusal.isEmpty())
-        return refusal;
-    QString error;
-    const std::optional<QByteArray> pdf = review_pdf(sheet, &error);
+    if (Status allowed = check_output_path(path); !allowed)
+        return allowed;
+    const Result<QByteArray> pdf = review_pdf(sheet);
     if (!pdf)
-        return error;
+        return Failure {pdf.error()};
     return save_to_output_file(path, *pdf);
 }
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "review/review_sheet.h"
+#include "text/result.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QPageLayout;
 class QPagedPaintDevice;
@@ -20,24 +20,24 @@ namespace kavenor {
 using PageFooter = std::function<QString(int page, int pages)>;
 
 // Lays the document out for the device's page size and margins and paints
-// every page, the footer at its foot. The document keeps that layout.
-// Returns "" or why nothing could be painted.
-QString paint_document_pages(
+// every page, the footer at its foot. The document keeps that layout. On
+// failure, why nothing could be painted.
+Status paint_document_pages(
     QTextDocument *document, QPagedPaintDevice *device, const PageFooter &footer);
 
 // The page of the sheet: A4 portrait, margins in millimetres.
 QPageLayout review_page_layout();
 
 // Paints the sheet on the pages of the device (a printer, a PDF writer),
-// each with the sheet's footer. Returns "" or why nothing could be painted.
-QString paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device);
+// each with the sheet's footer. On failure, why nothing could be painted.
+Status paint_review(const ReviewSheet &sheet, QPagedPaintDevice *device);
 
-// The sheet as a PDF on A4 paper. Nothing, with the reason in *error, when it
-// cannot be made.
-std::optional<QByteArray> review_pdf(const ReviewSheet &sheet, QString *error = nullptr);
+// The sheet as a PDF on A4 paper; refused, with the reason, when it cannot
+// be made.
+Result<QByteArray> review_pdf(const ReviewSheet &sheet);
 
 // Writes the sheet's PDF to path through a temporary file: a failed write
-// leaves an older file as it was. Returns "" or the error description.
-QString write_review_pdf(const ReviewSheet &sheet, const QString &path);
+// leaves an older file as it was. On failure, the error description.
+Status write_review_pdf(const ReviewSheet &sheet, const QString &path);
 
 } // namespace kavenor

@@ -1,7 +1,9 @@
 #include "review/review_run.h"
 
+#include "check/reference_doses.h"
 #include "check/regimen_check.h"
 #include "generate/module_builder.h"
+#include "preview/patient_notes.h"
 #include "preview/preview_texts.h"
 #include "review/review_sheet.h"
 
@@ -34,13 +36,13 @@ ReviewDoses review_doses(
     ReviewDoses doses;
     switch (outcome.status) {
     case RunStatus::NoPython:
-        doses.status = ReviewDoses::Status::NoPython;
+        doses.state = ReviewDoses::State::NoPython;
         return doses;
     case RunStatus::NoHost:
-        doses.status = ReviewDoses::Status::NoHost;
+        doses.state = ReviewDoses::State::NoHost;
         return doses;
     case RunStatus::ModuleFailed:
-        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.state = ReviewDoses::State::ModuleFailed;
         doses.failure = outcome.failure.describe();
         return doses;
     case RunStatus::Done:
@@ -50,21 +52,23 @@ ReviewDoses review_doses(
     // the module for all of them: that is a failure, never a shorter sheet.
     if (!outcome.results.is_array()
         || outcome.results.size() != std::size_t(request.patients.size())) {
-        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.state = ReviewDoses::State::ModuleFailed;
         doses.failure = QStringLiteral("виконавець модуля не дав результату для кожного пацієнта");
         return doses;
     }
-    doses.status = ReviewDoses::Status::Done;
+    doses.state = ReviewDoses::State::Done;
     for (qsizetype i = 0; i < request.patients.size(); ++i) {
         const ReferencePatient &patient = request.patients[i];
         doses.patients.push_back(patient_doses(draft, patient.label,
-            patient_measures(patient.patient), outcome.results[std::size_t(i)]));
+            patient_measures(patient.patient, patient.label), outcome.results[std::size_t(i)]));
+        doses.patients.back().notes
+            = patient_dose_notes(draft, patient.patient, shipped_drug_reference());
     }
     doses.preview = preview_text::printed(outcome.results[0]);
     return doses;
 }
 
-QString patient_measures(const Patient &patient)
+QString patient_measures(const Patient &patient, const QString &label)
 {
     QStringList parts {number(patient.weight) + QStringLiteral(" кг"),
         number(patient.height) + QStringLiteral(" см"),
@@ -73,6 +77,11 @@ QString patient_measures(const Patient &patient)
         QStringLiteral("початок ") + patient.start.toString(QStringLiteral("dd.MM.yyyy"))};
     if (patient.bsa_capping)
         parts.append(QStringLiteral("обмеження ППТ"));
+    // What the label says is not said again.
+    QStringList told;
+    for (const QString &part : label.split(u','))
+        told.append(part.trimmed());
+    parts.removeIf([&told](const QString &part) { return told.contains(part); });
     return parts.join(QStringLiteral(", "));
 }
 
@@ -82,7 +91,7 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
     run.start = sample.start;
     // A protocol box that holds code is never run: the sheet says why.
     if (const std::optional<Finding> refusal = protocol_refusal(draft)) {
-        run.doses.status = ReviewDoses::Status::ModuleFailed;
+        run.doses.state = ReviewDoses::State::ModuleFailed;
         run.doses.failure = refusal->message;
         return run;
     }
@@ -91,14 +100,14 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
     return run;
 }
 
-std::optional<ReviewRun> run_for_review(
-    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file, QString *error)
+Result<ReviewRun> run_for_review(
+    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file)
 {
     Patient sample = sample_patient();
     if (patient_file) {
-        std::optional<Patient> read = read_patient_json(*patient_file, sample, error);
+        const Result<Patient> read = read_patient_json(*patient_file, sample);
         if (!read)
-            return std::nullopt;
+            return Failure {read.error()};
         sample = *read;
     }
     return run_for_review(draft, sample);

@@ -8,6 +8,7 @@
 #include "preview/module_run.h"
 #include "preview/patient.h"
 #include "review/review_doses.h"
+#include "text/result.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -33,10 +34,12 @@ RunRequest review_request(const RegimenDraft &draft, const Patient &sample);
 ReviewDoses review_doses(
     const RegimenDraft &draft, const RunRequest &request, const RunOutcome &outcome);
 
-// The patient's measures on one line, as the sheet prints them above the
-// doses: "70 кг, 170 см, креатинін 80 мкмоль/л, жіноча, нар. 01-01-1970,
-// початок 03.03.2025".
-QString patient_measures(const Patient &patient);
+// The patient's measures on one line, as the sheet prints them under the
+// patient's label: "70 кг, 170 см, креатинін 80 мкмоль/л, жіноча, нар.
+// 01-01-1970, початок 03.03.2025", without the measures the label already
+// gives (a reference patient "невеликий дорослий, 45 кг, 150 см" is
+// followed by "креатинін 55 мкмоль/л, …").
+QString patient_measures(const Patient &patient, const QString &label = QString());
 
 // Runs the module for the sheet and waits for it (at most
 // MODULE_RUN_TIMEOUT_MS).
@@ -44,9 +47,9 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample);
 
 // The same with the sample patient from the bytes of a patient file when
 // given (members it lacks take the preview's sample patient's values), else
-// the preview's sample patient. Nothing, with the reason in *error, when the
-// patient file is refused.
-std::optional<ReviewRun> run_for_review(
-    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file, QString *error);
+// the preview's sample patient. Refused, with the reason, when the patient
+// file is.
+Result<ReviewRun> run_for_review(
+    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file);
 
 } // namespace kavenor

@@ -12,11 +12,10 @@ ReviewSheet review_sheet(const RegimenDraft &draft, ReviewDoses doses, const QDa
     ReviewSheet sheet;
     sheet.draft = draft;
     sheet.findings = check_regimen(draft);
-    QString error;
-    if (const auto fingerprint = module_text_fingerprint(build_module_text(draft), &error))
+    if (const Result<QString> fingerprint = module_text_fingerprint(build_module_text(draft)))
         sheet.fingerprint = *fingerprint;
     else
-        sheet.fingerprint_problem = error;
+        sheet.fingerprint_problem = fingerprint.error();
     sheet.start = start;
     sheet.made = QDateTime::currentDateTime();
     sheet.version = program_version();
@@ -54,16 +53,16 @@ QString doses_no_python()
 
 QString doses_unavailable(const ReviewDoses &doses)
 {
-    switch (doses.status) {
-    case ReviewDoses::Status::Done:
+    switch (doses.state) {
+    case ReviewDoses::State::Done:
         return QString();
-    case ReviewDoses::Status::NoPython:
+    case ReviewDoses::State::NoPython:
         return doses_no_python();
-    case ReviewDoses::Status::NoHost:
+    case ReviewDoses::State::NoHost:
         return QStringLiteral("Дози не пораховано: не знайдено замінника хоста (tarvo_tools)");
-    case ReviewDoses::Status::ModuleFailed:
+    case ReviewDoses::State::ModuleFailed:
         return QStringLiteral("Дози не пораховано: модуль не виконався.\n") + doses.failure;
-    case ReviewDoses::Status::NotRun:
+    case ReviewDoses::State::NotRun:
         break;
     }
     return QStringLiteral("Дози не пораховано: модуль не запускали");
@@ -71,17 +70,17 @@ QString doses_unavailable(const ReviewDoses &doses)
 
 QString preview_unavailable(const ReviewDoses &doses)
 {
-    switch (doses.status) {
-    case ReviewDoses::Status::Done:
+    switch (doses.state) {
+    case ReviewDoses::State::Done:
         return QString();
-    case ReviewDoses::Status::NoPython:
+    case ReviewDoses::State::NoPython:
         return QStringLiteral("Попередній перегляд недоступний: не знайдено python3");
-    case ReviewDoses::Status::NoHost:
+    case ReviewDoses::State::NoHost:
         return QStringLiteral(
             "Попередній перегляд недоступний: не знайдено замінника хоста (tarvo_tools)");
-    case ReviewDoses::Status::ModuleFailed:
+    case ReviewDoses::State::ModuleFailed:
         return QStringLiteral("Попередній перегляд недоступний: модуль не виконався (див. дози).");
-    case ReviewDoses::Status::NotRun:
+    case ReviewDoses::State::NotRun:
         break;
     }
     return QStringLiteral("Попередній перегляд недоступний: модуль не запускали");

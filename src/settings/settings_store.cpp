@@ -111,8 +111,8 @@ QString free_backup_name(const QString &settings_file)
     return name;
 }
 
-// Returns "" when the file is safe, else the error description.
-QString keep_backup(const PendingBackup &backup)
+// Done when the file is safe, else the error description.
+Status keep_backup(const PendingBackup &backup)
 {
     if (backup.move) {
         if (!QFileInfo::exists(backup.settings_file))
@@ -120,7 +120,7 @@ QString keep_backup(const PendingBackup &backup)
         QFile file(backup.settings_file);
         if (file.rename(free_backup_name(backup.settings_file)))
             return {};
-        return file.errorString();
+        return Failure {file.errorString()};
     }
     if (already_kept(backup.settings_file, backup.content))
         return {};
@@ -141,10 +141,10 @@ std::optional<Json> parse_settings(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    std::optional<Json> parsed = parse_json(bytes);
+    Result<Json> parsed = parse_json(bytes);
     if (!parsed || !parsed->is_object())
         return std::nullopt;
-    return parsed;
+    return std::move(parsed).value();
 }
 
 const char *const PLAIN_LISTS[] = {"units", "routes", "freqs", "solvent_names", "solvent_volumes"};
@@ -291,7 +291,7 @@ Json load_settings()
     const bool repaired = parsed && repair_shapes(*parsed);
     if (!parsed || repaired) {
         PendingBackup backup {path, bytes, read_failed};
-        if (backup.move || !keep_backup(backup).isEmpty())
+        if (backup.move || !keep_backup(backup))
             pending_backup() = std::move(backup);
     }
     if (!parsed)
@@ -308,19 +308,18 @@ Status save_settings(const Json &map)
     const QString path = settings_path();
     // Another Kavenor may be saving at the same moment; the copy of an
     // unreadable file and the new content go in under one lock.
-    const FileLock lock(path, settings_busy_text());
-    QString error = lock.error();
-    if (auto &pending = pending_backup();
-        error.isEmpty() && pending && pending->settings_file == path) {
-        error = keep_backup(*pending);
-        if (error.isEmpty())
+    FileLock lock(path);
+    Status done = lock.take(settings_busy_text());
+    if (auto &pending = pending_backup(); done && pending && pending->settings_file == path) {
+        done = keep_backup(*pending);
+        if (done)
             pending.reset();
     }
-    if (error.isEmpty())
-        error = save_to_file(path, settings_json_bytes(map));
-    if (error.isEmpty())
+    if (done)
+        done = save_to_file(path, settings_json_bytes(map));
+    if (done)
         return {};
-    return Failure {QStringLiteral("Не вдалося зберегти налаштування:\n") + error};
+    return Failure {QStringLiteral("Не вдалося зберегти налаштування:\n") + done.error()};
 }
 
 } // namespace kavenor

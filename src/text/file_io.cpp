@@ -17,7 +17,7 @@ bool path_taken(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-QString make_folder(const QString &path)
+Status make_folder(const QString &path)
 {
     std::error_code ec;
     const std::filesystem::path fs_path(path.toStdU16String());
@@ -25,20 +25,21 @@ QString make_folder(const QString &path)
         return {};
     std::filesystem::create_directories(fs_path, ec);
     if (ec)
-        return QString::fromStdString(ec.message());
+        return Failure {QString::fromStdString(ec.message())};
     if (!std::filesystem::is_directory(fs_path, ec))
-        return QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message());
+        return Failure {
+            QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message())};
     return {};
 }
 
-QString write_all(QIODevice *device, const QByteArray &data)
+Status write_all(QIODevice *device, const QByteArray &data)
 {
     qint64 done = 0;
     while (done < data.size()) {
         const qint64 n = device->write(data.constData() + done, data.size() - done);
         if (n <= 0) {
             const QString error = device->errorString();
-            return error.isEmpty() ? QStringLiteral("write error") : error;
+            return Failure {error.isEmpty() ? QStringLiteral("write error") : error};
         }
         done += n;
     }
@@ -50,38 +51,40 @@ QString input_too_large_text()
     return QStringLiteral("Файл завеликий (понад 64 МБ)");
 }
 
-BoundedRead read_bounded(QIODevice *device, qint64 max_size)
+QString ReadFailure::message() const
 {
-    BoundedRead result;
-    if (!device->isSequential() && device->size() - device->pos() > max_size) {
-        result.too_large = true;
-        return result;
-    }
-    constexpr qint64 CHUNK = 1024 * 1024;
-    QByteArray &data = result.data;
+    return too_large ? input_too_large_text() : device_error;
+}
+
+Result<QByteArray, ReadFailure> read_bounded(QIODevice *device, qint64 max_size)
+{
+    if (!device->isSequential() && device->size() - device->pos() > max_size)
+        return ReadFailure {true, {}};
+    constexpr qint64 CHUNK = qint64(1024) * 1024;
+    QByteArray data;
+    // A file of known size goes into one buffer of that size and a byte more
+    // (to see the end, or that it grew meanwhile), never copied on the way;
+    // other devices come a megabyte at a time.
+    if (!device->isSequential())
+        data.reserve(device->size() - device->pos() + 1);
     for (;;) {
-        const qint64 want = std::min<qint64>(CHUNK, max_size + 1 - data.size());
+        const qint64 room = data.capacity() - data.size();
+        const qint64 want = std::min<qint64>(room > 0 ? room : CHUNK, max_size + 1 - data.size());
         const qsizetype before = data.size();
         data.resize(before + want);
         const qint64 got = device->read(data.data() + before, want);
         data.resize(before + std::max<qint64>(got, 0));
-        if (got < 0) {
-            result.error = device->errorString();
-            data.clear();
-            return result;
-        }
-        if (data.size() > max_size) {
-            result.too_large = true;
-            data.clear();
-            return result;
-        }
+        if (got < 0)
+            return ReadFailure {false, device->errorString()};
+        if (data.size() > max_size)
+            return ReadFailure {true, {}};
         // Files and standard input block until data comes: nothing is the end.
         if (got == 0)
-            return result;
+            return data;
     }
 }
 
-QString output_refusal(const QString &path)
+Status check_output_path(const QString &path)
 {
     std::error_code ec;
     const std::filesystem::file_status status
@@ -112,33 +115,34 @@ QString output_refusal(const QString &path)
         what = QStringLiteral("не звичайний файл");
         break;
     }
-    return QStringLiteral("%1 — %2, а не звичайний файл; Kavenor записує лише у звичайні файли.")
-        .arg(shown, what);
+    return Failure {
+        QStringLiteral("%1 — %2, а не звичайний файл; Kavenor записує лише у звичайні файли.")
+            .arg(shown, what)};
 }
 
-QString save_to_output_file(const QString &path, const QByteArray &data)
+Status save_to_output_file(const QString &path, const QByteArray &data)
 {
-    if (QString refusal = output_refusal(path); !refusal.isEmpty())
-        return refusal;
+    if (Status allowed = check_output_path(path); !allowed)
+        return allowed;
     return save_to_file(path, data);
 }
 
-QString save_to_file(const QString &path, const QByteArray &data)
+Status save_to_file(const QString &path, const QByteArray &data)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (QString error = make_folder(folder); !error.isEmpty())
-        return error;
+    if (Status made = make_folder(folder); !made)
+        return made;
     QSaveFile file(path);
     // Unbuffered: through Qt's write buffer a short write (disk full, file
     // size limit) goes unnoticed and commit() installs the torn file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (QString error = write_all(&file, data); !error.isEmpty()) {
+        return Failure {file.errorString()};
+    if (Status written = write_all(&file, data); !written) {
         file.cancelWriting();
-        return error;
+        return written;
     }
     if (!file.commit())
-        return file.errorString();
+        return Failure {file.errorString()};
     return {};
 }
 

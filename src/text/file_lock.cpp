@@ -2,15 +2,17 @@
 
 namespace kavenor {
 
-FileLock::FileLock(
-    const QString &file_path, const QString &busy_text, std::chrono::milliseconds wait)
+FileLock::FileLock(const QString &file_path)
     : lock_(file_path + QStringLiteral(".lock"))
 {
     lock_.setStaleLockTime(STALE_AFTER);
-    if (lock_.tryLock(wait))
-        return;
-    if (lock_.error() == QLockFile::LockFailedError)
-        error_ = busy_text;
+}
+
+Status FileLock::take(const QString &busy_text, std::chrono::milliseconds wait)
+{
+    if (lock_.tryLock(wait) || lock_.error() != QLockFile::LockFailedError)
+        return {};
+    return Failure {busy_text};
 }
 
 QString index_busy_text()

@@ -3,6 +3,8 @@
 // that overlap each write their own version and one's change is lost.
 #pragma once
 
+#include "text/result.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -19,23 +21,21 @@ public:
     // How long a writer waits for another to finish.
     static constexpr std::chrono::milliseconds WAIT {10000};
 
-    // Takes <file_path>.lock, waiting up to `wait`; busy_text is the error
-    // when another program holds it all that time. When the lock file cannot
-    // be made at all (no folder, no permission), the write that follows
-    // fails the same way and tells why with the system's own words, so that
-    // is not refused here.
-    FileLock(
-        const QString &file_path, const QString &busy_text, std::chrono::milliseconds wait = WAIT);
+    // The lock <file_path>.lock, not yet taken; it is released when the
+    // object goes.
+    explicit FileLock(const QString &file_path);
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    bool busy() const { return !error_.isEmpty(); }
-    // busy_text when busy, else "".
-    const QString &error() const { return error_; }
+    // Takes the lock, waiting up to `wait`; busy_text is the error when
+    // another program holds it all that time. When the lock file cannot be
+    // made at all (no folder, no permission), the write that follows fails
+    // the same way and tells why with the system's own words, so that is not
+    // refused here.
+    Status take(const QString &busy_text, std::chrono::milliseconds wait = WAIT);
 
 private:
     QLockFile lock_;
-    QString error_;
 };
 
 // The lock texts of the two shared files.

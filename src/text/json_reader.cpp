@@ -231,7 +231,7 @@ private:
 
 } // namespace
 
-std::optional<Json> parse_json(QByteArrayView bytes, QString *error)
+Result<Json> parse_json(QByteArrayView bytes)
 {
     JsonBuilder builder(std::string_view(bytes.data(), std::size_t(bytes.size())));
     bool ok = false;
@@ -244,11 +244,9 @@ std::optional<Json> parse_json(QByteArrayView bytes, QString *error)
         // escapes it still must not end the program.
         builder.error = excerpt(QString::fromLocal8Bit(e.what()));
     }
-    if (!ok) {
-        if (error)
-            *error = builder.error.isEmpty() ? QStringLiteral("Текст не є JSON.") : builder.error;
-        return std::nullopt;
-    }
+    if (!ok)
+        return Failure {
+            builder.error.isEmpty() ? QStringLiteral("Текст не є JSON.") : builder.error};
     return std::move(builder.result);
 }
 

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "text/json.h"
+#include "text/result.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <cstddef>
-#include <optional>
 
 namespace kavenor {
 
@@ -23,15 +23,15 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 256;
 // The most characters of a stored value that a message quotes.
 inline constexpr qsizetype MAX_QUOTED_CHARS = 80;
 
-// The value of a JSON text. Nothing, with the reason in *error, for text
-// that is not JSON (bad syntax, invalid UTF-8, trailing data), a number
+// The value of a JSON text; refused, with the reason, for text that is not
+// JSON (bad syntax, invalid UTF-8, trailing data), a number
 // beyond the range of a double (1e400), or nesting deeper than
 // MAX_JSON_DEPTH. The reason is one Ukrainian sentence on one line; for
 // syntax it begins with the place ("Рядок 2, позиція 5: текст обривається;
 // очікувалося: «}».") and quotes nothing longer than excerpt() gives. A name given twice in an
 // object keeps its first place and takes the last value, as in Python. A byte-order mark at the
 // very start is skipped; a reader that must refuse one checks for it first.
-std::optional<Json> parse_json(QByteArrayView bytes, QString *error = nullptr);
+Result<Json> parse_json(QByteArrayView bytes);
 
 // The text as a message may quote it: its first MAX_QUOTED_CHARS characters,
 // with "…" after a text that was cut (never between the halves of a pair).

@@ -1,5 +1,7 @@
 #include "text/protocol_document.h"
 
+#include "text/day_index.h"
+#include "text/py_literal.h"
 #include "text/text_position.h"
 #include "text/unicode_text.h"
 
@@ -67,16 +69,8 @@ bool is_placeholder_text(QStringView name)
 {
     if (name.isEmpty())
         return false;
-    if (name.startsWith(u"d[") && name.endsWith(u']') && name.size() > 3) {
-        for (qsizetype k = 2; k + 1 < name.size(); ++k) {
-            qsizetype at = k;
-            const char32_t c = next_code_point(name, at);
-            if (!is_decimal_digit(c))
-                return false;
-            k = at - 1;
-        }
+    if (read_day_index(name))
         return true;
-    }
     return std::all_of(name.begin(), name.end(),
         [](QChar c) { return is_name_char(c.unicode()) || is_white_space(c.unicode()); });
 }
@@ -438,10 +432,18 @@ private:
                         "одинока дужка «}» у рядку f\"…\": для самої дужки пишіть «}}»"));
             }
             // A lone carriage return stands for itself: the module writes
-            // it as its escape.
+            // it as its escape. The plain characters after it go in with it,
+            // up to the next one that may mean something.
+            qsizetype run = i_ + 1;
+            while (run < end_) {
+                const char16_t r = at(run);
+                if (r == quote || r == u'\\' || r == u'{' || r == u'}' || r == u'\n' || r == u'\r')
+                    break;
+                ++run;
+            }
             if (document_)
-                text += QChar(c);
-            ++i_;
+                text += s_.mid(i_, run - i_);
+            i_ = run;
         }
     }
 
@@ -621,6 +623,295 @@ ProtocolReading read_protocol(QStringView box, ProtocolDetail detail)
 bool is_protocol_data(QStringView box)
 {
     return read_protocol(box, ProtocolDetail::Verdict).ok();
+}
+
+// ------------------------------------------------------------ the document
+
+namespace {
+
+const QStringView PATIENT_NAMES[] = {u"patient_name", u"patient_weight", u"patient_height"};
+
+// "{" and "}" of printed text as the marked text writes them.
+void append_marked_text(QString &out, QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'{' || c == u'}') {
+            out.append(text.mid(start, i + 1 - start));
+            out.append(c);
+            start = i + 1;
+        }
+    }
+    out.append(text.mid(start));
+}
+
+// The day of a header line "День n. ({d[n]})" (also "День n.({d[n]})", the
+// other spelling the module knows), or -1.
+int header_day(const ProtocolLine &line)
+{
+    if (line.pieces.size() < 2 || line.pieces.size() > 3 || line.pieces[0].placeholder
+        || !line.pieces[1].placeholder)
+        return -1;
+    const QStringView before = line.pieces[0].text;
+    const QStringView name = line.pieces[1].text;
+    const QStringView after
+        = line.pieces.size() == 3 ? QStringView(line.pieces[2].text) : QStringView();
+    if (line.pieces.size() == 3 && line.pieces[2].placeholder)
+        return -1;
+    if (after != u")\n" && after != u")")
+        return -1;
+    QStringView number;
+    if (before.startsWith(u"День ") && before.endsWith(u". ("))
+        number = before.mid(5, before.size() - 8);
+    else if (before.startsWith(u"День ") && before.endsWith(u".("))
+        number = before.mid(5, before.size() - 7);
+    else
+        return -1;
+    if (number.isEmpty() || number.size() > 6 || name.size() != number.size() + 3
+        || !name.startsWith(u"d[") || name.mid(2, number.size()) != number || !name.endsWith(u']'))
+        return -1;
+    int day = 0;
+    for (const QChar c : number) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        day = day * 10 + (c.unicode() - u'0');
+    }
+    if (number.size() > 1 && number.front() == u'0')
+        return -1;
+    return day;
+}
+
+bool heads(const ProtocolLine &line, QStringView title)
+{
+    if (line.has_placeholders())
+        return false;
+    return stripped_view(line.text()) == title;
+}
+
+// Characters the skeleton writes as an escape inside an item.
+bool needs_escape(char32_t c)
+{
+    return c < 0x20 || c == 0x7F || (c > 0x7F && !is_printable(c));
+}
+
+void append_item_body(QString &out, QStringView text, bool formatted)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype start = i;
+        const char32_t c = next_code_point(text, i);
+        switch (c) {
+        case U'\\':
+            out.append(u"\\\\");
+            break;
+        case U'"':
+            out.append(u"\\\"");
+            break;
+        case U'{':
+            out.append(formatted ? u"{{" : u"{");
+            break;
+        case U'}':
+            out.append(formatted ? u"}}" : u"}");
+            break;
+        default:
+            if (needs_escape(c)) {
+                const QString literal = py_str_literal(text.mid(start, i - start).toString());
+                out.append(QStringView(literal).mid(1, literal.size() - 2));
+            } else {
+                out.append(text.mid(start, i - start));
+            }
+        }
+    }
+}
+
+} // namespace
+
+ProtocolLine ProtocolLine::from_marked(QStringView marked)
+{
+    ProtocolLine line;
+    QString text;
+    const auto flush = [&] {
+        if (!text.isEmpty())
+            line.pieces.push_back({false, text, 0, 0});
+        text.clear();
+    };
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        const QChar c = marked[i];
+        if ((c == u'{' || c == u'}') && i + 1 < marked.size() && marked[i + 1] == c) {
+            text += c;
+            ++i;
+            continue;
+        }
+        if (c == u'{') {
+            const qsizetype close = marked.indexOf(u'}', i + 1);
+            if (close > i + 1) {
+                flush();
+                line.pieces.push_back({true, marked.mid(i + 1, close - i - 1).toString(), 0, 0});
+                i = close;
+                continue;
+            }
+        }
+        text += c;
+    }
+    flush();
+    line.formatted = line.has_placeholders();
+    return line;
+}
+
+QString ProtocolLine::text() const
+{
+    QString out;
+    for (const ProtocolPiece &piece : pieces) {
+        if (piece.placeholder)
+            out += u'{' + piece.text + u'}';
+        else
+            out += piece.text;
+    }
+    return out;
+}
+
+QString ProtocolLine::marked() const
+{
+    QString out;
+    for (const ProtocolPiece &piece : pieces) {
+        if (piece.placeholder) {
+            out += u'{';
+            out += piece.text;
+            out += u'}';
+        } else {
+            append_marked_text(out, piece.text);
+        }
+    }
+    return out;
+}
+
+bool ProtocolLine::has_placeholders() const
+{
+    return std::any_of(
+        pieces.begin(), pieces.end(), [](const ProtocolPiece &piece) { return piece.placeholder; });
+}
+
+bool ProtocolLine::uses(QStringView name) const
+{
+    return std::any_of(pieces.begin(), pieces.end(),
+        [name](const ProtocolPiece &piece) { return piece.placeholder && piece.text == name; });
+}
+
+bool ProtocolDocument::has_day_blocks() const
+{
+    return std::any_of(blocks.begin(), blocks.end(),
+        [](const ProtocolSection &block) { return block.kind == ProtocolBlockKind::Day; });
+}
+
+const ProtocolSection *ProtocolDocument::find(ProtocolBlockKind kind, int day) const
+{
+    for (const ProtocolSection &block : blocks) {
+        if (block.kind == kind && (kind != ProtocolBlockKind::Day || block.day == day))
+            return &block;
+    }
+    return nullptr;
+}
+
+ProtocolBlockKind block_kind(const std::vector<ProtocolLine> &lines, std::size_t index, int *day)
+{
+    *day = -1;
+    if (lines.empty())
+        return ProtocolBlockKind::Free;
+    if (index == 0) {
+        for (const ProtocolLine &line : lines) {
+            for (const QStringView name : PATIENT_NAMES) {
+                if (line.uses(name))
+                    return ProtocolBlockKind::Header;
+            }
+        }
+    }
+    const ProtocolLine &first = lines.front();
+    if (const int n = header_day(first); n >= 0) {
+        *day = n;
+        return ProtocolBlockKind::Day;
+    }
+    if (heads(first, u"Протокол ХТ:"))
+        return ProtocolBlockKind::Summary;
+    if (heads(first, u"Введення препаратів:"))
+        return ProtocolBlockKind::Administration;
+    return ProtocolBlockKind::Free;
+}
+
+ProtocolDocument protocol_document(const ProtocolReading &reading, QStringView box)
+{
+    ProtocolDocument document;
+    document.blocks.reserve(reading.blocks.size());
+    for (const ProtocolBlock &block : reading.blocks) {
+        ProtocolSection section;
+        section.offset = block.offset;
+        section.length = block.length;
+        section.lines.reserve(block.items.size());
+        for (const ProtocolItem &item : block.items) {
+            ProtocolLine line;
+            line.pieces = item.pieces;
+            line.formatted = item.formatted();
+            line.source = box.mid(item.offset, item.length).toString();
+            line.offset = item.offset;
+            line.length = item.length;
+            section.lines.push_back(std::move(line));
+        }
+        section.kind = block_kind(section.lines, document.blocks.size(), &section.day);
+        document.blocks.push_back(std::move(section));
+    }
+    return document;
+}
+
+std::optional<ProtocolDocument> read_protocol_document(QStringView box)
+{
+    const ProtocolReading reading = read_protocol(box, ProtocolDetail::Document);
+    if (!reading.ok())
+        return std::nullopt;
+    return protocol_document(reading, box);
+}
+
+QString write_protocol_item(const ProtocolLine &line)
+{
+    const bool formatted = line.formatted || line.has_placeholders();
+    QString out = formatted ? QStringLiteral("str(f\"") : QStringLiteral("str(\"");
+    for (const ProtocolPiece &piece : line.pieces) {
+        if (piece.placeholder) {
+            out += u'{';
+            out += piece.text;
+            out += u'}';
+        } else {
+            append_item_body(out, piece.text, formatted);
+        }
+    }
+    out.append(u"\")");
+    return out;
+}
+
+QString write_protocol(const ProtocolDocument &document)
+{
+    qsizetype size = 32;
+    for (const ProtocolSection &block : document.blocks) {
+        size += 12;
+        for (const ProtocolLine &line : block.lines)
+            size += (line.source.isEmpty() ? 64 : line.source.size()) + 12;
+    }
+    QString out;
+    out.reserve(size);
+    out.append(u"protocol_source = [\n");
+    for (const ProtocolSection &block : document.blocks) {
+        out.append(u"        [");
+        for (std::size_t i = 0; i < block.lines.size(); ++i) {
+            if (i > 0)
+                out.append(u"         ");
+            const ProtocolLine &line = block.lines[i];
+            out.append(line.source.isEmpty() ? write_protocol_item(line) : line.source);
+            if (i + 1 < block.lines.size())
+                out.append(u",\n");
+        }
+        out.append(u"],\n");
+    }
+    out.append(u']');
+    return out;
 }
 
 } // namespace kavenor

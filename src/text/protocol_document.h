@@ -87,4 +87,83 @@ ProtocolReading read_protocol(QStringView box, ProtocolDetail detail = ProtocolD
 // The box is a protocol literal that holds only data.
 bool is_protocol_data(QStringView box);
 
+// The box as a document: its blocks and, in each, its lines (one line per
+// item), with what each line prints and which placeholders it fills. The
+// writer turns a document back into the literal, so a program can change
+// the protocol line by line and keep every line it did not touch as typed.
+
+enum class ProtocolBlockKind {
+    Header, // the first block, with the patient's name and measures
+    Summary, // "Протокол ХТ:"
+    Administration, // "Введення препаратів:"
+    Day, // "День n. ({d[n]})"
+    Free, // any other block
+};
+
+struct ProtocolLine
+{
+    std::vector<ProtocolPiece> pieces; // what the line prints
+    // Written as an f-string even without placeholders (as read).
+    bool formatted = false;
+    // The item as it stands in the box it was read from, written back as
+    // it is; empty for a line the writer spells itself.
+    QString source;
+    qsizetype offset = -1; // the item in the box read; -1 for a new line
+    qsizetype length = 0;
+
+    // A line that prints `marked`, where "{name}" is a placeholder and
+    // "{{", "}}" stand for the braces themselves (the body of an f-string,
+    // escapes resolved).
+    static ProtocolLine from_marked(QStringView marked);
+
+    // What the line prints, placeholders written "{name}".
+    QString text() const;
+    // The line's identity: what it prints with placeholders "{name}" and
+    // its own braces doubled. Two lines that print the same thing have the
+    // same marked text, however they are spelled.
+    QString marked() const;
+    bool has_placeholders() const;
+    bool uses(QStringView name) const;
+};
+
+struct ProtocolSection
+{
+    ProtocolBlockKind kind = ProtocolBlockKind::Free;
+    int day = -1; // for a day block
+    std::vector<ProtocolLine> lines; // the block's first item is its header
+    qsizetype offset = -1; // the block in the box read; -1 for a new block
+    qsizetype length = 0;
+};
+
+struct ProtocolDocument
+{
+    std::vector<ProtocolSection> blocks;
+
+    bool has_day_blocks() const;
+    // The first block of the kind (and day), or nullptr.
+    const ProtocolSection *find(ProtocolBlockKind kind, int day = -1) const;
+};
+
+// The document of a box that reads as data; nothing for one that does not
+// (read_protocol tells why).
+std::optional<ProtocolDocument> read_protocol_document(QStringView box);
+
+// The document of a reading in ProtocolDetail::Document of the box.
+ProtocolDocument protocol_document(const ProtocolReading &reading, QStringView box);
+
+// What kind of block the lines make, at the block's place in the document;
+// *day gets the day of a day block.
+ProtocolBlockKind block_kind(const std::vector<ProtocolLine> &lines, std::size_t index, int *day);
+
+// The literal, laid out as the skeleton lays it out: "protocol_source = [",
+// each block from "        [" with its further items at 9 blanks, "],"
+// after its last item, and "]" at the end without a line break. A line
+// read from a box is written as it was typed; any other as the skeleton
+// writes its items: str(f"…") when it has placeholders (or is formatted),
+// else str("…"), between double quotes, braces doubled in f-strings.
+QString write_protocol(const ProtocolDocument &document);
+
+// One item as the writer spells a line without source.
+QString write_protocol_item(const ProtocolLine &line);
+
 } // namespace kavenor

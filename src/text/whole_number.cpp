@@ -29,4 +29,35 @@ std::optional<qint64> parse_whole_number(const QString &text)
     return negative ? -value : value;
 }
 
+QString without_digit_groups(const QString &text)
+{
+    const auto is_digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto is_group_blank
+        = [](QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F); };
+    // Digits first: one to three, then groups of a blank and three digits,
+    // then anything else (a decimal part) with no blank in it.
+    qsizetype i = 0;
+    while (i < text.size() && is_digit(text[i]))
+        ++i;
+    if (i == 0 || i > 3 || i == text.size() || !is_group_blank(text[i]))
+        return text;
+    QString out = text.left(i);
+    while (i < text.size() && is_group_blank(text[i])) {
+        for (qsizetype k = 1; k <= 3; ++k) {
+            if (i + k >= text.size() || !is_digit(text[i + k]))
+                return text;
+        }
+        if (i + 4 < text.size() && is_digit(text[i + 4]))
+            return text;
+        out += text.mid(i + 1, 3);
+        i += 4;
+    }
+    const QString rest = text.mid(i);
+    for (const QChar c : rest) {
+        if (is_group_blank(c))
+            return text;
+    }
+    return out + rest;
+}
+
 } // namespace kavenor

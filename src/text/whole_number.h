@@ -16,4 +16,10 @@ inline constexpr int MAX_CYCLE_DAYS = 1000;
 // text. A value beyond the range of qint64 is clamped to it.
 std::optional<qint64> parse_whole_number(const QString &text);
 
+// A number as Ukrainian writes it, with blanks between groups of three
+// digits ("30 000", "1 000,5"; a blank, a no-break space or a narrow
+// no-break space), written without them ("30000", "1000,5"). Any other text
+// is returned as it is.
+QString without_digit_groups(const QString &text);
+
 } // namespace kavenor

@@ -125,10 +125,10 @@ int cmd_export(const QStringList &args)
     if (!line.is_set(QStringLiteral("no-self-check"))) {
         request.self_check = [&line](const BuiltModule &module) -> Status {
             const SelfCheckResult checked = run_self_check(module.text, module.lines);
-            if (checked.status == SelfCheckResult::Status::Failed)
+            if (checked.verdict == SelfCheckResult::Verdict::Failed)
                 return Failure {preview_text::self_check_failed(checked.text)};
             // Without python3 the export says so and goes on.
-            if (checked.status == SelfCheckResult::Status::Skipped)
+            if (checked.verdict == SelfCheckResult::Verdict::Skipped)
                 line.note(checked.text);
             return {};
         };
@@ -202,14 +202,12 @@ int cmd_inspect(const QStringList &args)
         return line.fail(QStringLiteral("%1 не є файлом протоколу .tarvo: його вміст пошкоджено "
                                         "або обрізано.")
                              .arg(shown));
-    QString error;
-    const auto key = load_export_key(&error);
+    const Result<Fernet> key = load_export_key();
     if (!key)
-        return line.fail(error);
-    Fernet::Failure failure = Fernet::Failure::None;
-    const auto json = key->decrypt(*token, std::nullopt, &failure);
+        return line.fail(key.error());
+    const Result<QByteArray, Fernet::Refusal> json = key->decrypt(*token);
     if (!json) {
-        if (failure == Fernet::Failure::Signature)
+        if (json.error() == Fernet::Refusal::Signature)
             return line.fail(QStringLiteral("Не вдалося перевірити %1: файл зашифровано іншим "
                                             "ключем експорту, або його змінено.")
                                  .arg(shown));
@@ -217,16 +215,16 @@ int cmd_inspect(const QStringList &args)
                                         "пошкоджено.")
                              .arg(shown));
     }
-    const auto map = function_map_from_json(*json, &error);
+    const Result<FunctionMap> map = function_map_from_json(*json);
     if (!map)
         return line.fail(
-            QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(shown, error));
+            QStringLiteral("%1 розшифровано, але це не карта функцій: %2").arg(shown, map.error()));
     QByteArray out;
     if (fingerprint) {
-        const QString text = module_fingerprint(*json);
-        if (text.isEmpty())
+        const Result<QString> text = module_fingerprint(*json);
+        if (!text)
             return line.fail(QStringLiteral("Не вдалося обчислити відбиток модуля."));
-        out = text.toUtf8() + '\n';
+        out = text->toUtf8() + '\n';
     } else {
         out = as_module ? function_map_module_text(*map).toUtf8() : *json + '\n';
     }
@@ -244,8 +242,8 @@ int cmd_keygen(const QStringList &args)
         return *status;
     const std::optional<QString> out = line.value_of(QStringLiteral("out"));
     const QString path = out ? *out : export_key_path();
-    if (const QString error = write_new_export_key(path); !error.isEmpty())
-        return line.fail(error);
+    if (const Status written = write_new_export_key(path); !written)
+        return line.fail(written.error());
     if (!write_stdout(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8() + '\n'))
         return line.fail(stdout_failed_text());
     return EXIT_DONE;

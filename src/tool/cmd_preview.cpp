@@ -51,7 +51,11 @@ const char *const PREVIEW_HELP
   --json               друкує один об'єкт JSON: "title", "std_dosing",
                        "inputs", "protocol", "prescriptions", "drugs",
                        "dates", "comments", "info" і "notice", дати як
-                       "рррр-мм-дд"; коли модуль зазнав збою, {"error":
+                       "рррр-мм-дд", значення - як їх повертає модуль (рядки
+                       стандартного дозування й шаблонів обстежень
+                       закінчуються двома знаками \n, які Tarvodesk і
+                       друк без --json показують як перенос рядка); коли
+                       модуль зазнав збою, {"error":
                        {"function", "type", "message", "module_line", "box",
                        "line"}}, де box і line кажуть, де було набрано рядок
                        модуля, що зазнав збою ("proto_text", "comments_text",
@@ -121,10 +125,9 @@ int cmd_preview(const QStringList &args)
         const Result<QByteArray> data = read_input(*patient_path);
         if (!data)
             return line.fail(data.error());
-        QString error;
-        const std::optional<Patient> read = read_patient_json(*data, patient, &error);
+        const Result<Patient> read = read_patient_json(*data, patient);
         if (!read)
-            return line.fail(input_name(*patient_path) + QStringLiteral(": ") + error);
+            return line.fail(input_name(*patient_path) + QStringLiteral(": ") + read.error());
         patient = *read;
     }
 
@@ -189,14 +192,14 @@ int cmd_selfcheck(const QStringList &args)
     }
     if (const QString note = preview_text::isolation_note(result.outcome); !note.isEmpty())
         line.say(note);
-    switch (result.status) {
-    case SelfCheckResult::Status::Passed:
+    switch (result.verdict) {
+    case SelfCheckResult::Verdict::Passed:
         write_stdout(preview_text::self_check_passed().toUtf8() + '\n');
         return EXIT_DONE;
-    case SelfCheckResult::Status::Failed:
+    case SelfCheckResult::Verdict::Failed:
         line.say(preview_text::self_check_failed(result.text));
         return EXIT_FOUND;
-    case SelfCheckResult::Status::Skipped:
+    case SelfCheckResult::Verdict::Skipped:
         line.say(result.text);
         return EXIT_NO_PYTHON;
     }

@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace kavenor::tool {
@@ -79,8 +78,8 @@ int review(const QStringList &args)
             QStringLiteral("чернетку й пацієнта не можна обох читати зі стандартного вводу"));
 
     // Before the module runs: the sheet goes to a regular file or nowhere.
-    if (const QString refusal = output_refusal(out_path); !refusal.isEmpty())
-        return line.fail(refusal);
+    if (const Status allowed = check_output_path(out_path); !allowed)
+        return line.fail(allowed.error());
     const Result<RegimenDraft> draft = read_draft_input(line.argument());
     if (!draft)
         return line.fail(draft.error());
@@ -91,25 +90,25 @@ int review(const QStringList &args)
             return line.fail(data.error());
         patient_data = std::move(data).value();
     }
-    QString error;
-    std::optional<ReviewRun> run = run_for_review(*draft, patient_data, &error);
+    Result<ReviewRun> run = run_for_review(*draft, patient_data);
     if (!run)
-        return line.fail(input_name(*patient_path) + QStringLiteral(": ") + error);
+        return line.fail(input_name(*patient_path) + QStringLiteral(": ") + run.error());
 
     const ReviewSheet sheet = review_sheet(*draft, std::move(run->doses), run->start);
-    if (const QString write_error = write_review_pdf(sheet, out_path); !write_error.isEmpty())
-        return line.fail(QStringLiteral("Не вдалося записати %1: %2").arg(out_path, write_error));
+    if (const Status written = write_review_pdf(sheet, out_path); !written)
+        return line.fail(
+            QStringLiteral("Не вдалося записати %1: %2").arg(out_path, written.error()));
     const bool printed = write_stdout(
         QDir::toNativeSeparators(QFileInfo(out_path).absoluteFilePath()).toUtf8() + '\n');
-    switch (sheet.doses.status) {
-    case ReviewDoses::Status::Done:
-    case ReviewDoses::Status::NotRun:
+    switch (sheet.doses.state) {
+    case ReviewDoses::State::Done:
+    case ReviewDoses::State::NotRun:
         break;
-    case ReviewDoses::Status::NoPython:
-    case ReviewDoses::Status::NoHost:
+    case ReviewDoses::State::NoPython:
+    case ReviewDoses::State::NoHost:
         line.note(review_text::doses_unavailable(sheet.doses));
         return EXIT_NO_PYTHON;
-    case ReviewDoses::Status::ModuleFailed:
+    case ReviewDoses::State::ModuleFailed:
         line.note(review_text::doses_unavailable(sheet.doses));
         return EXIT_FOUND;
     }
@@ -119,11 +118,6 @@ int review(const QStringList &args)
 }
 
 } // namespace
-
-bool is_review_command(int argc, char **argv)
-{
-    return argc > 1 && std::strcmp(argv[1], "review") == 0;
-}
 
 int review_main(int &argc, char **argv)
 {

@@ -30,10 +30,11 @@ int cmd_inspect(const QStringList &args);
 int cmd_keygen(const QStringList &args);
 int cmd_preview(const QStringList &args);
 int cmd_selfcheck(const QStringList &args);
+int cmd_update_protocol(const QStringList &args);
 
-// review runs in a QGuiApplication of its own, made from the program's
-// arguments: main() hands them over before any application exists.
-bool is_review_command(int argc, char **argv);
+// review runs in a QGuiApplication of its own, in the program kavenor-review,
+// made from the program's arguments ("review" first): main() hands them over
+// before any application exists.
 int review_main(int &argc, char **argv);
 
 } // namespace kavenor::tool

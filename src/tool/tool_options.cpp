@@ -235,12 +235,13 @@ Result<QByteArray> read_input(const QString &path)
     if (!opened)
         return Failure {
             QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, file.errorString())};
-    BoundedRead read = read_bounded(&file);
-    if (read.too_large)
+    Result<QByteArray, ReadFailure> read = read_bounded(&file);
+    if (!read && read.error().too_large)
         return Failure {input_too_large_text()};
-    if (!read.ok())
-        return Failure {QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, read.error)};
-    return std::move(read.data);
+    if (!read)
+        return Failure {
+            QStringLiteral("Не вдалося прочитати %1: %2").arg(shown, read.error().device_error)};
+    return std::move(read).value();
 }
 
 Result<RegimenDraft> read_draft_input(const QString &path, DraftKeys keys)
@@ -248,11 +249,10 @@ Result<RegimenDraft> read_draft_input(const QString &path, DraftKeys keys)
     Result<QByteArray> data = read_input(path);
     if (!data)
         return Failure {data.error()};
-    QString reason;
-    std::optional<RegimenDraft> draft = read_draft_json(*data, &reason, keys);
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(*data, keys);
     if (!draft)
-        return Failure {input_name(path) + QStringLiteral(": ") + reason};
-    return std::move(*draft);
+        return Failure {input_name(path) + QStringLiteral(": ") + draft.error().message};
+    return std::move(draft).value();
 }
 
 bool write_stdout(const QByteArray &bytes)

@@ -226,6 +226,72 @@ private slots:
         QCOMPARE(model.index(0, model.column_of_day(1)).data(Role::GroupRole).toInt(), 0);
     }
 
+    // A long infusion is marked where it starts and, apart from that, on the
+    // days it still runs; the cycle's end bounds it.
+    void long_infusions_run_on_data()
+    {
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("dimmed");
+        QTest::newRow("46 h pump on days 1 and 8") << "46"
+                                                   << "1,8"
+                                                   << "1,8"
+                                                   << "2,9"
+                                                   << "3-7,10-14";
+        QTest::newRow("96 h from day 1") << "96"
+                                         << "1"
+                                         << "1"
+                                         << "2-4"
+                                         << "5-14";
+        QTest::newRow("exactly 24 h") << "24"
+                                      << "1"
+                                      << "1"
+                                      << ""
+                                      << "2-14";
+        QTest::newRow("a short infusion") << "2"
+                                          << "1"
+                                          << "1"
+                                          << ""
+                                          << "2-14";
+        QTest::newRow("runs past the cycle's end") << "120"
+                                                   << "13"
+                                                   << "13"
+                                                   << "14"
+                                                   << "1-12";
+        QTest::newRow("not a number") << "46 год"
+                                      << "1"
+                                      << "1"
+                                      << ""
+                                      << "2-14";
+    }
+
+    void long_infusions_run_on()
+    {
+        QFETCH(QString, hours);
+        QFETCH(QString, days);
+        QFETCH(QString, given);
+        QFETCH(QString, running);
+        QFETCH(QString, dimmed);
+        const RegimenDraft draft = draft_with("14",
+            {{.name = "5-ФУ", .key = "f1", .days = days, .freq = "1р/д", .infusion_hours = hours}});
+        CycleCalendarModel model;
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.set_draft(draft);
+        QCOMPARE(marked_days(model, 0), given);
+        QCOMPARE(marked_days(model, 0, Role::RunningRole), running);
+        QCOMPARE(dimmed_days(model), dimmed);
+        // A day the infusion runs on says so; it is not another dose.
+        if (!running.isEmpty()) {
+            const QModelIndex cell
+                = model.index(0, model.column_of_day(parse_days(running, 14)[0]));
+            QCOMPARE(cell.data(Role::DailyCountRole).toLongLong(), 0);
+            QVERIFY(cell.data(Qt::ToolTipRole).toString().contains("триває інфузія"));
+        }
+    }
+
     void header_dates()
     {
         RegimenDraft draft = worked_draft();
@@ -248,6 +314,27 @@ private slots:
         model.set_start_date(QDate(2025, 4, 1));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(model.headerData(1, Qt::Horizontal, Role::DateRole).toDate(), QDate(2025, 4, 1));
+    }
+
+    // Two rows of one drug are named by their routes, in the header and in
+    // the cells' tips.
+    void rows_of_one_drug_are_told_apart()
+    {
+        const RegimenDraft draft = draft_with("14",
+            {{.name = "Фторурацил", .key = "ftoruratsyl1", .route = "в/в болюсно", .days = "1"},
+                {.name = "Фторурацил",
+                    .key = "ftoruratsyl2",
+                    .route = "в/в інфузія 46 год",
+                    .days = "1-2"}});
+        CycleCalendarModel model;
+        model.set_draft(draft);
+        QCOMPARE(model.headerData(0, Qt::Vertical).toString(),
+            QStringLiteral("Фторурацил (в/в болюсно)"));
+        QCOMPARE(model.headerData(1, Qt::Vertical).toString(),
+            QStringLiteral("Фторурацил (в/в інфузія 46 год)"));
+        model.set_start_date(QDate(2025, 3, 3));
+        QCOMPARE(model.index(1, model.column_of_day(2)).data(Qt::ToolTipRole).toString(),
+            QStringLiteral("Фторурацил (в/в інфузія 46 год) — день 2 (04.03.2025)"));
     }
 
     // The grid follows the draft: every change lays it out again.

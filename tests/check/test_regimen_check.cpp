@@ -64,6 +64,23 @@ const Finding *find(const std::vector<Finding> &findings, const QString &code)
     return nullptr;
 }
 
+// mFOLFOX6 with its skeleton; then the table changes as `change` says.
+template <typename F> RegimenDraft stale_mfolfox(F change)
+{
+    RegimenDraft draft = with_skeleton(mfolfox_draft());
+    draft.proto_generated = draft.proto_text;
+    change(draft);
+    return draft;
+}
+
+QStringList codes_of(const std::vector<Finding> &findings)
+{
+    QStringList codes;
+    for (const Finding &finding : findings)
+        codes.append(finding.code);
+    return codes;
+}
+
 } // namespace
 
 class TestRegimenCheck : public QObject
@@ -71,6 +88,155 @@ class TestRegimenCheck : public QObject
     Q_OBJECT
 
 private slots:
+    // A protocol laid out by days that the table has moved away from: each
+    // finding, its message and the text it points at in the box.
+    void protocol_staleness_data()
+    {
+        QTest::addColumn<RegimenDraft>("draft");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("severity");
+        QTest::addColumn<QString>("message_has");
+        QTest::addColumn<QString>("points_at");
+
+        const RegimenDraft days_1_8
+            = stale_mfolfox([](RegimenDraft &d) { d.rows[0].drug.days = "1,8"; });
+        QTest::newRow("days 1 -> 1,8")
+            << days_1_8 << "protocol-days-differ"
+            << "error"
+            << "Оксаліплатин: у протоколі дні 1, а в таблиці 1, 8 — бракує дня 8."
+            << " 1. Оксаліплатин {oksaliplatyn1_dose}";
+        QTest::newRow("days 1 -> 1,8: the summary")
+            << days_1_8 << "protocol-summary-differs"
+            << "warning"
+            << "Оксаліплатин: рядок у блоці «Протокол ХТ:» розходиться з таблицею — дні (у таблиці "
+               "«д1,8»)."
+            << "- Оксаліплатин {oksaliplatyn1}";
+        QTest::newRow("days 1-2 -> 1")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[2].drug.days = "1"; })
+            << "protocol-days-differ"
+            << "error"
+            << "Фторурацил: у протоколі дні 1, 2, а в таблиці 1 — зайвий день 2."
+            << " 3. Фторурацил {ftoruratsyl1_dose}";
+        QTest::newRow("drug removed")
+            << stale_mfolfox([](RegimenDraft &d) { d.remove_row(d.rows[1].iid); })
+            << "protocol-drug-removed"
+            << "error"
+            << "{kaltsiiu_folinat1}: препарату з ключем «kaltsiiu_folinat1» у таблиці вже немає"
+            << "{kaltsiiu_folinat1}";
+        QTest::newRow("drug added")
+            << stale_mfolfox([](RegimenDraft &d) { add_row(d, dexamethasone_row()); })
+            << "protocol-days-differ"
+            << "error"
+            << "Дексаметазон: у протоколі жодного дня, а в таблиці 1 — бракує дня 1."
+            << "str(f\"День 1. ({d[1]})\\n\")";
+        QTest::newRow("unit changed")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[0].drug.units = "мкг/кв.м."; })
+            << "protocol-summary-differs"
+            << "warning"
+            << "Оксаліплатин: рядок у блоці «Протокол ХТ:» розходиться з таблицею — одиниці (у "
+               "таблиці «мкг/кв.м.»), частота (у таблиці «1р/д»)."
+            << "- Оксаліплатин {oksaliplatyn1}";
+        QTest::newRow("frequency changed")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[1].drug.freq = "2р/д"; })
+            << "protocol-summary-differs"
+            << "warning"
+            << "— частота (у таблиці «2р/д»)."
+            << "- Кальцію фолінат {kaltsiiu_folinat1}";
+        QTest::newRow("route changed")
+            << stale_mfolfox([](RegimenDraft &d) { d.rows[1].drug.route = "в/м"; })
+            << "protocol-summary-differs"
+            << "warning"
+            << "— шлях введення (у таблиці «в/м»)."
+            << "- Кальцію фолінат {kaltsiiu_folinat1}";
+        RegimenDraft grouped = mfolfox_draft();
+        grouped.combo_groups.push_back({.items = {grouped.rows[0].iid, grouped.rows[1].iid},
+            .route = "в/в",
+            .days = "1",
+            .freq = "1р/д",
+            .solvent = " + 250.0 мл 5% розчину глюкози"});
+        grouped = with_skeleton(grouped);
+        grouped.combo_groups.back().days = "1,8";
+        QTest::newRow("a grouped row follows its group's days")
+            << grouped << "protocol-days-differ"
+            << "error"
+            << "Оксаліплатин: у протоколі дні 1, а в таблиці 1, 8 — бракує дня 8."
+            << " 1. Оксаліплатин {oksaliplatyn1_dose} мг + Кальцію фолінат";
+        RegimenDraft review = with_skeleton(mfolfox_draft());
+        review.proto_review.push_back({"День 1. ({d[1]})\n", " 4. Ондансетрон 8 мг в/в\n"});
+        QTest::newRow("a line kept for review")
+            << review << "protocol-merge-review"
+            << "warning"
+            << "Рядок «4. Ондансетрон 8 мг в/в» залишено таким, як його написано"
+            << "str(f\" 4. Ондансетрон 8 мг в/в\\n\")";
+        RegimenDraft typo = with_skeleton(mfolfox_draft());
+        typo.proto_text.replace("{oksaliplatyn1_dose} мг + 250", "{oksaliplatyn2_dose} мг + 250");
+        QTest::newRow("a slip stays an unknown name")
+            << typo << "placeholder-literal"
+            << "error"
+            << "{oksaliplatyn2_dose}: такої назви модуль не знає"
+            << "{oksaliplatyn2_dose}";
+        typo.proto_generated = typo.proto_text;
+        QTest::newRow("a remembered name is a removed drug")
+            << typo << "protocol-drug-removed"
+            << "error"
+            << "препарату з ключем «oksaliplatyn2» у таблиці вже немає"
+            << "{oksaliplatyn2_dose}";
+    }
+
+    void protocol_staleness()
+    {
+        QFETCH(RegimenDraft, draft);
+        QFETCH(QString, code);
+        QFETCH(QString, severity);
+        QFETCH(QString, message_has);
+        QFETCH(QString, points_at);
+        const std::vector<Finding> found = check_regimen(draft);
+        const Finding *finding = find(found, code);
+        QVERIFY2(finding, qPrintable(listing(found)));
+        QCOMPARE(severity_id(finding->severity), severity);
+        QVERIFY2(finding->message.contains(message_has), qPrintable(finding->message));
+        if (code != u"protocol-merge-review" && code != u"placeholder-literal")
+            QCOMPARE(finding->suggestion, QStringLiteral("Натисніть «Оновити за таблицею»."));
+        QCOMPARE(finding->place.box, std::optional<Box>(Box::Protocol));
+        const QString at = draft.proto_text.mid(finding->place.offset, finding->place.length);
+        QVERIFY2(at.contains(points_at), qPrintable(at));
+        const QString before = draft.proto_text.left(finding->place.offset);
+        QCOMPARE(finding->place.line, int(before.count(u'\n')) + 1);
+    }
+
+    // What the table still gives is not reported: a fresh skeleton (also of
+    // a draft from an older build, which remembers none), the doctor's own
+    // words around a summary line, a box not laid out by days.
+    void protocol_staleness_quiet_data()
+    {
+        QTest::addColumn<RegimenDraft>("draft");
+
+        QTest::newRow("fresh skeleton") << stale_mfolfox([](RegimenDraft &) {});
+        RegimenDraft older = with_skeleton(mfolfox_draft());
+        QTest::newRow("older draft") << older;
+        RegimenDraft words = older;
+        words.proto_text.replace(
+            "{oksaliplatyn1_total} мг\\n", "{oksaliplatyn1_total} мг (макс. 200 мг)\\n");
+        words.proto_text.replace(" 3. Фторурацил {ftoruratsyl1_dose} мг",
+            " 3. Фторурацил {ftoruratsyl1_dose} мг (помпа)");
+        QTest::newRow("the doctor's words") << words;
+        RegimenDraft plain = mfolfox_draft();
+        plain.proto_text
+            = "protocol_source = [[str(f\"{oksaliplatyn1_dose} {kaltsiiu_folinat1_dose} "
+              "{ftoruratsyl1_dose}\")]]";
+        plain.rows[0].drug.days = "1,8";
+        QTest::newRow("no day blocks") << plain;
+    }
+
+    void protocol_staleness_quiet()
+    {
+        QFETCH(RegimenDraft, draft);
+        const std::vector<Finding> found = check_regimen(draft);
+        for (const Finding &finding : found)
+            QVERIFY2(!finding.code.startsWith(u"protocol-"), qPrintable(listing(found)));
+        QCOMPARE(codes_of(found).filter(QStringLiteral("placeholder-")), QStringList());
+    }
+
     void clean_draft_has_no_finding()
     {
         const std::vector<Finding> findings = check_regimen(clean_draft());
@@ -114,11 +280,73 @@ private slots:
         QTest::addColumn<QString>("suggestion_has");
 
         QTest::newRow("unit-unknown")
-            << with_etoposide([](TableRow &row) { row.drug.units = "мг/добу"; }) << "unit-unknown"
+            << with_etoposide([](TableRow &row) { row.drug.units = "мг/д"; }) << "unit-unknown"
             << "error"
             << "рядок 2"
-            << "Одиниці «мг/добу» препарату «Етопозид»"
-            << "«мг/м²»";
+            << "В одиницях «мг/д» препарату «Етопозид» не прочитано «/д»: модуль порахує дозу як "
+               "готову дозу"
+            << "«мг/м²/добу»";
+        QTest::newRow("unit-unknown: a cap in the units")
+            << with_etoposide([](TableRow &row) { row.drug.units = "мг/м² (макс. 150 мг)"; })
+            << "unit-unknown"
+            << "error"
+            << "рядок 2"
+            << "містять максимальну дозу «(макс. 150 мг)»"
+            << "«Макс. разова доза»";
+        QTest::newRow("dose-ignored: filgrastim 10 мкг/кг")
+            << with_etoposide([](TableRow &row) {
+                   row.drug.name = "Філграстим";
+                   row.key = "filhrastym1";
+                   row.drug.units = "мкг/кг";
+                   row.drug.default_dose = "10";
+                   row.drug.solvent = "";
+               })
+            << "dose-ignored"
+            << "warning"
+            << "рядок 2"
+            << "Доза «10» препарату «Філграстим» не використовується"
+            << "«мкг»";
+        QTest::newRow("max-dose-invalid: a unit in the number")
+            << with_etoposide([](TableRow &row) { row.drug.max_dose = "2 мг"; }) << "max-dose-invalid"
+            << "error"
+            << "рядок 2"
+            << "Макс. разова доза «2 мг» препарату «Етопозид» — не додатне число"
+            << "(«мг»)";
+        QTest::newRow("infusion-hours-invalid")
+            << with_etoposide([](TableRow &row) { row.drug.infusion_hours = "46 год"; })
+            << "infusion-hours-invalid"
+            << "error"
+            << "рядок 2"
+            << "Тривалість інфузії «46 год» препарату «Етопозид»"
+            << "«46»";
+        QTest::newRow("infusion-overlap: a 46-hour pump typed on its two days")
+            << with_etoposide([](TableRow &row) {
+                   row.drug.infusion_hours = "46";
+                   row.drug.days = "1,2";
+               })
+            << "infusion-overlap"
+            << "warning"
+            << "рядок 2"
+            << "день 2 припадає на інфузію, почату в день 1"
+            << "«1»";
+        QTest::newRow("infusion-days: 46 h named in the comment, days 1-2")
+            << with_etoposide([](TableRow &row) {
+                   row.drug.comment = "помпа 46 год";
+                   row.drug.days = "1-2";
+               })
+            << "infusion-days"
+            << "warning"
+            << "рядок 2"
+            << "інфузія 46 год, а дні введення «1-2» ідуть поспіль"
+            << "«46» у полі «Тривалість інфузії, год»";
+        QTest::newRow("infusion-days: 46h in the route") << with_etoposide([](TableRow &row) {
+            row.drug.route = "в/в 46h";
+            row.drug.days = "1,2";
+        }) << "infusion-days"
+                                                         << "warning"
+                                                         << "рядок 2"
+                                                         << "інфузія 46 год"
+                                                         << "наприклад «1»";
         QTest::newRow("days-none: beyond a 3-day cycle")
             << with_etoposide([](TableRow &row) { row.drug.days = "5"; }) << "days-none"
             << "error"
@@ -220,7 +448,7 @@ private slots:
         QTest::newRow("default-not-number")
             << with_etoposide([](TableRow &row) { row.drug.default_dose = "100 мг"; })
             << "default-not-number"
-            << "warning"
+            << "error"
             << "рядок 2"
             << "Стандартна доза «100 мг» препарату «Етопозид» — не число"
             << "«100»";
@@ -376,6 +604,22 @@ private slots:
         QCOMPARE(check_regimen(draft), found);
     }
 
+    // The pump typed as meant: one start day, the hours in their field (and
+    // named in the comment too), a valid cap. Nothing to say.
+    void long_infusion_typed_right_is_quiet()
+    {
+        const RegimenDraft draft = with_etoposide([](TableRow &row) {
+            row.drug.infusion_hours = "46";
+            row.drug.comment = "помпа 46 год";
+            row.drug.days = "1,3";
+            row.drug.max_dose = "1 000,5";
+        });
+        const std::vector<Finding> found = check_regimen(draft);
+        for (const char *code :
+            {"infusion-overlap", "infusion-days", "infusion-hours-invalid", "max-dose-invalid"})
+            QVERIFY2(!find(found, code), qPrintable(listing(found)));
+    }
+
     // A calculated row is dosed flat when no rule reads its units; that is
     // reported only when the units name a "per" something, an area or a weight.
     void units_no_rule_reads_data()
@@ -404,15 +648,24 @@ private slots:
         QTest::newRow("Од") << "Од"
                             << "" << false;
         QTest::newRow("capitals") << "МГ/КВ.М."
-                                  << "" << true;
+                                  << "" << false;
         QTest::newRow("per day") << "мг/добу"
-                                 << "" << true;
+                                 << "" << false;
         QTest::newRow("area without a slash") << "мг м2"
-                                              << "" << true;
+                                              << "" << false;
+        for (const char *units :
+            {"мг/кв. м", "мг/кв м", "мг/м кв.", "мг/М²", "мг/m^2", "мг/м^2", "мг на м²"})
+            QTest::newRow(units) << QString::fromUtf8(units) << "" << false;
+        QTest::newRow("per day abbreviated") << "мг/д"
+                                             << "" << true;
+        QTest::newRow("concentration") << "мг/мл"
+                                       << "" << true;
+        QTest::newRow("cap in the units") << "мг/м² (макс. 150 мг)"
+                                          << "" << true;
         QTest::newRow("weight without a slash") << "мг кг"
                                                 << "" << false;
         QTest::newRow("Latin weight in capitals") << "MG/KG"
-                                                  << "" << true;
+                                                  << "" << false;
         QTest::newRow("fixed dose is not dosed") << "мг/добу"
                                                  << "fix" << false;
         QTest::newRow("support-only is not dosed") << "мг/добу"

@@ -18,7 +18,13 @@ namespace {
 
 std::optional<RegimenDraft> read(const QByteArray &json, QString *error = nullptr)
 {
-    return read_draft_json(json, error);
+    Result<RegimenDraft, DraftRefusal> draft = read_draft_json(json);
+    if (!draft) {
+        if (error)
+            *error = draft.error().message;
+        return std::nullopt;
+    }
+    return std::move(draft).value();
 }
 
 // A draft file holding only the given rows (JSON texts of row objects).
@@ -153,6 +159,68 @@ private slots:
         QCOMPARE(draft_to_json(*back), json);
     }
 
+    // The largest single dose and the infusion's hours are written only
+    // where given: a draft that uses neither is the file it always was.
+    void later_row_members_round_trip()
+    {
+        RegimenDraft draft;
+        draft.add_drug(DrugRow {.name = "Вінкристин", .units = "мг/м²", .max_dose = "2"});
+        draft.add_drug(DrugRow {.name = "5-ФУ", .units = "мг/м²", .infusion_hours = "46"});
+        draft.add_drug(DrugRow {.name = "Етопозид", .units = "мг/м²"});
+        const QByteArray json = draft_to_json(draft);
+        QCOMPARE(json.count("\"max_dose\""), 1);
+        QCOMPARE(json.count("\"infusion_hours\""), 1);
+        QString error;
+        const std::optional<RegimenDraft> back = read(json, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->rows[0].drug.max_dose, QString("2"));
+        QCOMPARE(back->rows[1].drug.infusion_hours, QString("46"));
+        QCOMPARE(back->rows[2].drug.max_dose, QString());
+        QCOMPARE(draft_to_json(*back), json);
+        // The library entry keeps them the same way.
+        const Json entry = back->rows[0].drug.to_dict();
+        QCOMPARE(qstr(entry.value("max_dose", std::string())), QString("2"));
+        QVERIFY(!entry.contains("infusion_hours"));
+        QCOMPARE(DrugRow::from_dict(entry).max_dose, QString("2"));
+        // The cycles of the course likewise.
+        QVERIFY(!json.contains("\"cycles\""));
+        RegimenDraft course = *back;
+        course.cycles = "6";
+        const std::optional<RegimenDraft> back_course = read(draft_to_json(course), &error);
+        QVERIFY2(back_course, qPrintable(error));
+        QCOMPARE(back_course->cycles, QString("6"));
+    }
+
+    // What the draft remembers of its protocol skeleton is written only
+    // when there is any, so a draft without it is written as before.
+    void protocol_memory_round_trip()
+    {
+        RegimenDraft draft;
+        const QByteArray plain = draft_to_json(draft);
+        QVERIFY(!plain.contains("proto_generated"));
+        QVERIFY(!plain.contains("proto_review"));
+        QCOMPARE(read(plain, nullptr)->proto_generated, std::nullopt);
+
+        draft.proto_text = "protocol_source = [\n]";
+        draft.proto_generated = draft.proto_text;
+        draft.proto_review.push_back({"День 8. ({d[8]})\n", " 1. Оксаліплатин {x_dose} \"мг\"\n"});
+        const QByteArray json = draft_to_json(draft);
+        QString error;
+        const std::optional<RegimenDraft> back = read(json, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->proto_generated, draft.proto_generated);
+        QCOMPARE(back->proto_review, draft.proto_review);
+        QCOMPARE(draft_to_json(*back), json);
+
+        // null stands for none; an empty skeleton is one.
+        const std::optional<RegimenDraft> none
+            = read("{\"kavenor_draft\": 1, \"proto_generated\": null}", &error);
+        QVERIFY(none && !none->proto_generated);
+        const std::optional<RegimenDraft> empty
+            = read("{\"kavenor_draft\": 1, \"proto_generated\": \"\"}", &error);
+        QVERIFY(empty && empty->proto_generated == QString());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -171,6 +239,18 @@ private slots:
                                     << "Немає поля «kavenor_draft»: це не чернетка Kavenor.";
         QTest::newRow("version 0") << QByteArray("{\"kavenor_draft\": 0}")
                                    << "Невідома версія чернетки: «kavenor_draft» дорівнює 0";
+        QTest::newRow("proto_generated not text")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_generated\": 1}")
+            << "«proto_generated» має бути текстом.";
+        QTest::newRow("proto_review not a list")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_review\": {}}")
+            << "«proto_review» має бути масивом.";
+        QTest::newRow("proto_review mark not an object")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_review\": [\"x\"]}")
+            << "«proto_review[0]» має бути об’єктом.";
+        QTest::newRow("proto_review line not text")
+            << QByteArray("{\"kavenor_draft\": 1, \"proto_review\": [{\"line\": 2}]}")
+            << "«proto_review[0].line» має бути текстом.";
         QTest::newRow("version as text")
             << QByteArray("{\"kavenor_draft\": \"1\"}")
             << "Невідома версія чернетки: «kavenor_draft» дорівнює \"1\", а має бути 1.";
@@ -291,10 +371,10 @@ private slots:
         const QString not_json = QStringLiteral("Вміст файлу не є коректним JSON.\n");
         QCOMPARE(error.count(u'\n'), error.startsWith(not_json) ? 1 : 0);
         QVERIFY2(error.size() < 400, qPrintable(error.left(400)));
-        DraftRefusal refusal;
-        QVERIFY(!read_draft_json(json, &refusal));
-        QCOMPARE(refusal.message, error);
-        QVERIFY(!refusal.newer_version);
+        const Result<RegimenDraft, DraftRefusal> refused = read_draft_json(json);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().message, error);
+        QVERIFY(!refused.error().newer_version);
     }
 
     // A draft of a later Kavenor is sound, only not ours to read: the reader
@@ -315,10 +395,10 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QString, version);
         for (const DraftKeys keys : {DraftKeys::Refuse, DraftKeys::Keep}) {
-            DraftRefusal refusal;
-            QVERIFY(!read_draft_json(json, &refusal, keys));
-            QVERIFY(refusal.newer_version);
-            QCOMPARE(refusal.message,
+            const Result<RegimenDraft, DraftRefusal> refused = read_draft_json(json, keys);
+            QVERIFY(!refused);
+            QVERIFY(refused.error().newer_version);
+            QCOMPARE(refused.error().message,
                 "Чернетку створено новішою версією Kavenor, ця версія не може її відкрити.\n"
                 "Версія чернетки: "
                     + version + "; ця версія Kavenor читає версію 1.");
@@ -373,14 +453,13 @@ private slots:
             "сам модуль протоколу", "міткою номера рядка", "повторює ключ", "збігається з назвою"};
         const bool about_keys = std::any_of(std::begin(KEY_REASONS), std::end(KEY_REASONS),
             [&](const char *key_reason) { return reason.contains(QString::fromUtf8(key_reason)); });
-        QString error;
-        const std::optional<RegimenDraft> draft = read_draft_json(json, &error, DraftKeys::Keep);
+        const Result<RegimenDraft, DraftRefusal> draft = read_draft_json(json, DraftKeys::Keep);
         if (!about_keys) {
             QVERIFY(!draft);
-            QVERIFY2(error.contains(reason), qPrintable(error));
+            QVERIFY2(draft.error().message.contains(reason), qPrintable(draft.error().message));
             return;
         }
-        QVERIFY2(draft, qPrintable(error));
+        QVERIFY2(draft, qPrintable(draft ? QString() : draft.error().message));
         const Json rows = Json::parse(json.constBegin(), json.constEnd())["rows"];
         QCOMPARE(draft->rows.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -404,7 +483,8 @@ private slots:
             QFileInfo(settings_path())
                 .absoluteDir()
                 .filePath(QStringLiteral(".regimen_builder.recovery.kavenor.json")));
-        QVERIFY(!read_recovery().has_value());
+        const Result<std::optional<RegimenDraft>> none = read_recovery();
+        QVERIFY(none && !*none);
 
         RegimenDraft draft;
         draft.title = QStringLiteral("Схема");
@@ -422,7 +502,7 @@ private slots:
         QVERIFY(write_recovery(draft).ok());
 
         const auto read = read_recovery();
-        QVERIFY(read.has_value() && read->ok());
+        QVERIFY(read.ok() && read->has_value());
         const RegimenDraft &back = **read;
         QCOMPARE(back.title, draft.title);
         QCOMPARE(back.days_num, draft.days_num);
@@ -442,8 +522,8 @@ private slots:
             file.write("{not json");
         }
         const auto broken = read_recovery();
-        QVERIFY(broken.has_value() && !broken->ok());
-        QVERIFY(broken->error().startsWith(QStringLiteral("Файл відновлення пошкоджено:")));
+        QVERIFY(!broken.ok());
+        QVERIFY(broken.error().startsWith(QStringLiteral("Файл відновлення пошкоджено:")));
 
         QVERIFY(remove_recovery());
         QVERIFY(!QFile::exists(recovery_path()));
@@ -493,7 +573,7 @@ private slots:
     void accepted_keys()
     {
         QFETCH(QString, key);
-        QCOMPARE(drug_key_problem(key), QString());
+        QVERIFY(check_drug_key(key));
         QString error;
         QVERIFY2(read(with_rows("{\"key\": \"" + key.toUtf8() + "\"}"), &error), qPrintable(error));
     }

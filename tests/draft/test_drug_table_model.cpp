@@ -57,10 +57,11 @@ private slots:
         DrugTableModel &model = *document.table_model();
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(model.columnCount(), 13);
+        QCOMPARE(model.columnCount(), 15);
         const QStringList headings {"Назва (укр)", "Ключ", "Одиниці", "Default", "ШВ", "Дні",
-            "Кратність", "Розчинник", "Коментар", "Supp.", "Окр.", "C вих.", "C кінц."};
-        for (int column = 0; column < 13; ++column)
+            "Кратність", "Розчинник", "Коментар", "Supp.", "Окр.", "C вих.", "C кінц.",
+            "Макс. доза", "Інфузія, год"};
+        for (int column = 0; column < 15; ++column)
             QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), headings[column]);
         QCOMPARE(model.rowCount(), 0);
     }

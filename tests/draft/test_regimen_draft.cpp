@@ -109,6 +109,44 @@ private slots:
         QCOMPARE(row_key(draft.add_drug(drug("Фолінова кислота"))), QString("folinova_kyslota1"));
     }
 
+    // Rows that share a name are told apart by the route, else by the key.
+    void row_labels_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // "name|route"
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("names differ") << QStringList {"Оксаліплатин|в/в", "Фторурацил|в/в"}
+                                      << QStringList {"Оксаліплатин", "Фторурацил"};
+        QTest::newRow("routes differ") << QStringList {"Фторурацил|в/в болюсно", "Оксаліплатин|в/в",
+            "Фторурацил|в/в інфузія 46 год"}
+                                       << QStringList {"Фторурацил (в/в болюсно)", "Оксаліплатин",
+                                              "Фторурацил (в/в інфузія 46 год)"};
+        QTest::newRow("routes equal")
+            << QStringList {"Фторурацил|в/в", "Фторурацил|в/в"}
+            << QStringList {"Фторурацил (ftoruratsyl1)", "Фторурацил (ftoruratsyl2)"};
+        QTest::newRow("two of three share the route")
+            << QStringList {"Фторурацил|в/в", "Фторурацил| В/В ", "Фторурацил|в/в болюсно"}
+            << QStringList {"Фторурацил (ftoruratsyl1)", "Фторурацил (ftoruratsyl2)",
+                   "Фторурацил (в/в болюсно)"};
+        QTest::newRow("letter case and blanks aside") << QStringList {" Фторурацил |в/в",
+            "фторурацил|п/ш"} << QStringList {"Фторурацил (в/в)", "фторурацил (п/ш)"};
+        QTest::newRow("no route") << QStringList {"Фторурацил|", "Фторурацил|в/в"}
+                                  << QStringList {"Фторурацил (ftoruratsyl1)", "Фторурацил (в/в)"};
+        QTest::newRow("empty table") << QStringList {} << QStringList {};
+    }
+
+    void row_labels()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, labels);
+        RegimenDraft draft;
+        for (const QString &row : std::as_const(rows)) {
+            DrugRow record = drug(row.section(u'|', 0, 0));
+            record.route = row.section(u'|', 1);
+            draft.add_drug(record);
+        }
+        QCOMPARE(kavenor::row_labels(draft.rows), labels);
+    }
+
     void support_flags_data()
     {
         QTest::addColumn<bool>("support_only");

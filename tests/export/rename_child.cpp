@@ -52,9 +52,9 @@ int main(int argc, char **argv)
     }
     set_rename_step_hook(stop_here);
     CustomIndex index(args[0]);
-    if (!index.open().isEmpty())
+    if (!index.open())
         return 3;
     if (args.size() == 3 && args[2] == QLatin1String("--open"))
         return 0;
-    return index.save(rows).saved() ? 0 : 4;
+    return index.save(rows) ? 0 : 4;
 }

@@ -129,16 +129,16 @@ private slots:
     {
         QTemporaryDir dir;
         CustomIndex index(custom_lib_folder(dir.path()));
-        QCOMPARE(index.open(), QString());
+        QVERIFY(index.open());
         QVERIFY(QFileInfo(index.index_path()).isFile());
         QCOMPARE(QFileInfo(index.index_path()).size(), 0);
         QVERIFY(index.old_rows().isEmpty());
         // Saving an empty table writes an empty index.
-        const CustomIndexSave save = index.save({});
-        QVERIFY(save.saved());
+        const Result<CustomIndexSave, CustomIndexSaveFailure> save = index.save({});
+        QVERIFY(save.ok());
         QCOMPARE(read_file(index.index_path()), QByteArray());
-        QCOMPARE(save.report_title(), QStringLiteral("OK"));
-        QCOMPARE(save.report_text(), QStringLiteral("custom_index.index збережено."));
+        QCOMPARE(save->report_title(), QStringLiteral("OK"));
+        QCOMPARE(save->report_text(), QStringLiteral("custom_index.index збережено."));
     }
 
     void open_failures_data()
@@ -166,7 +166,9 @@ private slots:
         else
             QVERIFY(write_file(dir.filePath(QStringLiteral("data")), "x"));
         CustomIndex index(folder);
-        const QString error = index.open();
+        const Status opened = index.open();
+        QVERIFY(!opened);
+        const QString &error = opened.error();
         QVERIFY2(error.startsWith(message_start) && error.size() > message_start.size(),
             qPrintable(error));
         QVERIFY(index.old_rows().isEmpty());
@@ -200,7 +202,8 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, stub);
         QFETCH(QString, warning);
-        QCOMPARE(CustomIndex::entry_warning(title, stub), warning);
+        const Status checked = CustomIndex::check_entry(title, stub);
+        QCOMPARE(checked ? QString() : checked.error(), warning);
     }
 
     // files: protocol files present, each holding its own stub as text.
@@ -334,10 +337,11 @@ private slots:
         write_file(QDir(library.folder()).filePath(QStringLiteral("../a.tarvo")), "outside");
         write_file(QDir(library.folder()).filePath(QStringLiteral("sub/b.tarvo")), "below");
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
-        const CustomIndexSave result = custom_index.save(edited(rows));
-        QVERIFY2(result.saved(), qPrintable(result.blocked + result.error));
-        QCOMPARE(result.warnings, warnings);
+        QVERIFY(custom_index.open());
+        const Result<CustomIndexSave, CustomIndexSaveFailure> result
+            = custom_index.save(edited(rows));
+        QVERIFY2(result.ok(), qPrintable(result ? QString() : result.error().message));
+        QCOMPARE(result->warnings, warnings);
         QCOMPARE(folder_state(library.folder()), files_after);
         QCOMPARE(library.index(), index_text(index_after));
         QCOMPARE(read_file(QDir(library.folder()).filePath(QStringLiteral("../a.tarvo"))),
@@ -352,7 +356,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("warning");
-        const QString bad = CustomIndex::stub_warning(QStringLiteral("a.b"));
+        const QString bad = CustomIndex::check_stub(QStringLiteral("a.b")).error();
         QTest::newRow("read from the file") << QStringList {"A:b@0", "T:s:t@2"} << bad;
         QTest::newRow("path") << QStringList {"A:../b@0"} << bad;
         QTest::newRow("later row") << QStringList {"A:b@0", "B:ok", "C:c d"} << bad;
@@ -365,10 +369,12 @@ private slots:
         const QByteArray index = "A:a\nGem:gem\nT:s:t\n";
         Library library({"a", "gem"}, index);
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
-        const CustomIndexSave result = custom_index.save(edited(rows));
-        QVERIFY(!result.saved());
-        QCOMPARE(result.blocked, warning);
+        QVERIFY(custom_index.open());
+        const Result<CustomIndexSave, CustomIndexSaveFailure> result
+            = custom_index.save(edited(rows));
+        QVERIFY(!result.ok());
+        QVERIFY(result.error().blocked);
+        QCOMPARE(result.error().message, warning);
         QCOMPARE(folder_state(library.folder()), (QStringList {"a.tarvo=a", "gem.tarvo=gem"}));
         QCOMPARE(library.index(), index);
     }
@@ -377,12 +383,12 @@ private slots:
     {
         Library library({"a"}, "A:a\n");
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
-        const CustomIndexSave result
+        QVERIFY(custom_index.open());
+        const Result<CustomIndexSave, CustomIndexSaveFailure> result
             = custom_index.save({{QStringLiteral("  A  "), QStringLiteral(" b\t"), 0},
                 {QStringLiteral(" "), QStringLiteral("x"), std::nullopt},
                 {QStringLiteral("Y"), QStringLiteral(""), std::nullopt}});
-        QVERIFY(result.saved());
+        QVERIFY(result.ok());
         QCOMPARE(library.index(), QByteArray("A:b\n"));
         QCOMPARE(folder_state(library.folder()), QStringList {"b.tarvo=a"});
     }
@@ -393,20 +399,21 @@ private slots:
         // A folder full of things cannot be deleted as a file.
         QVERIFY(write_file(QDir(library.folder()).filePath(QStringLiteral("gem.tarvo/x")), "x"));
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
-        const CustomIndexSave result = custom_index.save(edited({"A:gem@0"}));
-        QVERIFY(result.saved());
-        QCOMPARE(result.warnings.size(), 2);
-        QCOMPARE(result.warnings[0], text::target_exists("a", "gem"));
-        QVERIFY2(result.warnings[1].startsWith(QStringLiteral("Не вдалося видалити gem.tarvo: "))
-                && result.warnings[1].size() > 32,
-            qPrintable(result.warnings[1]));
+        QVERIFY(custom_index.open());
+        const Result<CustomIndexSave, CustomIndexSaveFailure> result
+            = custom_index.save(edited({"A:gem@0"}));
+        QVERIFY(result.ok());
+        QCOMPARE(result->warnings.size(), 2);
+        QCOMPARE(result->warnings[0], text::target_exists("a", "gem"));
+        QVERIFY2(result->warnings[1].startsWith(QStringLiteral("Не вдалося видалити gem.tarvo: "))
+                && result->warnings[1].size() > 32,
+            qPrintable(result->warnings[1]));
         QCOMPARE(library.index(), QByteArray("A:a\n"));
         QCOMPARE(folder_state(library.folder()), (QStringList {"a.tarvo=a", "gem.tarvo/"}));
-        QCOMPARE(result.report_title(), QStringLiteral("Попередження"));
-        QCOMPARE(result.report_text(),
+        QCOMPARE(result->report_title(), QStringLiteral("Попередження"));
+        QCOMPARE(result->report_text(),
             QStringLiteral("Збережено з попередженнями:\n\n")
-                + result.warnings.join(QLatin1Char('\n')));
+                + result->warnings.join(QLatin1Char('\n')));
     }
 
     // The index cannot be written: the files already moved stay moved, the
@@ -416,7 +423,7 @@ private slots:
     {
         Library library({"a", "b", "gem"}, "A:a\nB:b\nGem:gem\n");
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
+        QVERIFY(custom_index.open());
         const QList<EditedRow> rows = edited({"A:b@0", "B:a@1"});
         // Journal, gem deleted, a and b aside, journal again, a and b placed:
         // then the disk is full.
@@ -424,13 +431,14 @@ private slots:
             if (step == 7)
                 disk_full.emplace(3);
         });
-        const CustomIndexSave failed = custom_index.save(rows);
+        const Result<CustomIndexSave, CustomIndexSaveFailure> failed = custom_index.save(rows);
         set_rename_step_hook(nullptr);
         disk_full.reset();
-        QVERIFY2(
-            failed.error.startsWith(QStringLiteral("Не вдалося зберегти custom_index.index:\n"))
-                && failed.error.size() > 40,
-            qPrintable(failed.error));
+        QVERIFY(!failed);
+        QVERIFY2(failed.error().message.startsWith(
+                     QStringLiteral("Не вдалося зберегти custom_index.index:\n"))
+                && failed.error().message.size() > 40,
+            qPrintable(failed.error().message));
         QCOMPARE(library.index(), QByteArray("A:a\nB:b\nGem:gem\n"));
         QStringList state = folder_state(library.folder());
         QCOMPARE(state.removeIf([](const QString &entry) {
@@ -439,9 +447,9 @@ private slots:
             1);
         QCOMPARE(state, (QStringList {"a.tarvo=b", "b.tarvo=a"}));
 
-        const CustomIndexSave retried = custom_index.save(rows);
-        QVERIFY(retried.saved());
-        QCOMPARE(retried.warnings, QStringList());
+        const Result<CustomIndexSave, CustomIndexSaveFailure> retried = custom_index.save(rows);
+        QVERIFY(retried.ok());
+        QCOMPARE(retried->warnings, QStringList());
         QCOMPARE(library.index(), QByteArray("A:b\nB:a\n"));
         QCOMPARE(folder_state(library.folder()), (QStringList {"a.tarvo=b", "b.tarvo=a"}));
     }
@@ -452,15 +460,14 @@ private slots:
     {
         Library library({"a", "b"}, "A:a\nB:b\n");
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
-        QCOMPARE(append_index_line(library.folder(), QStringLiteral("Нова"), QStringLiteral("n")),
-            QString());
-        QCOMPARE(append_index_line(library.folder(), QStringLiteral("B"), QStringLiteral("b")),
-            QString());
-        const CustomIndexSave result = custom_index.save(edited({"A:a2@0", "B:b@1"}));
-        QVERIFY(result.saved());
-        QCOMPARE(result.warnings, QStringList());
-        QCOMPARE(result.rows, (QList<IndexRow> {{"A", "a2"}, {"B", "b"}}));
+        QVERIFY(custom_index.open());
+        QVERIFY(append_index_line(library.folder(), QStringLiteral("Нова"), QStringLiteral("n")));
+        QVERIFY(append_index_line(library.folder(), QStringLiteral("B"), QStringLiteral("b")));
+        const Result<CustomIndexSave, CustomIndexSaveFailure> result
+            = custom_index.save(edited({"A:a2@0", "B:b@1"}));
+        QVERIFY(result.ok());
+        QCOMPARE(result->warnings, QStringList());
+        QCOMPARE(result->rows, (QList<IndexRow> {{"A", "a2"}, {"B", "b"}}));
         QCOMPARE(library.index(), QByteArray("A:a2\nB:b\nНова:n\nB:b\n"));
         QCOMPARE(folder_state(library.folder()), (QStringList {"a2.tarvo=a", "b.tarvo=b"}));
     }
@@ -471,17 +478,16 @@ private slots:
     {
         Library library({"a", "b", "d"}, "A:a\nB:b\nD:d\n");
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
+        QVERIFY(custom_index.open());
         // Exports meanwhile: A again under its stub, and a new protocol c.
         QVERIFY(write_file(protocol_file_path(library.folder(), QStringLiteral("c")), "c"));
-        QCOMPARE(append_index_line(library.folder(), QStringLiteral("A2"), QStringLiteral("a")),
-            QString());
-        QCOMPARE(append_index_line(library.folder(), QStringLiteral("Neu"), QStringLiteral("c")),
-            QString());
+        QVERIFY(append_index_line(library.folder(), QStringLiteral("A2"), QStringLiteral("a")));
+        QVERIFY(append_index_line(library.folder(), QStringLiteral("Neu"), QStringLiteral("c")));
         // A deleted, B renamed onto c, D renamed onto a.
-        const CustomIndexSave result = custom_index.save(edited({"B:c@1", "D:a@2"}));
-        QVERIFY(result.saved());
-        QCOMPARE(result.warnings,
+        const Result<CustomIndexSave, CustomIndexSaveFailure> result
+            = custom_index.save(edited({"B:c@1", "D:a@2"}));
+        QVERIFY(result.ok());
+        QCOMPARE(result->warnings,
             (QStringList {text::target_exists("b", "c"), text::target_exists("d", "a")}));
         QCOMPARE(library.index(), QByteArray("B:b\nD:d\nA2:a\nNeu:c\n"));
         QCOMPARE(folder_state(library.folder()),
@@ -494,12 +500,14 @@ private slots:
     {
         Library library({"a"}, "A:a\n");
         CustomIndex custom_index(library.folder());
-        QCOMPARE(custom_index.open(), QString());
+        QVERIFY(custom_index.open());
         {
             QLockFile other(custom_index_path(library.folder()) + QStringLiteral(".lock"));
             QVERIFY(other.tryLock(0));
-            const CustomIndexSave busy = custom_index.save(edited({"A:b@0"}));
-            QCOMPARE(busy.error,
+            const Result<CustomIndexSave, CustomIndexSaveFailure> busy
+                = custom_index.save(edited({"A:b@0"}));
+            QVERIFY(!busy);
+            QCOMPARE(busy.error().message,
                 QStringLiteral("Не вдалося зберегти custom_index.index:\nФайл індексу зайнятий "
                                "іншою програмою"));
         }
@@ -510,12 +518,15 @@ private slots:
         QVERIFY(write_file(target, "A:a\n"));
         QVERIFY(QFile::remove(custom_index_path(library.folder())));
         QVERIFY(QFile::link(target, custom_index_path(library.folder())));
-        const CustomIndexSave linked = custom_index.save(edited({"A:b@0"}));
-        QVERIFY2(linked.error.contains(custom_index_path(library.folder()) + " є символьним"),
-            qPrintable(linked.error));
+        const Result<CustomIndexSave, CustomIndexSaveFailure> linked
+            = custom_index.save(edited({"A:b@0"}));
+        QVERIFY(!linked);
+        QVERIFY2(
+            linked.error().message.contains(custom_index_path(library.folder()) + " є символьним"),
+            qPrintable(linked.error().message));
         QCOMPARE(read_file(target), QByteArray("A:a\n"));
         QVERIFY(QFile::remove(custom_index_path(library.folder())));
-        QVERIFY(custom_index.save(edited({"A:b@0"})).saved());
+        QVERIFY(custom_index.save(edited({"A:b@0"})));
         QCOMPARE(library.index(), QByteArray("A:b\n"));
         QCOMPARE(folder_state(library.folder()), QStringList {"b.tarvo=a"});
     }

@@ -103,16 +103,15 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("export.key"));
         QVERIFY(write_file(path, content));
         KeyFileEnv env(path.toUtf8());
-        QString error;
-        const auto key = load_export_key(&error);
-        QCOMPARE(key.has_value(), accepted);
+        const Result<Fernet> key = load_export_key();
+        QCOMPARE(key.ok(), accepted);
         if (accepted) {
-            QCOMPARE(error, QString());
             // The key read is the key written: it opens a token of the published key.
-            const QByteArray token = Fernet::from_key_text(KEY_TEXT)->encrypt("x");
-            QCOMPARE(key->decrypt(token), std::optional<QByteArray>("x"));
+            const QByteArray token = *Fernet::from_key_text(KEY_TEXT)->encrypt("x");
+            QCOMPARE(key->decrypt(token).to_optional(), std::optional<QByteArray>("x"));
             return;
         }
+        const QString &error = key.error();
         QVERIFY2(error.contains(path), qPrintable(error));
         QVERIFY(!error.contains(QString::fromLatin1(KEY_TEXT)));
         QVERIFY(!error.contains(QString::fromLatin1(KEY_TEXT.left(20))));
@@ -122,16 +121,17 @@ private slots:
     {
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("none/export.key"));
-        QString error;
-        QVERIFY(!load_export_key_from(missing, &error));
-        QVERIFY(error.startsWith(QStringLiteral("Не знайдено ключ експорту.")));
-        QVERIFY(error.contains(missing));
-        QVERIFY(error.contains(QStringLiteral("kavenor-tool keygen")));
+        const Result<Fernet> none = load_export_key_from(missing);
+        QVERIFY(!none);
+        QVERIFY(none.error().startsWith(QStringLiteral("Не знайдено ключ експорту.")));
+        QVERIFY(none.error().contains(missing));
+        QVERIFY(none.error().contains(QStringLiteral("kavenor-tool keygen")));
 
         const QString folder = dir.filePath(QStringLiteral("folder.key"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(!load_export_key_from(folder, &error));
-        QVERIFY2(error.contains(folder), qPrintable(error));
+        const Result<Fernet> unreadable = load_export_key_from(folder);
+        QVERIFY(!unreadable);
+        QVERIFY2(unreadable.error().contains(folder), qPrintable(unreadable.error()));
     }
 
     void keygen_writes_owner_only_file()
@@ -139,7 +139,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("new/kavenor/export.key"));
         const mode_t mask = current_umask();
-        QCOMPARE(write_new_export_key(path), QString());
+        QVERIFY(write_new_export_key(path));
         QCOMPARE(current_umask(), mask);
         struct stat info
         {
@@ -160,14 +160,15 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.key"));
         QVERIFY(write_file(path, KEY_TEXT));
-        const QString error = write_new_export_key(path);
-        QVERIFY(error.contains(path));
-        QVERIFY(!error.contains(QString::fromLatin1(KEY_TEXT)));
+        const Status written = write_new_export_key(path);
+        QVERIFY(!written);
+        QVERIFY(written.error().contains(path));
+        QVERIFY(!written.error().contains(QString::fromLatin1(KEY_TEXT)));
         QCOMPARE(read_file(path), KEY_TEXT);
 
         const QString link = dir.filePath(QStringLiteral("dangling.key"));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), link));
-        QVERIFY(!write_new_export_key(link).isEmpty());
+        QVERIFY(!write_new_export_key(link));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
     }
 
@@ -176,8 +177,8 @@ private slots:
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("a.key"));
         const QString b = dir.filePath(QStringLiteral("b.key"));
-        QCOMPARE(write_new_export_key(a), QString());
-        QCOMPARE(write_new_export_key(b), QString());
+        QVERIFY(write_new_export_key(a));
+        QVERIFY(write_new_export_key(b));
         QVERIFY(read_file(a) != read_file(b));
     }
 };

@@ -77,9 +77,9 @@ private slots:
         QFETCH(QByteArray, iv);
         QFETCH(QByteArray, src);
         QFETCH(QByteArray, token);
-        QString error;
-        QCOMPARE(key_of(secret).encrypt_at(src, now, iv, &error), token);
-        QCOMPARE(error, QString());
+        const Result<QByteArray> made = key_of(secret).encrypt_at(src, now, iv);
+        QVERIFY2(made, qPrintable(made ? QString() : made.error()));
+        QCOMPARE(*made, token);
     }
 
     void verify_vectors_data()
@@ -105,11 +105,9 @@ private slots:
         QFETCH(qint64, ttl);
         QFETCH(QByteArray, token);
         QFETCH(QByteArray, src);
-        Fernet::Failure failure = Fernet::Failure::Malformed;
-        const auto data = key_of(secret).decrypt_at(token, now, ttl, &failure);
+        const Result<QByteArray, Fernet::Refusal> data = key_of(secret).decrypt_at(token, now, ttl);
         QVERIFY(data);
         QCOMPARE(*data, src);
-        QCOMPARE(failure, Fernet::Failure::None);
         QCOMPARE(Fernet::token_time(token), std::optional<qint64>(now - 1));
     }
 
@@ -133,19 +131,17 @@ private slots:
         QFETCH(qint64, now);
         QFETCH(qint64, ttl);
         QFETCH(QByteArray, token);
-        Fernet::Failure failure = Fernet::Failure::None;
-        QVERIFY(!key_of(secret).decrypt_at(token, now, ttl, &failure));
-        QVERIFY(failure != Fernet::Failure::None);
+        QVERIFY(!key_of(secret).decrypt_at(token, now, ttl));
     }
 
     // Tokens that a lenient reader would take.
     void refuses_malformed_tokens_data()
     {
         const Fernet key = key_of(KEY_TEXT);
-        const QByteArray good = key.encrypt_at("hello", 499162800, QByteArray(16, '\x01'));
+        const QByteArray good = *key.encrypt_at("hello", 499162800, QByteArray(16, '\x01'));
         QTest::addColumn<QByteArray>("token");
         QTest::addColumn<int>("failure");
-        const int malformed = int(Fernet::Failure::Malformed);
+        const int malformed = int(Fernet::Refusal::Malformed);
         QTest::newRow("empty") << QByteArray() << malformed;
         QTest::newRow("padding dropped") << QByteArray(good).replace("=", "") << malformed;
         QTest::newRow("line break appended") << good + "\n" << malformed;
@@ -162,7 +158,7 @@ private slots:
             << raw.left(raw.size() - 1).toBase64(QByteArray::Base64UrlEncoding) << malformed;
         QTest::newRow("no cipher block")
             << (raw.left(25) + raw.right(32)).toBase64(QByteArray::Base64UrlEncoding) << malformed;
-        const int signature = int(Fernet::Failure::Signature);
+        const int signature = int(Fernet::Refusal::Signature);
         for (int at : {1, 9, 25, int(raw.size()) - 33, int(raw.size()) - 1}) {
             QByteArray changed = raw;
             changed[at] = char(changed[at] ^ 0x01);
@@ -175,50 +171,53 @@ private slots:
     {
         QFETCH(QByteArray, token);
         QFETCH(int, failure);
-        Fernet::Failure why = Fernet::Failure::None;
-        QVERIFY(!key_of(KEY_TEXT).decrypt(token, std::nullopt, &why));
-        QCOMPARE(int(why), failure);
+        const Result<QByteArray, Fernet::Refusal> refused = key_of(KEY_TEXT).decrypt(token);
+        QVERIFY(!refused);
+        QCOMPARE(int(refused.error()), failure);
     }
 
     void round_trip_with_fresh_iv()
     {
-        const Fernet key = key_of(Fernet::generate_key_text());
+        const Fernet key = key_of(*Fernet::generate_key_text());
         for (const qsizetype size : {0, 1, 15, 16, 17, 1000, 70000}) {
             const QByteArray data(size, 'z');
-            const QByteArray first = key.encrypt(data);
-            const QByteArray second = key.encrypt(data);
+            const QByteArray first = *key.encrypt(data);
+            const QByteArray second = *key.encrypt(data);
             QVERIFY(first != second);
             QCOMPARE(first.size() % 4, 0);
             QVERIFY(first.size() >= 100);
-            QCOMPARE(key.decrypt(first), std::optional<QByteArray>(data));
-            QCOMPARE(key.decrypt(second, 60), std::optional<QByteArray>(data));
+            QCOMPARE(key.decrypt(first).to_optional(), std::optional<QByteArray>(data));
+            QCOMPARE(key.decrypt(second, 60).to_optional(), std::optional<QByteArray>(data));
         }
     }
 
     void wrong_key_is_a_signature_failure()
     {
-        const QByteArray token = key_of(KEY_TEXT).encrypt("secret data");
-        Fernet::Failure why = Fernet::Failure::None;
-        QVERIFY(!key_of(Fernet::generate_key_text()).decrypt(token, std::nullopt, &why));
-        QCOMPARE(why, Fernet::Failure::Signature);
+        const QByteArray token = *key_of(KEY_TEXT).encrypt("secret data");
+        const Result<QByteArray, Fernet::Refusal> refused
+            = key_of(*Fernet::generate_key_text()).decrypt(token);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error(), Fernet::Refusal::Signature);
     }
 
     // Without a time-to-live the stamp is not looked at; with one, both ends count.
     void time_to_live()
     {
         const Fernet key = key_of(KEY_TEXT);
-        const QByteArray token = key.encrypt_at("x", 1000, QByteArray(16, '\0'));
-        Fernet::Failure why = Fernet::Failure::None;
-        QVERIFY(key.decrypt_at(token, 1'000'000, std::nullopt, &why));
-        QVERIFY(key.decrypt_at(token, 1060, 60, &why));
-        QVERIFY(!key.decrypt_at(token, 1061, 60, &why));
-        QCOMPARE(why, Fernet::Failure::Expired);
-        QVERIFY(key.decrypt_at(token, 940, 60, &why));
-        QVERIFY(!key.decrypt_at(token, 939, 60, &why));
-        QCOMPARE(why, Fernet::Failure::FromFuture);
-        const QByteArray far = key.encrypt_at("x", -1, QByteArray(16, '\0'));
-        QVERIFY(!key.decrypt_at(far, 1000, 60, &why));
-        QCOMPARE(why, Fernet::Failure::FromFuture);
+        const QByteArray token = *key.encrypt_at("x", 1000, QByteArray(16, '\0'));
+        QVERIFY(key.decrypt_at(token, 1'000'000, std::nullopt));
+        QVERIFY(key.decrypt_at(token, 1060, 60));
+        const Result<QByteArray, Fernet::Refusal> late = key.decrypt_at(token, 1061, 60);
+        QVERIFY(!late);
+        QCOMPARE(late.error(), Fernet::Refusal::Expired);
+        QVERIFY(key.decrypt_at(token, 940, 60));
+        const Result<QByteArray, Fernet::Refusal> early = key.decrypt_at(token, 939, 60);
+        QVERIFY(!early);
+        QCOMPARE(early.error(), Fernet::Refusal::FromFuture);
+        const QByteArray far = *key.encrypt_at("x", -1, QByteArray(16, '\0'));
+        const Result<QByteArray, Fernet::Refusal> stamped = key.decrypt_at(far, 1000, 60);
+        QVERIFY(!stamped);
+        QCOMPARE(stamped.error(), Fernet::Refusal::FromFuture);
     }
 
     void key_text_data()
@@ -226,7 +225,7 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("published key") << KEY_TEXT << true;
-        QTest::newRow("fresh key") << Fernet::generate_key_text() << true;
+        QTest::newRow("fresh key") << *Fernet::generate_key_text() << true;
         QTest::newRow("padding dropped") << KEY_TEXT.left(43) << false;
         QTest::newRow("stray bits in last character")
             << QByteArray(KEY_TEXT).replace(42, 1, "5") << false;
@@ -249,8 +248,8 @@ private slots:
 
     void generated_keys_differ()
     {
-        const QByteArray a = Fernet::generate_key_text();
-        const QByteArray b = Fernet::generate_key_text();
+        const QByteArray a = *Fernet::generate_key_text();
+        const QByteArray b = *Fernet::generate_key_text();
         QCOMPARE(a.size(), Fernet::KEY_TEXT_SIZE);
         QVERIFY(a != b);
     }

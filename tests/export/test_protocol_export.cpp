@@ -154,9 +154,8 @@ private slots:
     void json_matches_cpython()
     {
         QFETCH(FunctionMap, map);
-        QString error;
-        const auto ours = function_map_json(map, &error);
-        QVERIFY2(ours, qPrintable(error));
+        const Result<QByteArray> ours = function_map_json(map);
+        QVERIFY2(ours, qPrintable(ours ? QString() : ours.error()));
         QByteArray python;
         QByteArray python_error;
         const int status = test::run_python(
@@ -167,15 +166,15 @@ private slots:
             {}, pairs_json(map), &python, &python_error);
         QVERIFY2(status == 0, python_error.constData());
         QCOMPARE(*ours, python);
-        QCOMPARE(function_map_from_json(*ours), std::optional<FunctionMap>(map));
+        QCOMPARE(function_map_from_json(*ours).to_optional(), std::optional<FunctionMap>(map));
     }
 
     void json_refuses_lone_surrogate()
     {
-        QString error;
         const QString broken = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
-        QVERIFY(!function_map_json({{"a", broken}}, &error));
-        QVERIFY(!error.isEmpty());
+        const Result<QByteArray> refused = function_map_json({{"a", broken}});
+        QVERIFY(!refused);
+        QVERIFY(!refused.error().isEmpty());
         QVERIFY(!function_map_json({{broken, "x"}}));
     }
 
@@ -191,9 +190,9 @@ private slots:
     void json_read_back_refuses_other_shapes()
     {
         QFETCH(QByteArray, json);
-        QString error;
-        QVERIFY(!function_map_from_json(json, &error));
-        QVERIFY(!error.isEmpty());
+        const Result<FunctionMap> refused = function_map_from_json(json);
+        QVERIFY(!refused);
+        QVERIFY(!refused.error().isEmpty());
     }
 
     // The three size classes, as the host's pickle writes them.
@@ -306,10 +305,9 @@ private slots:
         QFETCH(qsizetype, max_token);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.tarvo"));
-        QString error;
-        const auto bytes = protocol_file_bytes(module, test_key(), &error);
-        QVERIFY2(bytes, qPrintable(error));
-        QCOMPARE(write_protocol_file(path, *bytes), QString());
+        const Result<ProtocolFile> bytes = protocol_file_bytes(module, test_key());
+        QVERIFY2(bytes, qPrintable(bytes ? QString() : bytes.error()));
+        QVERIFY(write_protocol_file(path, bytes->bytes));
         const auto token = unpickle_bytes(read_file(path));
         QVERIFY(token);
         QVERIFY2(token->size() >= min_token && token->size() <= max_token,
@@ -344,18 +342,18 @@ private slots:
         QVERIFY(token);
         const auto json = test_key().decrypt(*token, 600);
         QVERIFY(json);
-        QCOMPARE(function_map_from_json(*json), std::optional<FunctionMap>(map));
+        QCOMPARE(function_map_from_json(*json).to_optional(), std::optional<FunctionMap>(map));
     }
 
     void two_exports_differ_but_decrypt_alike()
     {
         const QString module = sample_module(100);
-        const auto first = protocol_file_bytes(module, test_key());
-        const auto second = protocol_file_bytes(module, test_key());
+        const Result<ProtocolFile> first = protocol_file_bytes(module, test_key());
+        const Result<ProtocolFile> second = protocol_file_bytes(module, test_key());
         QVERIFY(first && second);
-        QVERIFY(*first != *second);
-        QCOMPARE(test_key().decrypt(*unpickle_bytes(*first)),
-            test_key().decrypt(*unpickle_bytes(*second)));
+        QVERIFY(first->bytes != second->bytes);
+        QCOMPARE(test_key().decrypt(*unpickle_bytes(first->bytes)).to_optional(),
+            test_key().decrypt(*unpickle_bytes(second->bytes)).to_optional());
     }
 
     void default_stub_data()
@@ -428,24 +426,25 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = custom_lib_folder(dir.path());
-        QCOMPARE(make_custom_lib_folder(folder), QString());
+        QVERIFY(make_custom_lib_folder(folder));
         const ProtocolExport request {
             folder, QStringLiteral("FOLFOX: 4"), QStringLiteral("folfox"), sample_module(10)};
-        const ProtocolExportResult first = export_protocol(request, test_key());
-        QVERIFY2(first.ok(), qPrintable(first.error));
-        QCOMPARE(first.index_warning, QString());
-        QCOMPARE(first.path, QDir::toNativeSeparators(folder + QStringLiteral("/folfox.tarvo")));
+        const Result<ProtocolExported> first = export_protocol(request, test_key());
+        QVERIFY2(first, qPrintable(first ? QString() : first.error()));
+        QCOMPARE(first->index_warning, QString());
+        QCOMPARE(first->path, QDir::toNativeSeparators(folder + QStringLiteral("/folfox.tarvo")));
         // Overwriting appends the same line again.
-        const ProtocolExportResult second = export_protocol(request, test_key());
-        QVERIFY(second.ok());
+        const Result<ProtocolExported> second = export_protocol(request, test_key());
+        QVERIFY(second);
         QCOMPARE(read_file(custom_index_path(folder)),
             QByteArray("FOLFOX: 4:folfox\n"
                        "FOLFOX: 4:folfox\n"));
-        const auto json = test_key().decrypt(*unpickle_bytes(read_file(first.path)));
-        QCOMPARE(json, function_map_json(convert_to_func_dict_from_code(request.module_text)));
+        const auto json = test_key().decrypt(*unpickle_bytes(read_file(first->path)));
+        QCOMPARE(json.to_optional(),
+            function_map_json(convert_to_func_dict_from_code(request.module_text)).to_optional());
         // The fingerprint told is that of the bytes inside the file.
-        QCOMPARE(first.fingerprint, module_fingerprint(*json));
-        QCOMPARE(first.fingerprint, *module_text_fingerprint(request.module_text));
+        QCOMPARE(first->fingerprint, *module_fingerprint(*json));
+        QCOMPARE(first->fingerprint, *module_text_fingerprint(request.module_text));
     }
 
     // The first 16 hex digits of SHA-256 (FIPS 180-2 vectors), in fours.
@@ -465,7 +464,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, fingerprint);
-        QCOMPARE(module_fingerprint(bytes), fingerprint);
+        QCOMPARE(*module_fingerprint(bytes), fingerprint);
         QCOMPARE(fingerprint.size(), FINGERPRINT_LENGTH);
     }
 
@@ -480,9 +479,9 @@ private slots:
         other_body.replace(QLatin1String("return []"), QLatin1String("return ()"));
         QCOMPARE(*module_text_fingerprint(other_head), *module_text_fingerprint(module));
         QVERIFY(*module_text_fingerprint(other_body) != *module_text_fingerprint(module));
-        QString error;
-        QVERIFY(!module_text_fingerprint(module + QChar(0xD800), &error));
-        QVERIFY(!error.isEmpty());
+        const Result<QString> refused = module_text_fingerprint(module + QChar(0xD800));
+        QVERIFY(!refused);
+        QVERIFY(!refused.error().isEmpty());
     }
 
     void export_refuses_module_cut_by_a_user_line()
@@ -492,11 +491,10 @@ private slots:
         QString module = sample_module(10);
         module.replace(QLatin1String("comments = '''"),
             QStringLiteral("comments = '''\ndef не функція, а коментар\n"));
-        const ProtocolExportResult result = export_protocol(
+        const Result<ProtocolExported> result = export_protocol(
             {folder, QStringLiteral("T"), QStringLiteral("t"), module}, test_key());
-        QVERIFY(!result.ok());
-        QVERIFY(result.error.startsWith(QStringLiteral("Експорт .tarvo не вдався:\n")));
-        QVERIFY(result.path.isEmpty());
+        QVERIFY(!result);
+        QVERIFY(result.error().startsWith(QStringLiteral("Експорт .tarvo не вдався:\n")));
         QVERIFY(!QFileInfo::exists(protocol_file_path(folder, QStringLiteral("t"))));
         QVERIFY(!QFileInfo::exists(custom_index_path(folder)));
     }
@@ -537,7 +535,7 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("data/custom_lib"));
         if (before != "<none>")
             QVERIFY(write_file(custom_index_path(folder), before));
-        QCOMPARE(append_index_line(folder, title, QStringLiteral("s")), QString());
+        QVERIFY(append_index_line(folder, title, QStringLiteral("s")));
         QCOMPARE(read_file(custom_index_path(folder)), after);
     }
 
@@ -547,22 +545,21 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = custom_lib_folder(dir.path());
-        QCOMPARE(make_custom_lib_folder(folder), QString());
+        QVERIFY(make_custom_lib_folder(folder));
         const QString path = protocol_file_path(folder, QStringLiteral("keep"));
-        const QByteArray old_bytes = *protocol_file_bytes(sample_module(10), test_key());
+        const QByteArray old_bytes = protocol_file_bytes(sample_module(10), test_key())->bytes;
         QVERIFY(write_file(path, old_bytes));
         QVERIFY(write_file(custom_index_path(folder), "Keep:keep\n"));
-        ProtocolExportResult result;
-        {
+        const Result<ProtocolExported> result = [&] {
             test::FileSizeLimit limit(4096);
-            result = export_protocol(
+            return export_protocol(
                 {folder, QStringLiteral("Keep"), QStringLiteral("keep"), sample_module(50000)},
                 test_key());
-        }
-        QVERIFY(!result.ok());
-        QVERIFY2(result.error.startsWith(QStringLiteral("Експорт .tarvo не вдався:\n"))
-                && !result.error.endsWith(QLatin1Char('\n')),
-            qPrintable(result.error));
+        }();
+        QVERIFY(!result);
+        QVERIFY2(result.error().startsWith(QStringLiteral("Експорт .tarvo не вдався:\n"))
+                && !result.error().endsWith(QLatin1Char('\n')),
+            qPrintable(result.error()));
         QCOMPARE(read_file(path), old_bytes);
         QCOMPARE(read_file(custom_index_path(folder)), QByteArray("Keep:keep\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -572,16 +569,16 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = custom_lib_folder(dir.path());
-        QCOMPARE(make_custom_lib_folder(folder), QString());
+        QVERIFY(make_custom_lib_folder(folder));
         // An index that cannot be replaced: a folder in its place.
         QVERIFY(QDir().mkpath(custom_index_path(folder)));
-        const ProtocolExportResult result = export_protocol(
+        const Result<ProtocolExported> result = export_protocol(
             {folder, QStringLiteral("T"), QStringLiteral("t"), sample_module(10)}, test_key());
-        QVERIFY(result.ok());
-        QVERIFY(QFileInfo::exists(result.path));
-        QVERIFY2(result.index_warning.startsWith(
+        QVERIFY(result);
+        QVERIFY(QFileInfo::exists(result->path));
+        QVERIFY2(result->index_warning.startsWith(
                      QStringLiteral(".tarvo збережено, але custom_index.index не оновлено:\n")),
-            qPrintable(result.index_warning));
+            qPrintable(result->index_warning));
     }
 
     void export_texts()

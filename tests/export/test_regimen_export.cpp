@@ -27,7 +27,7 @@ struct Export
     Export()
     {
         qputenv(EXPORT_KEY_ENV, key_path().toUtf8());
-        if (!write_new_export_key(key_path()).isEmpty())
+        if (!write_new_export_key(key_path()))
             qFatal("cannot write the test's export key");
         request.host_root = dir.filePath(QStringLiteral("host"));
         request.draft = kavenor::test::worked_draft();

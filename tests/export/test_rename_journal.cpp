@@ -120,7 +120,7 @@ private slots:
             const bool journal_left = QFileInfo::exists(rename_journal_path(library.folder()));
 
             CustomIndex index(library.folder());
-            QCOMPARE(index.open(), QString());
+            QVERIFY(index.open());
             QCOMPARE(!index.recovery_notice().isEmpty(), journal_left);
             if (journal_left)
                 QVERIFY2(index.recovery_notice().startsWith(
@@ -150,7 +150,7 @@ private slots:
                     {library.folder(), QString::number(step), QStringLiteral("--open")}, {},
                     nullptr, nullptr, 60000);
                 CustomIndex index(library.folder());
-                QCOMPARE(index.open(), QString());
+                QVERIFY(index.open());
                 const QString broken = broken_library(library.folder());
                 QVERIFY2(broken.isEmpty(),
                     qPrintable(
@@ -176,7 +176,7 @@ private slots:
                 const QByteArray draft = R"({"kavenor_draft": 1, "title": "Added"})";
                 QTemporaryDir work;
                 const QString key = work.filePath(QStringLiteral("export.key"));
-                QVERIFY(write_file(key, Fernet::generate_key_text()));
+                QVERIFY(write_file(key, *Fernet::generate_key_text()));
                 QByteArray out, err;
                 const int status = test::run_program(QStringLiteral(KAVENOR_TOOL_PATH),
                     {QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--host-root"),
@@ -191,12 +191,13 @@ private slots:
                                    "kavenor-tool export: Відбиток модуля: %1\n")
                         .arg(*module_text_fingerprint(build_module_text(*read_draft_json(draft)))));
             } else {
-                const RenameRecovery recovery = recover_interrupted_rename(library.folder());
-                QVERIFY(recovery.found);
-                QCOMPARE(recovery.error, QString());
-                QCOMPARE(recovery.notice(),
+                const Result<RenameRecovery> recovery
+                    = recover_interrupted_rename(library.folder());
+                QVERIFY(recovery);
+                QVERIFY(recovery->found);
+                QCOMPARE(recovery->notice(),
                     QStringLiteral("Відновлено незавершене перейменування протоколів (5 файлів)."));
-                QVERIFY(!recover_interrupted_rename(library.folder()).found);
+                QVERIFY(!recover_interrupted_rename(library.folder())->found);
             }
             QByteArray expected = NEW_INDEX;
             if (by_tool)
@@ -219,7 +220,7 @@ private slots:
             QDir(folder).filePath(QStringLiteral(".b.tarvo.renaming-2"))));
         QVERIFY(write_file(rename_journal_path(folder), "{\"kavenor_rename_journal\": 1, [[["));
         CustomIndex index(folder);
-        QCOMPARE(index.open(), QString());
+        QVERIFY(index.open());
         QCOMPARE(index.recovery_notice(),
             QStringLiteral("Відновлено незавершене перейменування протоколів (2 файлів)."));
         QVERIFY(broken_library(folder).isEmpty());
@@ -265,10 +266,10 @@ private slots:
     {
         QFETCH(QByteArray, journal);
         QFETCH(bool, accepted);
-        const std::optional<RenameJournal> read = RenameJournal::from_json(journal);
+        const Result<RenameJournal> read = RenameJournal::from_json(journal);
         QCOMPARE(bool(read), accepted);
         if (read)
-            QCOMPARE(RenameJournal::from_json(read->to_json()), read);
+            QCOMPARE(RenameJournal::from_json(read->to_json()).to_optional(), read.to_optional());
     }
 
     // A journal that is a symbolic link is removed as unreadable, never
@@ -282,7 +283,7 @@ private slots:
         const QString journal = rename_journal_path(library.folder());
         QVERIFY(QFile::link(target, journal));
         CustomIndex index(library.folder());
-        QCOMPARE(index.open(), QString());
+        QVERIFY(index.open());
         QVERIFY(!QFileInfo(journal).isSymLink());
         QVERIFY(QFile::link(target, journal));
         QList<EditedRow> rows;
@@ -291,8 +292,8 @@ private slots:
             rows.append({parts[0], parts[1],
                 parts.size() > 2 ? std::optional<qsizetype>(parts[2].toLongLong()) : std::nullopt});
         }
-        const CustomIndexSave result = index.save(rows);
-        QVERIFY2(result.saved(), qPrintable(result.error));
+        const Result<CustomIndexSave, CustomIndexSaveFailure> result = index.save(rows);
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().message));
         QCOMPARE(read_file(target), QByteArray("mine"));
         QCOMPARE(read_file(custom_index_path(library.folder())), NEW_INDEX);
         QVERIFY(broken_library(library.folder()).isEmpty());

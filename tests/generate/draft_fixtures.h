@@ -12,13 +12,14 @@ namespace kavenor::test {
 struct RowValues
 {
     QString name, key, units, default_dose, route, days, freq, solvent, comment, support, round,
-        c_init, c_final;
+        c_init, c_final, max_dose, infusion_hours;
 };
 
 inline const TableRow &add_row(RegimenDraft &draft, const RowValues &v)
 {
-    return draft.append_row({v.name, v.key, v.units, v.default_dose, v.route, v.days, v.freq,
-        v.solvent, v.comment, v.support, v.round, v.c_init, v.c_final});
+    return draft.append_row(
+        {v.name, v.key, v.units, v.default_dose, v.route, v.days, v.freq, v.solvent, v.comment,
+            v.support, v.round, v.c_init, v.c_final, v.max_dose, v.infusion_hours});
 }
 
 inline RowValues dexamethasone_row()
@@ -114,6 +115,45 @@ inline RegimenDraft six_drug_draft()
                 .units = "мкг",
                 .days = "1-3",
                 .freq = "3р/д"}});
+}
+
+// mFOLFOX6 over 14 days: oxaliplatin, calcium folinate and fluorouracil on
+// day 1 (fluorouracil's infusion on days 1-2), ondansetron as support.
+inline RegimenDraft mfolfox_draft()
+{
+    RegimenDraft draft = draft_with("14",
+        {{.name = "Оксаліплатин",
+             .key = "oksaliplatyn1",
+             .units = "мг/кв.м.",
+             .default_dose = "85",
+             .route = "в/в",
+             .days = "1",
+             .freq = "1р/д",
+             .solvent = " + 250.0 мл 5% розчину глюкози"},
+            {.name = "Кальцію фолінат",
+                .key = "kaltsiiu_folinat1",
+                .units = "мг/кв.м.",
+                .default_dose = "400",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д"},
+            {.name = "Фторурацил",
+                .key = "ftoruratsyl1",
+                .units = "мг/кв.м.",
+                .default_dose = "2400",
+                .route = "в/в",
+                .days = "1-2",
+                .freq = "1р/д",
+                .comment = "46 год"},
+            {.name = "Ондансетрон",
+                .key = "ondansetron1",
+                .units = "мг",
+                .default_dose = "8",
+                .route = "в/в",
+                .days = "1",
+                .support = "yes"}});
+    draft.title = "mFOLFOX6";
+    return draft;
 }
 
 } // namespace kavenor::test

@@ -20,10 +20,10 @@ QString describe(const Json &value)
 
 bool write_file(const QString &path, const QByteArray &bytes, QString *error)
 {
-    const QString problem = save_to_file(path, bytes);
-    if (!problem.isEmpty() && error)
-        *error = problem;
-    return problem.isEmpty();
+    const Status saved = save_to_file(path, bytes);
+    if (!saved && error)
+        *error = saved.error();
+    return saved.ok();
 }
 
 } // namespace
@@ -49,15 +49,14 @@ std::optional<std::vector<ModuleOutcome>> run_modules(
         const ModuleCase &c = cases[i];
         // The export refuses a module that does not cut into the four
         // functions; generated text must never meet that refusal.
-        if (const QString refusal = check_module_functions(c.module_text); !refusal.isEmpty()) {
-            outcomes[i].problem = QStringLiteral("export refuses it: ") + refusal;
+        if (const Status cut = check_module_functions(c.module_text); !cut) {
+            outcomes[i].problem = QStringLiteral("export refuses it: ") + cut.error();
             continue;
         }
         const FunctionMap map = convert_to_func_dict_from_code(c.module_text);
-        QString reason;
-        const std::optional<QByteArray> map_json = function_map_json(map, &reason);
+        const Result<QByteArray> map_json = function_map_json(map);
         if (!map_json) {
-            outcomes[i].problem = QStringLiteral("function map not written: ") + reason;
+            outcomes[i].problem = QStringLiteral("function map not written: ") + map_json.error();
             continue;
         }
         const QString stem = dir.filePath(QStringLiteral("case%1").arg(i));

@@ -48,9 +48,22 @@ private slots:
         QTest::newRow("filgrastim") << "Філграстим"
                                     << "filhrastym1"
                                     << "мкг/кг" << DoseRule::Filgrastim;
-        QTest::newRow("filgrastim before AUC") << "ФІЛГРАСТИМ"
-                                               << "filhrastym1"
-                                               << "AUC" << DoseRule::Filgrastim;
+        // The host's name rules apply only where the units say what they compute.
+        QTest::newRow("filgrastim in AUC: the units decide") << "ФІЛГРАСТИМ"
+                                                             << "filhrastym1"
+                                                             << "AUC" << DoseRule::Auc;
+        QTest::newRow("filgrastim flat") << "Філграстим"
+                                         << "filhrastym1"
+                                         << "мкг" << DoseRule::Flat;
+        QTest::newRow("vincristine flat") << "Вінкристин"
+                                          << "vinkrystyn1"
+                                          << "мг" << DoseRule::Flat;
+        QTest::newRow("vincristine per kg") << "Вінкристин"
+                                            << "vinkrystyn1"
+                                            << "мг/кг" << DoseRule::BodyWeight;
+        QTest::newRow("vincristine per m², per day") << "Вінкристин"
+                                                     << "vinkrystyn1"
+                                                     << "мг/м²/добу" << DoseRule::Vincristine;
         QTest::newRow("pegfilgrastim: units decide") << "Пегфілграстим"
                                                      << "pehfilhrastym1"
                                                      << "мкг/кг" << DoseRule::BodyWeight;
@@ -62,13 +75,13 @@ private slots:
                                              << "мг/кв.м." << DoseRule::Vincristine;
         QTest::newRow("vincristine, Russian spelling") << "винкристин"
                                                        << "vynkrystyn1"
-                                                       << "мг" << DoseRule::Vincristine;
+                                                       << "мг/м²" << DoseRule::Vincristine;
         QTest::newRow("vincristine by Latin key") << "Vincristine"
                                                   << "vincristine1"
                                                   << "мг/кв.м." << DoseRule::Vincristine;
         QTest::newRow("key prefix is case-sensitive") << "Vincristine"
                                                       << "Vincristine1"
-                                                      << "мг" << DoseRule::Flat;
+                                                      << "мг/м²" << DoseRule::BodySurface;
         QTest::newRow("AUC any case") << "Карбоплатин"
                                       << "karboplatyn1"
                                       << "мг (Auc)" << DoseRule::Auc;
@@ -99,9 +112,12 @@ private slots:
         QTest::newRow("blank after the slash") << "Х"
                                                << "kh1"
                                                << "мг/ m2" << DoseRule::BodySurface;
-        QTest::newRow("square metre only after a slash") << "Х"
-                                                         << "kh1"
-                                                         << "мг м2" << DoseRule::Flat;
+        QTest::newRow("square metre after a blank") << "Х"
+                                                    << "kh1"
+                                                    << "мг м2" << DoseRule::BodySurface;
+        QTest::newRow("per m² per day") << "Капецитабін"
+                                        << "kapetsytabin1"
+                                        << "мг/м²/добу" << DoseRule::BodySurface;
         QTest::newRow("millilitres are no square metres") << "Х"
                                                           << "kh1"
                                                           << "мг/мл" << DoseRule::Flat;
@@ -120,9 +136,9 @@ private slots:
         QTest::newRow("micrograms are flat") << "Октреотид"
                                              << "oktreotyd1"
                                              << "мкг" << DoseRule::Flat;
-        QTest::newRow("units compared as stored") << "Х"
-                                                  << "kh1"
-                                                  << "МГ/КВ.М." << DoseRule::Flat;
+        QTest::newRow("capitals read too") << "Х"
+                                           << "kh1"
+                                           << "МГ/КВ.М." << DoseRule::BodySurface;
         QTest::newRow("milligrams are flat") << "Х"
                                              << "kh1"
                                              << "мг" << DoseRule::Flat;
@@ -273,6 +289,108 @@ private slots:
         const QStringList volumes = lines.filter("_solvent_vol");
         QCOMPARE(volumes, volume_line.isEmpty() ? QStringList() : QStringList {volume_line});
         QCOMPARE(allowed_set(draft).contains("kh1_solvent_vol"), allowed);
+    }
+
+    // A daily dose is shared by the day's administrations; the printed unit
+    // is the amount as typed.
+    void daily_doses_and_units_data()
+    {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("freq");
+        QTest::addColumn<QString>("dose_line");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("capecitabine twice a day")
+            << "мг/м²/добу"
+            << "2р/д"
+            << "kh1_dose = float(tarvo_calc.r_dose_10((var_dict['kh1'] / 2), BSA))"
+            << "мг";
+        QTest::newRow("per day, once a day")
+            << "мг/м²/добу"
+            << "1р/д"
+            << "kh1_dose = float(tarvo_calc.r_dose_10(var_dict['kh1'], BSA))"
+            << "мг";
+        QTest::newRow("flat per day, three times") << "мг на добу"
+                                                   << "3р/д"
+                                                   << "kh1_dose = float((var_dict['kh1'] / 3))"
+                                                   << "мг";
+        QTest::newRow("per administration, twice a day")
+            << "мг/м²"
+            << "2р/д"
+            << "kh1_dose = float(tarvo_calc.r_dose_10(var_dict['kh1'], BSA))"
+            << "мг";
+        QTest::newRow("thousands of units")
+            << "тис. МО/м²"
+            << "1р/д"
+            << "kh1_dose = float(tarvo_calc.r_dose_10(var_dict['kh1'], BSA))"
+            << "тис. МО";
+        QTest::newRow("thousands of units flat") << "тис. МО"
+                                                 << "1р/д"
+                                                 << "kh1_dose = float(var_dict['kh1'])"
+                                                 << "тис. МО";
+    }
+
+    void daily_doses_and_units()
+    {
+        QFETCH(QString, units);
+        QFETCH(QString, freq);
+        QFETCH(QString, dose_line);
+        QFETCH(QString, unit);
+        const RegimenDraft draft = draft_with("21",
+            {{.name = "Х",
+                .key = "kh1",
+                .units = units,
+                .days = "1-14",
+                .freq = freq,
+                .round = "10"}});
+        const QStringList lines = dose_lines(draft);
+        QCOMPARE(lines.value(0), dose_line);
+        // The total counts administrations: the dose given each time.
+        QCOMPARE(lines.value(1),
+            QStringLiteral("kh1_total = round(kh1_dose * %1, 2)").arg(14 * daily_count(freq)));
+        QCOMPARE(dose_unit(draft.rows[0]), unit);
+    }
+
+    // The largest single dose caps the computed one, whatever the rule;
+    // a field that is not a positive number caps nothing.
+    void capped_doses_data()
+    {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("max");
+        QTest::addColumn<QString>("dose_line");
+        QTest::newRow("per m²") << "мг/м²"
+                                << "150"
+                                << "kh1_dose = min(float(tarvo_calc.r_dose_1(var_dict['kh1'], "
+                                   "BSA)), 150.0)";
+        QTest::newRow("flat, decimal comma") << "мг"
+                                             << "2,5"
+                                             << "kh1_dose = min(float(var_dict['kh1']), 2.5)";
+        QTest::newRow("digit groups")
+            << "МО/кг"
+            << "1 000 000"
+            << "kh1_dose = min(float(tarvo_calc.r_dose_1(var_dict['kh1'], "
+               "patient_weight)), 1000000.0)";
+        QTest::newRow("none") << "мг"
+                              << ""
+                              << "kh1_dose = float(var_dict['kh1'])";
+        QTest::newRow("a unit in it") << "мг"
+                                      << "2 мг"
+                                      << "kh1_dose = float(var_dict['kh1'])";
+        QTest::newRow("zero") << "мг"
+                              << "0"
+                              << "kh1_dose = float(var_dict['kh1'])";
+        QTest::newRow("negative") << "мг"
+                                  << "-2"
+                                  << "kh1_dose = float(var_dict['kh1'])";
+    }
+
+    void capped_doses()
+    {
+        QFETCH(QString, units);
+        QFETCH(QString, max);
+        QFETCH(QString, dose_line);
+        const RegimenDraft draft = draft_with(
+            "21", {{.name = "Х", .key = "kh1", .units = units, .days = "1", .max_dose = max}});
+        QCOMPARE(dose_lines(draft).value(0), dose_line);
     }
 
     void allowed_set_by_support_flag()

@@ -256,8 +256,23 @@ private slots:
                                                     << "";
         QTest::newRow("two separators") << "1,5,6"
                                         << "";
-        QTest::newRow("inner blank") << "1 000"
-                                     << "";
+        // Groups of three digits, as Ukrainian writes numbers.
+        QTest::newRow("digit groups") << "30 000"
+                                      << "30000";
+        QTest::newRow("digit groups, decimal") << "1 000,5"
+                                               << "1000.5";
+        QTest::newRow("digit groups, no-break space") << "30\u00a0000"
+                                                      << "30000";
+        QTest::newRow("digit groups, narrow no-break space") << "1\u202f000\u202f000"
+                                                             << "1000000";
+        QTest::newRow("group of two") << "30 00"
+                                      << "";
+        QTest::newRow("group of four") << "1 0000"
+                                       << "";
+        QTest::newRow("first group of four") << "1000 000"
+                                             << "";
+        QTest::newRow("blank in the decimals") << "1 000,5 5"
+                                               << "";
         QTest::newRow("other digits") << "\u0663"
                                       << "";
         QTest::newRow("expression") << "1+1"

@@ -149,6 +149,94 @@ PythonCase dose_rules()
     return c;
 }
 
+// Doses as the doctor meant them: a daily dose shared by the day's
+// administrations, vincristine given flat, a number written in groups.
+PythonCase doses_as_meant()
+{
+    RegimenDraft draft = draft_with("21",
+        {{.name = "Капецитабін",
+             .key = "kapetsytabin1",
+             .units = "мг/м²/добу",
+             .default_dose = "1000",
+             .route = "per os",
+             .days = "1-14",
+             .freq = "2р/д",
+             .round = "10"},
+            {.name = "Вінкристин",
+                .key = "vinkrystyn1",
+                .units = "мг",
+                .default_dose = "1",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д"},
+            {.name = "Блеоміцин",
+                .key = "bleomitsyn1",
+                .units = "МО",
+                .default_dose = "30 000",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д"}});
+    PythonCase c {"doses as meant", with_skeleton(draft)};
+    c.protocol_has = {
+        "- Капецитабін 1000 мг/м²/добу per os д1-14 (1000.0 мг 2р/д "
+        "03.03.2025-16.03.2025), СД – 28000.0 мг\n",
+        "- Вінкристин 1 мг в/в д1 (1.0 мг 1р/д 03.03.2025), СД – 1.0 мг\n",
+        "- Блеоміцин 30000 МО в/в д1 (30000.0 МО 1р/д 03.03.2025), СД – 30000.0 МО\n",
+    };
+    return c;
+}
+
+// A largest single dose caps what the rule computes (and only then); a
+// 46-hour pump is given and counted once, from its start day. The patient
+// has a body surface of 2.0 m².
+PythonCase caps_and_long_infusions()
+{
+    RegimenDraft draft = draft_with("14",
+        {{.name = "Доцетаксел",
+             .key = "dotsetaksel1",
+             .units = "мг/м²",
+             .default_dose = "100",
+             .route = "в/в",
+             .days = "1",
+             .freq = "1р/д",
+             .max_dose = "150"},
+            {.name = "Онковін",
+                .key = "onkovin1",
+                .units = "мг/м²",
+                .default_dose = "1.4",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д",
+                .max_dose = "2"},
+            {.name = "Оксаліплатин",
+                .key = "oksaliplatyn1",
+                .units = "мг/м²",
+                .default_dose = "85",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д",
+                .max_dose = "1 000"},
+            {.name = "5-ФУ",
+                .key = "fluorouratsyl1",
+                .units = "мг/м²",
+                .default_dose = "2400",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д",
+                .infusion_hours = "46"}});
+    PythonCase c {"caps and long infusions", with_skeleton(draft)};
+    c.protocol_has = {
+        "- Доцетаксел 100 мг/м² в/в д1 (150.0 мг 1р/д 03.03.2025), СД – 150.0 мг (не більше "
+        "150 мг)\n",
+        "- Онковін 1.4 мг/м² в/в д1 (2.0 мг 1р/д 03.03.2025), СД – 2.0 мг (не більше 2 мг)\n",
+        "- Оксаліплатин 85 мг/м² в/в д1 (170.0 мг 1р/д 03.03.2025), СД – 170.0 мг (не більше "
+        "1 000 мг)\n",
+        "- 5-ФУ 2400 мг/м² в/в д1 (4800.0 мг 1р/д 03.03.2025), СД – 4800.0 мг\n",
+        "5-ФУ 4800.0 мг в/в 1р/д безперервна інфузія 46 год\n",
+    };
+    return c;
+}
+
 // The rounding steps, units per kilogram other than mg, and names that decide
 // the rule.
 PythonCase more_dose_rules()
@@ -167,7 +255,7 @@ PythonCase more_dose_rules()
             {row("Метотрексат", "metotreksat1", "мг/кг", "0.1"),
                 row("Лейковорин", "leikovoryn1", "мг/кг", "0.01"),
                 row("Інтерферон", "interferon1", "Од/кг", "5"),
-                row("Vincristine", "vincristine1", "мг", ""),
+                row("Vincristine", "vincristine1", "мг/м²", ""),
                 row("Пегфілграстим", "pehfilhrastym1", "мкг/кг", "")}))};
     c.values = {{"metotreksat1", 1.234}, {"leikovoryn1", 1.234}, {"interferon1", 1000},
         {"vincristine1", 1.4}, {"pehfilhrastym1", 100}};
@@ -175,7 +263,7 @@ PythonCase more_dose_rules()
         "- Метотрексат 1.234 мг/кг в/в д1 (98.7 мг 1р/д 03.03.2025), СД – 98.7 мг\n",
         "- Лейковорин 1.234 мг/кг в/в д1 (98.72 мг 1р/д 03.03.2025), СД – 98.72 мг\n",
         "- Інтерферон 1000 Од/кг в/в д1 (80000.0 Од 1р/д 03.03.2025), СД – 80000.0 Од\n",
-        "- Vincristine 1.4 мг в/в д1 (2.0 мг 1р/д 03.03.2025), СД – 2.0 мг\n",
+        "- Vincristine 1.4 мг/м² в/в д1 (2.0 мг 1р/д 03.03.2025), СД – 2.0 мг\n",
         "- Пегфілграстим 100 мкг/кг в/в д1 (8000.0 мкг 1р/д 03.03.2025), СД – 8000.0 мкг\n",
     };
     return c;
@@ -289,7 +377,8 @@ PythonCase hostile_row()
         + QChar(0) + "\t☃ 𝄞 " + QChar(0xD800) + "кінець";
     // A lone surrogate cannot be printed; the runner shows it as its escape.
     const auto shown = [](QString text) { return text.replace(QChar(0xD800), "\\ud800"); };
-    const QString units = "мг/кв.м.{x}'\"\\";
+    // Read as per m²; what follows the square metre is the check's unit-unknown.
+    const QString units = "мг/кв.м. {x}'\"\\";
     const QString route = "в/в\n\"'";
     const QString freq = "2р/д{num}";
     const QString comment = QString("{num} — '''\"\"\" \\ {{num}} def x\ndef y\r\nz")
@@ -377,7 +466,7 @@ PythonCase lone_carriage_returns()
 PythonCase byte_order_marks()
 {
     const QByteArray bom = "\xEF\xBB\xBF";
-    const std::optional<RegimenDraft> draft
+    const Result<RegimenDraft, DraftRefusal> draft
         = read_draft_json(bom + "{\"kavenor_draft\": 1, \"title\": \"" + bom
             + "Схема\", \"comments_text\": "
               "\"\\ufeffКоментар\", \"info_text\": \""
@@ -452,9 +541,10 @@ PythonCase hostile_title_and_info()
 std::vector<PythonCase> python_cases()
 {
     return {worked_example(), worked_example_with_day0(), combined_infusion(), dose_rules(),
-        more_dose_rules(), units_per_square_metre(), names_create_defines(), day_zero(),
-        hostile_row(), hostile_comments(), hostile_protocol(), lone_carriage_returns(),
-        byte_order_marks(), huge_numbers(), empty_draft(), hostile_title_and_info()};
+        doses_as_meant(), caps_and_long_infusions(), more_dose_rules(), units_per_square_metre(),
+        names_create_defines(), day_zero(), hostile_row(), hostile_comments(), hostile_protocol(),
+        lone_carriage_returns(), byte_order_marks(), huge_numbers(), empty_draft(),
+        hostile_title_and_info()};
 }
 
 // The input fields after the patient fields and before the AUC and date ones.
@@ -507,8 +597,9 @@ private slots:
         QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
         const QString protocol = outcome.text("protocol");
         for (const QString &part : c.protocol_has)
-            QVERIFY2(
-                protocol.contains(part), qPrintable("missing: " + part + "\nin:\n" + protocol));
+            QVERIFY2(protocol.contains(part),
+                qPrintable(QString("missing: " + part + "\nin:\n" + protocol)
+                               .replace(QChar(0), QStringLiteral("\\0"))));
         for (const auto &[member, value] : c.expect.items()) {
             QVERIFY2(outcome.run.contains(member), member.c_str());
             QCOMPARE(qstr(outcome.run[member].dump()), qstr(value.dump()));
@@ -524,8 +615,8 @@ private slots:
         RegimenDraft draft = worked_draft();
         draft.comments_text = "a\ndef b():";
         const QString module = build_module_text(draft);
-        QCOMPARE(check_module_functions(module), QString());
-        QVERIFY(!check_module_functions(module + "def extra():\n    pass\n").isEmpty());
+        QVERIFY(check_module_functions(module));
+        QVERIFY(!check_module_functions(module + "def extra():\n    pass\n"));
     }
 };
 

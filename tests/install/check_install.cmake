@@ -1,13 +1,14 @@
 # Installs the build into a fresh prefix and checks that the desktop finds
-# what it needs there: both programs, the menu entry, its icons, the images,
-# the manual pages and the copyright and changelog files.
+# what it needs there: both programs and the review sheet's own one, the menu
+# entry, its icons, the images, the manual pages, the copyright and changelog
+# files, the stand-in of the host and the drug reference.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "install failed: ${result}")
 endif()
-foreach(f bin/kavenor bin/kavenor-tool share/applications/kavenor.desktop
+foreach(f bin/kavenor bin/kavenor-tool libexec/kavenor-review share/applications/kavenor.desktop
           share/icons/hicolor/48x48/apps/kavenor.png share/icons/hicolor/128x128/apps/kavenor.png
           share/icons/hicolor/256x256/apps/kavenor.png share/icons/hicolor/scalable/apps/kavenor.svg
           share/kavenor/imgs/editor_icon.ico
@@ -19,7 +20,8 @@ foreach(f bin/kavenor bin/kavenor-tool share/applications/kavenor.desktop
           share/kavenor/host/tarvo_tools/__init__.py share/kavenor/host/tarvo_tools/tarvo_calc.py
           share/kavenor/host/tarvo_tools/tarvo_utils.py
           share/kavenor/host/tarvo_tools/list_generator.py
-          share/kavenor/host/tarvo_tools/source_dict.py)
+          share/kavenor/host/tarvo_tools/source_dict.py
+          share/kavenor/reference/drugs.json)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
@@ -60,9 +62,15 @@ foreach(section ".SS build" ".SS dosing" ".SS keygen" "[\\-\\-out ФАЙЛ]")
     message(FATAL_ERROR "kavenor-tool's manual page lacks ${section}")
   endif()
 endforeach()
-# The installed tool runs from its new place.
+# The installed tool runs from its new place, and finds review's program
+# there.
 execute_process(COMMAND "${PREFIX}/bin/kavenor-tool" --help RESULT_VARIABLE ran OUTPUT_QUIET)
 if(NOT ran EQUAL 0)
   message(FATAL_ERROR "installed kavenor-tool does not run")
+endif()
+execute_process(COMMAND "${PREFIX}/bin/kavenor-tool" review --help RESULT_VARIABLE ran
+                OUTPUT_VARIABLE help ERROR_VARIABLE said)
+if(NOT ran EQUAL 0 OR NOT help MATCHES "kavenor-tool review")
+  message(FATAL_ERROR "installed kavenor-tool review does not run: ${said}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

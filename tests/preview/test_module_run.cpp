@@ -113,11 +113,10 @@ QString text(const Json &value)
 
 RegimenDraft etoposide_draft_file()
 {
-    QString error;
-    const std::optional<RegimenDraft> draft
-        = read_draft_json(read_test_file(QStringLiteral("tool/drafts/etoposide.json")), &error);
+    const Result<RegimenDraft, DraftRefusal> draft
+        = read_draft_json(read_test_file(QStringLiteral("tool/drafts/etoposide.json")));
     if (!draft)
-        qFatal("etoposide draft unreadable: %s", qPrintable(error));
+        qFatal("etoposide draft unreadable: %s", qPrintable(draft.error().message));
     return *draft;
 }
 
@@ -295,6 +294,55 @@ private slots:
         QCOMPARE(text(result["notice"]), preview_text::approximate());
     }
 
+    // The host prints the two characters backslash and "n" that end the
+    // standard dosing lines and the examination templates as line breaks.
+    void host_lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("standard dosing")
+            << QStringLiteral("стандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\\n"
+                              "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\\n")
+            << QStringLiteral("стандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\n"
+                              "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\n");
+        QTest::newRow("examination template")
+            << QStringLiteral("Обстеження:\\n1. клінічний аналіз крові: 03.03.2025.\\n")
+            << QStringLiteral("Обстеження:\n1. клінічний аналіз крові: 03.03.2025.\n");
+        QTest::newRow("other backslash")
+            << QStringLiteral("шлях C:\\temp, \\t") << QStringLiteral("шлях C:\\temp, \\t");
+        QTest::newRow("plain") << QStringLiteral("Доза 5 мг") << QStringLiteral("Доза 5 мг");
+    }
+
+    void host_lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        QCOMPARE(preview_text::host_lines(text), printed);
+    }
+
+    // The printout breaks the standard dosing and the comments where the
+    // host does; the protocol's own items are printed as they are.
+    void printout_breaks_lines_as_the_host()
+    {
+        const Json result = Json::parse(R"({
+            "title": "Схема",
+            "std_dosing": "стандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\\n",
+            "inputs": [["patient_name", "Іваненко"]],
+            "protocol": [["День 1. (03.03.2025)\n", " 1. Цисплатин 136.0 мг\n"],
+                         "Обстеження:\\n1. клінічний аналіз крові: 03.03.2025.\\n"],
+            "prescriptions": [], "drugs": []})");
+        const QString out = preview_text::printed(result);
+        QVERIFY2(out.startsWith(QStringLiteral(
+                     "Схема\nстандартне дозування:\n- Цисплатин: 75 мг/кв.м. в/в 1р/д д1\n"
+                     "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\n(")),
+            qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral(
+                     "День 1. (03.03.2025)\n 1. Цисплатин 136.0 мг\nОбстеження:\n1. клінічний "
+                     "аналіз крові: 03.03.2025.\n\nЛист призначень:")),
+            qPrintable(out));
+        QVERIFY(!out.contains(QStringLiteral("\\n")));
+    }
+
     // The failure names the function, the Python error and the line, in the
     // module and in the box where it was typed.
     void raise_in_create_reported_with_its_line()
@@ -316,8 +364,8 @@ private slots:
         QCOMPARE(failure.module_line, line_of(module.text, QStringLiteral("str(1 / 0)")));
         QCOMPARE(failure.origin, (DraftPlace {Box::Protocol, 3}));
         QCOMPARE(failure.describe(),
-            QStringLiteral("create(): ZeroDivisionError: division by zero\nРядок модуля %1 — "
-                           "протокол ХТ, рядок 3.\nПацієнт: пацієнт.")
+            QStringLiteral("create(): Ділення на нуль.\nРядок модуля %1 — протокол ХТ, рядок "
+                           "3.\nПацієнт: пацієнт.\nПодробиці: ZeroDivisionError: division by zero")
                 .arg(failure.module_line));
         QCOMPARE(qstr(failure.to_json().dump()),
             QStringLiteral(R"({"function":"create","type":"ZeroDivisionError",)"
@@ -329,7 +377,7 @@ private slots:
     void self_check_passes_a_sound_module()
     {
         const SelfCheckResult result = run_self_check(etoposide_draft_file());
-        QCOMPARE(result.status, SelfCheckResult::Status::Passed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Passed);
         QVERIFY(result.text.isEmpty());
     }
 
@@ -339,7 +387,7 @@ private slots:
         const RegimenDraft draft = broken_bracket_draft();
         QCOMPARE(line_of(draft.proto_text, "[str([f"), 12);
         const SelfCheckResult result = run_self_check(draft);
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QVERIFY2(result.text.startsWith(QStringLiteral("Поле протоколу не прочитати (рядок 12, ")),
             qPrintable(result.text));
     }
@@ -355,7 +403,7 @@ private slots:
             module.text.replace(QStringLiteral("str('BOOM')"),
                 QStringLiteral("str(1 / (patient_weight - %1))").arg(reference.patient.weight));
             const SelfCheckResult result = run_self_check(module.text, module.lines);
-            QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+            QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
             QCOMPARE(result.outcome.failure.patient, reference.label);
         }
     }
@@ -388,7 +436,7 @@ private slots:
         QVERIFY(module.contains(from));
         module.replace(from, to);
         const SelfCheckResult result = run_self_check(module);
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QCOMPARE(result.outcome.failure.type, QStringLiteral("ShapeError"));
         QCOMPARE(result.outcome.failure.function, function);
     }
@@ -458,7 +506,7 @@ private slots:
         const QString module = payload_module(payload);
         const SelfCheckResult result
             = self_check_result(module, run_walled(self_check_request(module), walled));
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QVERIFY(!result.text.isEmpty());
         if (!type.isEmpty()) {
             QCOMPARE(result.outcome.failure.type, type);
@@ -672,8 +720,11 @@ private slots:
         });
         QCOMPARE(QFileInfo(find_host_folder()).canonicalFilePath(),
             QFileInfo(QStringLiteral(KAVENOR_SOURCE_DIR "/data/host")).canonicalFilePath());
-        const SelfCheckResult result = run_self_check(broken_bracket_draft());
-        QCOMPARE(result.status, SelfCheckResult::Status::Failed);
+        // A module that fails: the planted runner would pass it.
+        QString module = build_module_text(etoposide_draft_file());
+        module.replace(QStringLiteral("[str(f\"День 1."), QStringLiteral("[str([f\"День 1."));
+        const SelfCheckResult result = run_self_check(module);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Failed);
         QCOMPARE(result.outcome.failure.type, QStringLiteral("SyntaxError"));
     }
 
@@ -691,7 +742,7 @@ private slots:
         QSignalSpy spy(&runner, &PreviewRunner::finished);
         runner.start(request);
         qputenv("PATH", path);
-        QCOMPARE(result.status, SelfCheckResult::Status::Skipped);
+        QCOMPARE(result.verdict, SelfCheckResult::Verdict::Skipped);
         QCOMPARE(result.text, QStringLiteral("Самоперевірку пропущено: не знайдено python3"));
         QVERIFY(spy.isEmpty()); // reported only once back in the event loop
         QVERIFY(spy.wait());

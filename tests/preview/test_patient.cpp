@@ -51,14 +51,14 @@ private slots:
         QFETCH(QByteArray, expected);
         Patient sample = sample_patient();
         sample.start = QDate(2025, 3, 3);
-        QString error;
-        const std::optional<Patient> patient = read_patient_json(json, sample, &error);
-        QVERIFY2(patient, qPrintable(error));
+        const Result<Patient> patient = read_patient_json(json, sample);
+        QVERIFY2(patient, qPrintable(patient ? QString() : patient.error()));
         QCOMPARE(QByteArray::fromStdString(patient_to_json(*patient).dump()), expected);
         // What is written reads back as the same patient.
-        QCOMPARE(read_patient_json(QByteArray::fromStdString(patient_to_json(*patient).dump()),
-                     Patient(), &error),
-            patient);
+        QCOMPARE(read_patient_json(
+                     QByteArray::fromStdString(patient_to_json(*patient).dump()), Patient())
+                     .to_optional(),
+            patient.to_optional());
     }
 
     void refused_data()
@@ -121,9 +121,9 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, reason);
-        QString error;
-        QVERIFY(!read_patient_json(json, sample_patient(), &error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        const Result<Patient> patient = read_patient_json(json, sample_patient());
+        QVERIFY(!patient);
+        QVERIFY2(patient.error().contains(reason), qPrintable(patient.error()));
     }
 
     // Whole numbers are written as JSON integers, so that the module prints
@@ -179,10 +179,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, value);
         QFETCH(bool, refused);
-        QString error;
-        const std::optional<double> dose = kavenor::typed_dose(text, &error);
-        QCOMPARE(dose.value_or(-1.0), value);
-        QCOMPARE(!error.isEmpty(), refused);
+        const Result<std::optional<double>> dose = kavenor::typed_dose(text);
+        QCOMPARE(dose ? dose->value_or(-1.0) : -1.0, value);
+        QCOMPARE(!dose, refused);
     }
 
     // The self-check's patients differ in the ways that matter.

@@ -19,9 +19,14 @@ inline QString pdftotext_path()
     return QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
 }
 
-// The pages of a PDF's text (laid out as on the page), or nothing when it
-// cannot be read; the reason in *error.
-inline QStringList pdf_pages(const QByteArray &pdf, QString *error)
+// How pdftotext orders the text: as laid out on the page, or in the order
+// the file draws it (each table cell's lines one after the other).
+enum class PdfTextOrder { Layout, Drawn };
+
+// The pages of a PDF's text, or nothing when it cannot be read; the reason
+// in *error.
+inline QStringList pdf_pages(
+    const QByteArray &pdf, QString *error, PdfTextOrder order = PdfTextOrder::Layout)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
@@ -34,8 +39,8 @@ inline QStringList pdf_pages(const QByteArray &pdf, QString *error)
     QByteArray out;
     QByteArray err;
     const int status = run_program(pdftotext_path(),
-        {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-            QStringLiteral("-")},
+        {order == PdfTextOrder::Layout ? QStringLiteral("-layout") : QStringLiteral("-raw"),
+            QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")},
         {}, &out, &err);
     if (status != 0) {
         *error = QStringLiteral("pdftotext: %1 %2").arg(status).arg(QString::fromUtf8(err));

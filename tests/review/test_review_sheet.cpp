@@ -44,7 +44,7 @@ RegimenDraft clean_draft()
 ReviewDoses worked_doses()
 {
     ReviewDoses doses;
-    doses.status = ReviewDoses::Status::Done;
+    doses.state = ReviewDoses::State::Done;
     doses.patients.push_back({review_text::sample_patient(), "70 кг, 170 см", "1.82 м²",
         {{"Дексаметазон", "8 мг", "8 мг", "", "", true},
             {"Етопозид", "100 мг/кв.м.", "180 мг", "540 мг", "441 мл", false}}});
@@ -63,20 +63,84 @@ struct ReadBack
     QString text;
 };
 
-ReadBack read_back(const ReviewSheet &sheet)
+ReadBack read_back(const ReviewSheet &sheet, PdfTextOrder order = PdfTextOrder::Layout)
 {
-    QString error;
-    const std::optional<QByteArray> pdf = review_pdf(sheet, &error);
+    const Result<QByteArray> pdf = review_pdf(sheet);
     if (!pdf) {
-        qWarning("review_pdf: %s", qPrintable(error));
+        qWarning("review_pdf: %s", qPrintable(pdf.error()));
         return {};
     }
+    QString error;
     ReadBack back;
-    back.pages = pdf_pages(*pdf, &error);
+    back.pages = pdf_pages(*pdf, &error, order);
     if (back.pages.isEmpty())
         qWarning("%s", qPrintable(error));
     back.text = simplified(back.pages.join(QLatin1Char('\n')));
     return back;
+}
+
+// Oxaliplatin in a fixed 250 ml, leucovorin, and fluorouracil twice: a
+// bolus and a 46-hour infusion whose volume the module computes.
+RegimenDraft folfox_draft()
+{
+    RegimenDraft draft = draft_with("14",
+        {{.name = "Оксаліплатин",
+             .key = "oksaliplatyn1",
+             .units = "мг/кв.м.",
+             .default_dose = "85",
+             .route = "в/в",
+             .days = "1",
+             .freq = "1р/д",
+             .solvent = " + 250.0 мл 5% розчину глюкози"},
+            {.name = "Кальцію фолінат",
+                .key = "kaltsiiu_folinat1",
+                .units = "мг/кв.м.",
+                .default_dose = "400",
+                .route = "в/в",
+                .days = "1",
+                .freq = "1р/д",
+                .solvent = " + 250.0 мл 0.9% розчину натрію хлориду"},
+            {.name = "Фторурацил",
+                .key = "ftoruratsyl1",
+                .units = "мг/кв.м.",
+                .default_dose = "400",
+                .route = "в/в болюсно",
+                .days = "1",
+                .freq = "1р/д"},
+            {.name = "Фторурацил",
+                .key = "ftoruratsyl2",
+                .units = "мг/кв.м.",
+                .default_dose = "2400",
+                .route = "в/в інфузія 46 год",
+                .days = "1-2",
+                .freq = "однократно",
+                .solvent = " + розрахувати 0.9% розчину натрію хлориду",
+                .round = "10",
+                .c_init = "50 мг/мл",
+                .c_final = "10 мг/мл"}});
+    draft.title = "FOLFOX-6 модифікований";
+    draft.proto_text = *generate_protocol_skeleton(draft);
+    return draft;
+}
+
+// The doses of the FOLFOX draft for a patient of 1.82 m², as the runner
+// gives them.
+ReviewDoses folfox_doses(const RegimenDraft &draft)
+{
+    const Json result = Json::parse(R"({
+        "inputs": [["oksaliplatyn1", 85], ["kaltsiiu_folinat1", 400], ["ftoruratsyl1", 400],
+                   ["ftoruratsyl2", 2400]],
+        "variables": {"BSA": 1.82, "oksaliplatyn1_dose": 155.0, "oksaliplatyn1_total": 155.0,
+                      "kaltsiiu_folinat1_dose": 728.0, "kaltsiiu_folinat1_total": 728.0,
+                      "ftoruratsyl1_dose": 728.0, "ftoruratsyl1_total": 728.0,
+                      "ftoruratsyl2_dose": 4370.0, "ftoruratsyl2_total": 8740.0,
+                      "ftoruratsyl2_solvent_vol": 349.6}})");
+    ReviewDoses doses;
+    doses.state = ReviewDoses::State::Done;
+    doses.patients.push_back(
+        patient_doses(draft, review_text::sample_patient(), "70 кг, 170 см", result));
+    doses.preview = "День 1. (03.03.2025)";
+    return doses;
 }
 
 // A draft of `count` calculated drugs over a four-week cycle, each on its
@@ -127,6 +191,13 @@ int pages_with_header(
     return count;
 }
 
+// Text of the document as it reads, without the invisible marks that say
+// where a line may not or may break (word joiner, zero-width space).
+QString readable(QString text)
+{
+    return text.remove(QChar(0x2060)).remove(QChar(0x200B));
+}
+
 // The table of the document whose first cell holds the text.
 QTextTable *table_starting(QTextDocument *document, const QString &first_cell)
 {
@@ -137,7 +208,7 @@ QTextTable *table_starting(QTextDocument *document, const QString &first_cell)
         QTextCursor cursor = table->cellAt(0, 0).firstCursorPosition();
         cursor.setPosition(
             table->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        if (cursor.selectedText() == first_cell)
+        if (readable(cursor.selectedText()) == first_cell)
             return table;
     }
     return nullptr;
@@ -148,7 +219,7 @@ QString cell_text(QTextTable *table, int row, int column)
     const QTextTableCell cell = table->cellAt(row, column);
     QTextCursor cursor = cell.firstCursorPosition();
     cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return cursor.selectedText().replace(QChar(QChar::LineSeparator), QLatin1Char('|'));
+    return readable(cursor.selectedText()).replace(QChar(QChar::LineSeparator), QLatin1Char('|'));
 }
 
 } // namespace
@@ -244,7 +315,7 @@ private slots:
         Patient patient = sample_patient();
         patient.start = QDate(2025, 3, 3);
         const ReviewRun run = run_for_review(draft, patient);
-        QCOMPARE(run.doses.status, ReviewDoses::Status::Done);
+        QCOMPARE(run.doses.state, ReviewDoses::State::Done);
         QCOMPARE(run.start, QDate(2025, 3, 3));
         QCOMPARE(run.doses.patients.size(), std::size_t(reference_patients().size() + 1));
         const PatientDoses &sample = run.doses.patients.front();
@@ -259,12 +330,17 @@ private slots:
         QCOMPARE(sample.drugs[1].solvent, QStringLiteral("441 мл"));
         for (qsizetype i = 0; i < reference_patients().size(); ++i)
             QCOMPARE(run.doses.patients[std::size_t(i) + 1].label, reference_patients()[i].label);
-        // 130 kg and 195 cm with capping: 2.0 m², 200 mg.
+        // 130 kg and 195 cm with capping: 2.0 m², 200 mg. The label says
+        // the weight, the height and the capping; the measures do not say
+        // them again.
         const auto capped = std::find_if(
             run.doses.patients.begin(), run.doses.patients.end(), [](const PatientDoses &doses) {
-                return doses.measures.contains(QStringLiteral("обмеження ППТ"));
+                return doses.label == QStringLiteral("130 кг, 195 см, обмеження ППТ");
             });
         QVERIFY(capped != run.doses.patients.end());
+        QVERIFY2(capped->measures.startsWith(QStringLiteral("креатинін 90 мкмоль/л, чоловіча")),
+            qPrintable(capped->measures));
+        QVERIFY(!capped->measures.contains(QStringLiteral("ППТ")));
         QCOMPARE(capped->bsa, QStringLiteral("2 м²"));
         QCOMPARE(capped->drugs[1].dose, QStringLiteral("200 мг"));
         QVERIFY2(
@@ -295,7 +371,7 @@ private slots:
         draft.proto_text.replace(
             QStringLiteral("[str(f\"День 1."), QStringLiteral("[str([f\"День 1."));
         const ReviewRun run = run_for_review(draft, sample_patient());
-        QCOMPARE(run.doses.status, ReviewDoses::Status::ModuleFailed);
+        QCOMPARE(run.doses.state, ReviewDoses::State::ModuleFailed);
         QVERIFY(!run.doses.failure.isEmpty());
         QVERIFY(run.doses.patients.empty());
     }
@@ -303,7 +379,7 @@ private slots:
     void without_python_the_sheet_says_so()
     {
         ReviewDoses doses;
-        doses.status = ReviewDoses::Status::NoPython;
+        doses.state = ReviewDoses::State::NoPython;
         const ReadBack back = read_back(review_sheet(clean_draft(), doses, QDate(2025, 3, 3)));
         QVERIFY2(
             back.text.contains("Дози не пораховано: не знайдено python3"), qPrintable(back.text));
@@ -317,7 +393,7 @@ private slots:
     void module_failure_is_told_in_place_of_the_doses()
     {
         ReviewDoses doses;
-        doses.status = ReviewDoses::Status::ModuleFailed;
+        doses.state = ReviewDoses::State::ModuleFailed;
         doses.failure = "create(): NameError: name 'x' is not defined";
         const ReadBack back = read_back(review_sheet(clean_draft(), doses, QDate(2025, 3, 3)));
         QVERIFY2(back.text.contains("Дози не пораховано: модуль не виконався. create(): NameError: "
@@ -328,7 +404,7 @@ private slots:
     void findings_are_listed()
     {
         RegimenDraft draft = clean_draft();
-        draft.rows[1].drug.units = "мг/м кв";
+        draft.rows[1].drug.units = "мг/д";
         const ReviewSheet sheet = review_sheet(draft, {}, QDate(2025, 3, 3));
         QVERIFY(!sheet.findings.empty());
         const ReadBack back = read_back(sheet);
@@ -400,7 +476,7 @@ private slots:
         // Ondansetron twice a day from day 0, styled as support.
         QCOMPARE(cell_text(calendar, 3, 0), QStringLiteral("Ондансетрон (супровід)"));
         QCOMPARE(cell_text(calendar, 3, 1), QStringLiteral("2×"));
-        const QString text = document->toPlainText();
+        const QString text = readable(document->toPlainText());
         QVERIFY2(text.contains("Дні 15–60: без препаратів."), qPrintable(text));
     }
 
@@ -411,8 +487,161 @@ private slots:
         const std::unique_ptr<QTextDocument> document
             = review_document(review_sheet(draft, {}, QDate(2025, 3, 3)));
         QVERIFY(!table_starting(document.get(), "Препарат / день"));
-        QVERIFY(document->toPlainText().contains(
-            "Календар не побудовано: довжина циклу не є числом днів від 1 до 1000."));
+        QVERIFY(
+            readable(document->toPlainText())
+                .contains("Календар не побудовано: довжина циклу не є числом днів від 1 до 1000."));
+    }
+
+    // Every row is named so that two rows of one drug are told apart, in
+    // the combined groups, the calendar and the dose tables; a volume typed
+    // in the row is given as such; rounding is shown only where it is on.
+    void rows_named_and_volumes_and_rounding_as_the_draft_has_them()
+    {
+        RegimenDraft draft = folfox_draft();
+        draft.combo_groups.push_back({.items = {draft.rows[1].iid, draft.rows[2].iid},
+            .route = "в/в",
+            .days = "1",
+            .freq = "1р/д",
+            .solvent = " + 100.0 мл 0.9% розчину натрію хлориду"});
+        const ReviewSheet sheet = review_sheet(draft, folfox_doses(draft), QDate(2025, 3, 3));
+        const std::unique_ptr<QTextDocument> document = review_document(sheet);
+
+        QTextTable *drugs = table_starting(document.get(), "№");
+        QVERIFY(drugs);
+        QCOMPARE(cell_text(drugs, 0, 9), QStringLiteral("Округл."));
+        const QStringList rounding {"—", "—", "—", "10"};
+        for (int r = 1; r <= 4; ++r)
+            QCOMPARE(cell_text(drugs, r, 9), rounding[r - 1]);
+
+        QTextTable *groups = table_starting(document.get(), "Група");
+        QVERIFY(groups);
+        QCOMPARE(
+            cell_text(groups, 1, 1), QStringLiteral("Кальцію фолінат + Фторурацил (в/в болюсно)"));
+
+        QTextTable *calendar = table_starting(document.get(), "Препарат / день");
+        QVERIFY(calendar);
+        QCOMPARE(cell_text(calendar, 3, 0), QStringLiteral("Фторурацил (в/в болюсно)"));
+        QCOMPARE(cell_text(calendar, 4, 0), QStringLiteral("Фторурацил (в/в інфузія 46 год)"));
+
+        QTextTable *doses = table_starting(document.get(), "Препарат");
+        QVERIFY(doses);
+        const QList<QStringList> dose_rows {
+            {"Оксаліплатин", "85 мг/кв.м.", "155 мг", "155 мг", "250.0 мл (фіксований)"},
+            {"Кальцію фолінат", "400 мг/кв.м.", "728 мг", "728 мг", "250.0 мл (фіксований)"},
+            {"Фторурацил (в/в болюсно)", "400 мг/кв.м.", "728 мг", "728 мг", "—"},
+            {"Фторурацил (в/в інфузія 46 год)", "2400 мг/кв.м.", "4370 мг", "8740 мг", "349.6 мл"},
+        };
+        for (int r = 1; r <= 4; ++r) {
+            for (int c = 0; c < 5; ++c)
+                QCOMPARE(cell_text(doses, r, c), dose_rows[r - 1][c]);
+        }
+    }
+
+    // Lines break at blanks only: no word of a narrow column is cut, and a
+    // word wider than its column is cut where it must be, with the whole
+    // table still on the page.
+    void words_are_never_broken()
+    {
+        RegimenDraft draft = folfox_draft();
+        const QString long_name = QStringLiteral("Оксаліплатинуморфолінодигідрохлоридпролонгованої"
+                                                 "дії/форматвердий");
+        draft.rows[1].drug.name = long_name;
+        const ReviewSheet sheet = review_sheet(draft, folfox_doses(draft), QDate(2025, 3, 3));
+        const ReadBack back = read_back(sheet);
+        QStringList words;
+        for (const QString &page : back.pages)
+            words.append(page.split(QRegularExpression(QStringLiteral("\\s+"))));
+        for (const char *word : {"болюсно", "інфузія", "однократно", "мг/кв.м.", "в/в",
+                 "(oksaliplatyn1)", "(ftoruratsyl2)", "розрахувати", "(фіксований)", "хлориду",
+                 "Одиниці", "Округл.", "Позначки", "Розчинник", "мг/мл"})
+            QVERIFY2(words.contains(QString::fromUtf8(word)),
+                qPrintable(QString::fromUtf8(word) + QStringLiteral("\n\n")
+                    + back.pages.join(QStringLiteral("\n=====\n"))));
+        // The long name is all there, in its cell's order, and so is the
+        // column at the page's right edge.
+        const ReadBack drawn = read_back(sheet, PdfTextOrder::Drawn);
+        QString joined = drawn.pages.join(QString());
+        joined.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(joined.contains(long_name), qPrintable(drawn.pages.join("\n=====\n")));
+        QVERIFY(back.text.contains(QStringLiteral("на ППТ")));
+        QVERIFY(back.text.contains(QStringLiteral("Позначки")));
+    }
+
+    // A paragraph pushed down to the next page, or one at a page's foot, is
+    // drawn on one page only: the PDF's text holds each patient's heading
+    // and each day's header once however the pages fall.
+    void no_text_twice_across_page_breaks_data()
+    {
+        QTest::addColumn<int>("patients");
+        for (const int count : {3, 5, 8, 13, 21})
+            QTest::addRow("%d patients", count) << count;
+    }
+
+    void no_text_twice_across_page_breaks()
+    {
+        QFETCH(int, patients);
+        const RegimenDraft draft = clean_draft();
+        ReviewDoses doses = worked_doses();
+        const PatientDoses first = doses.patients.front();
+        doses.patients.clear();
+        for (int i = 1; i <= patients; ++i) {
+            PatientDoses patient = first;
+            patient.label = QStringLiteral("Пацієнт %1").arg(i, 2, 10, QLatin1Char('0'));
+            doses.patients.push_back(patient);
+        }
+        QStringList preview;
+        for (int day = 1; day <= 90; ++day) {
+            preview.append(QStringLiteral("День %1. (день циклу)").arg(day));
+            preview.append(QStringLiteral(" 1. Етопозид 180.0 мг + 441.0 мл"));
+            preview.append(QString());
+        }
+        doses.preview = preview.join(u'\n');
+        const ReadBack back = read_back(review_sheet(draft, doses, QDate(2025, 3, 3)));
+        QVERIFY(back.pages.size() >= 3);
+        for (int i = 1; i <= patients; ++i) {
+            const QString label = QStringLiteral("Пацієнт %1 ").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY2(back.text.count(label) == 1,
+                qPrintable(label + QStringLiteral("\n\n") + back.pages.join("\n=====\n")));
+        }
+        for (int day = 1; day <= 90; ++day) {
+            const QString header = QStringLiteral("День %1. (день циклу)").arg(day);
+            QVERIFY2(back.text.count(header) == 1,
+                qPrintable(header + QStringLiteral("\n\n") + back.pages.join("\n=====\n")));
+        }
+    }
+
+    // The measures under a patient's label leave out what the label says.
+    void patient_measures_data()
+    {
+        QTest::addColumn<int>("reference"); // -1: the sample patient
+        QTest::addColumn<QString>("measures");
+        QTest::newRow("sample") << -1
+                                << "70 кг, 170 см, креатинін 80 мкмоль/л, жіноча, нар. "
+                                   "01-01-1970, початок 03.03.2025";
+        QTest::newRow("typical adult") << 0
+                                       << "креатинін 80 мкмоль/л, жіноча, нар. 15-05-1971, "
+                                          "початок 13.01.2025";
+        QTest::newRow("capped") << 2
+                                << "креатинін 90 мкмоль/л, чоловіча, нар. 20-07-1968, "
+                                   "початок 30.12.2024";
+        QTest::newRow("creatinine in the label")
+            << 3
+            << "72 кг, 168 см, креатинін 200 мкмоль/л, чоловіча, нар. 01-02-1944, "
+               "початок 27.02.2024";
+    }
+
+    void patient_measures()
+    {
+        QFETCH(int, reference);
+        QFETCH(QString, measures);
+        Patient patient = sample_patient();
+        patient.start = QDate(2025, 3, 3);
+        QString label = review_text::sample_patient();
+        if (reference >= 0) {
+            patient = reference_patients()[reference].patient;
+            label = reference_patients()[reference].label;
+        }
+        QCOMPARE(kavenor::patient_measures(patient, label), measures);
     }
 
     // What the runner gives for a patient becomes the lines of the dose table.
@@ -528,7 +757,7 @@ private slots:
         QTemporaryDir dir;
         const ReviewSheet sheet = review_sheet(clean_draft(), worked_doses(), QDate(2025, 3, 3));
         const QString path = dir.filePath("sub/sheet.pdf");
-        QCOMPARE(write_review_pdf(sheet, path), QString());
+        QVERIFY(write_review_pdf(sheet, path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("%PDF-"));
@@ -536,7 +765,7 @@ private slots:
             QStringList {"sheet.pdf"});
         // A folder in the way: the error, and the folder as it was.
         QVERIFY(QDir().mkpath(dir.filePath("taken")));
-        QVERIFY(!write_review_pdf(sheet, dir.filePath("taken")).isEmpty());
+        QVERIFY(!write_review_pdf(sheet, dir.filePath("taken")));
         QVERIFY(QFileInfo(dir.filePath("taken")).isDir());
     }
 };

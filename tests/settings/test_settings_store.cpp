@@ -338,19 +338,24 @@ void TestSettingsStore::the_same_unreadable_file_is_kept_once()
 
 void TestSettingsStore::a_file_that_cannot_be_read_is_moved_aside_by_the_next_save()
 {
-    if (geteuid() == 0)
-        QSKIP("root reads every file");
     test::TempHome home;
     CapturedReports reports;
     const QByteArray file = R"({"drug_library": [{"name": "x"}]})";
     write_file(settings_path(), file);
     QFile::setPermissions(settings_path(), QFileDevice::WriteOwner);
+    {
+        // Root reads every file unless it too is bound by the mode bits.
+        const test::PermissionsBindRoot bound;
+        if (!bound.held())
+            QSKIP("root's power over file permissions cannot be set aside here");
+        QVERIFY(!QFile(settings_path()).open(QIODevice::ReadOnly));
 
-    const Json map = reports.load();
-    COMPARE_JSON(map, DEFAULT_SETTINGS());
-    QVERIFY(backups(home.path()).isEmpty()); // not touched by loading
+        const Json map = reports.load();
+        COMPARE_JSON(map, DEFAULT_SETTINGS());
+        QVERIFY(backups(home.path()).isEmpty()); // not touched by loading
 
-    QVERIFY(reports.save(map));
+        QVERIFY(reports.save(map));
+    }
     const QStringList kept = backups(home.path());
     QCOMPARE(kept.size(), 1);
     const QString kept_path = home.path() + QLatin1Char('/') + kept.first();

@@ -11,11 +11,59 @@
 #include <csignal>
 #include <cstdio>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace kavenor::test {
+
+namespace {
+
+// The calling thread's capabilities (glibc has no wrapper for these calls).
+bool capabilities(__user_cap_data_struct (&data)[2])
+{
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &header, data) == 0;
+}
+
+bool set_capabilities(__user_cap_data_struct (&data)[2])
+{
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+PermissionsBindRoot::PermissionsBindRoot()
+{
+    if (::geteuid() != 0)
+        return;
+    __user_cap_data_struct data[2] {};
+    if (!capabilities(data)) {
+        held_ = false;
+        return;
+    }
+    effective_[0] = data[0].effective;
+    effective_[1] = data[1].effective;
+    data[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+    held_ = set_capabilities(data);
+    restore_ = held_;
+}
+
+PermissionsBindRoot::~PermissionsBindRoot()
+{
+    if (!restore_)
+        return;
+    __user_cap_data_struct data[2] {};
+    if (!capabilities(data))
+        qFatal("cannot read this thread's capabilities back");
+    data[0].effective = effective_[0];
+    data[1].effective = effective_[1];
+    if (!set_capabilities(data))
+        qFatal("cannot give this thread its capabilities back");
+}
 
 QString python3_path()
 {

@@ -57,6 +57,28 @@ private:
     sighandler_t old_handler_ = SIG_DFL;
 };
 
+// While it lives, permissions bind the calling thread even when it runs as
+// root: root's power to read and write past a file's mode bits (the
+// capabilities DAC_OVERRIDE and DAC_READ_SEARCH) is set aside, and given back
+// when the object ends. A file without read permission is then unreadable
+// for root as for anyone, with no other change to the process. Nothing
+// changes for other users. held() is false when the powers could not be set
+// aside (root in a sandbox that forbids it).
+class PermissionsBindRoot
+{
+public:
+    PermissionsBindRoot();
+    ~PermissionsBindRoot();
+    bool held() const { return held_; }
+    PermissionsBindRoot(const PermissionsBindRoot &) = delete;
+    PermissionsBindRoot &operator=(const PermissionsBindRoot &) = delete;
+
+private:
+    bool held_ = true;
+    bool restore_ = false;
+    unsigned effective_[2] = {0, 0};
+};
+
 // Runs body in a child process (fork) in which no file may grow past `bytes`
 // bytes and SIGXFSZ is ignored, so a write beyond the limit fails part-way
 // (EFBIG) as on a full disk, for root too. Returns body's result (0..255) as

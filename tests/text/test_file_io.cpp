@@ -35,7 +35,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a/b/c.txt"));
-        QCOMPARE(save_to_file(path, "hello"), QString());
+        QVERIFY(save_to_file(path, "hello"));
         QCOMPARE(read_file(path), QByteArray("hello"));
     }
 
@@ -46,11 +46,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("keep.txt"));
-        QCOMPARE(save_to_file(path, "old"), QString());
-        const int outcome = test::in_child_with_file_limit(4, [&] {
-            const QString error = save_to_file(path, "new and longer");
-            return error.isEmpty() ? 1 : 0;
-        });
+        QVERIFY(save_to_file(path, "old"));
+        const int outcome = test::in_child_with_file_limit(
+            4, [&] { return save_to_file(path, "new and longer") ? 1 : 0; });
         QCOMPARE(outcome, 0);
         QCOMPARE(read_file(path), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -61,7 +59,7 @@ private slots:
     {
         QFile full(QStringLiteral("/dev/full"));
         QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        QVERIFY(!write_all(&full, QByteArray(64, 'x')).isEmpty());
+        QVERIFY(!write_all(&full, QByteArray(64, 'x')));
     }
 
     // Only regular files are written where the user names a file.
@@ -69,9 +67,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("sheet.pdf"));
-        QCOMPARE(output_refusal(file), QString()); // not there yet
-        QCOMPARE(save_to_output_file(file, "one"), QString());
-        QCOMPARE(output_refusal(file), QString());
+        QVERIFY(check_output_path(file)); // not there yet
+        QVERIFY(save_to_output_file(file, "one"));
+        QVERIFY(check_output_path(file));
         const QString fifo = dir.filePath(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const QString link = dir.filePath(QStringLiteral("link"));
@@ -84,8 +82,10 @@ private slots:
             {QStringLiteral("/dev/null"), QStringLiteral("пристрій")},
             {dir.path(), QStringLiteral("тека")}};
         for (const auto &[path, kind] : refused) {
-            QVERIFY2(output_refusal(path).contains(kind), qPrintable(path));
-            QVERIFY(save_to_output_file(path, "two").contains(kind));
+            const Status allowed = check_output_path(path);
+            QVERIFY2(!allowed && allowed.error().contains(kind), qPrintable(path));
+            const Status saved = save_to_output_file(path, "two");
+            QVERIFY(!saved && saved.error().contains(kind));
         }
         QCOMPARE(read_file(file), QByteArray("one"));
         QVERIFY(!QFileInfo(fifo).isFile());
@@ -96,9 +96,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file_path = dir.filePath(QStringLiteral("plain"));
-        QCOMPARE(save_to_file(file_path, "x"), QString());
-        QVERIFY(!make_folder(file_path + QStringLiteral("/sub")).isEmpty());
-        QVERIFY(!save_to_file(file_path + QStringLiteral("/sub/f.txt"), "y").isEmpty());
+        QVERIFY(save_to_file(file_path, "x"));
+        QVERIFY(!make_folder(file_path + QStringLiteral("/sub")));
+        QVERIFY(!save_to_file(file_path + QStringLiteral("/sub/f.txt"), "y"));
     }
 
     // The bound holds for files by their size, and for devices without a
@@ -124,13 +124,17 @@ private slots:
         QFETCH(bool, too_large);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("input"));
-        QCOMPARE(save_to_file(path, content), QString());
+        QVERIFY(save_to_file(path, content));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const BoundedRead from_file = read_bounded(&file, bound);
-        QCOMPARE(from_file.too_large, too_large);
-        QVERIFY(from_file.error.isEmpty());
-        QCOMPARE(from_file.data, too_large ? QByteArray() : content);
+        const Result<QByteArray, ReadFailure> from_file = read_bounded(&file, bound);
+        QCOMPARE(!from_file, too_large);
+        if (too_large) {
+            QVERIFY(from_file.error().too_large);
+            QVERIFY(from_file.error().device_error.isEmpty());
+        } else {
+            QCOMPARE(*from_file, content);
+        }
         // Refused by its size: nothing was read.
         if (too_large)
             QCOMPARE(file.pos(), qint64(0));
@@ -151,18 +155,22 @@ private slots:
         ::close(fds[1]);
         QFile pipe;
         QVERIFY(pipe.open(fds[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-        const BoundedRead from_pipe = read_bounded(&pipe, bound);
-        QCOMPARE(from_pipe.too_large, too_large);
-        QCOMPARE(from_pipe.data, too_large ? QByteArray() : content);
+        const Result<QByteArray, ReadFailure> from_pipe = read_bounded(&pipe, bound);
+        QCOMPARE(!from_pipe, too_large);
+        if (too_large)
+            QVERIFY(from_pipe.error().too_large);
+        else
+            QCOMPARE(*from_pipe, content);
     }
 
     void endless_device_is_refused()
     {
         QFile zero(QStringLiteral("/dev/zero"));
         QVERIFY(zero.open(QIODevice::ReadOnly));
-        const BoundedRead read = read_bounded(&zero, 5 * 1024 * 1024);
-        QVERIFY(read.too_large);
-        QVERIFY(read.data.isEmpty());
+        const Result<QByteArray, ReadFailure> read = read_bounded(&zero, 5 * 1024 * 1024);
+        QVERIFY(!read);
+        QVERIFY(read.error().too_large);
+        QCOMPARE(read.error().message(), input_too_large_text());
         QCOMPARE(input_too_large_text(), QStringLiteral("Файл завеликий (понад 64 МБ)"));
         QCOMPARE(MAX_INPUT_SIZE, qint64(64) * 1024 * 1024);
     }
@@ -175,23 +183,24 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shared.index"));
         {
-            const FileLock first(path, QStringLiteral("зайнято"));
-            QVERIFY(!first.busy());
+            FileLock first(path);
+            QVERIFY(first.take(QStringLiteral("зайнято")));
             QVERIFY(QFileInfo::exists(path + QStringLiteral(".lock")));
             QElapsedTimer waited;
             waited.start();
-            const FileLock second(path, QStringLiteral("зайнято"), std::chrono::milliseconds(300));
-            QVERIFY(second.busy());
-            QCOMPARE(second.error(), QStringLiteral("зайнято"));
+            FileLock second(path);
+            const Status taken
+                = second.take(QStringLiteral("зайнято"), std::chrono::milliseconds(300));
+            QVERIFY(!taken);
+            QCOMPARE(taken.error(), QStringLiteral("зайнято"));
             QVERIFY(waited.elapsed() >= 250);
         }
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".lock")));
-        const FileLock again(path, QStringLiteral("зайнято"), std::chrono::milliseconds(0));
-        QVERIFY(!again.busy());
+        FileLock again(path);
+        QVERIFY(again.take(QStringLiteral("зайнято"), std::chrono::milliseconds(0)));
 
-        const FileLock nowhere(dir.filePath(QStringLiteral("no/such/folder/file")),
-            QStringLiteral("зайнято"), std::chrono::milliseconds(0));
-        QVERIFY(!nowhere.busy());
+        FileLock nowhere(dir.filePath(QStringLiteral("no/such/folder/file")));
+        QVERIFY(nowhere.take(QStringLiteral("зайнято"), std::chrono::milliseconds(0)));
 
         QCOMPARE(index_busy_text(), QStringLiteral("Файл індексу зайнятий іншою програмою"));
         QCOMPARE(FileLock::STALE_AFTER, std::chrono::milliseconds(30000));
@@ -212,8 +221,8 @@ private slots:
         int status = 0;
         ::waitpid(child, &status, 0);
         QVERIFY(QFileInfo::exists(path + QStringLiteral(".lock")));
-        const FileLock lock(path, QStringLiteral("зайнято"), std::chrono::milliseconds(2000));
-        QVERIFY(!lock.busy());
+        FileLock lock(path);
+        QVERIFY(lock.take(QStringLiteral("зайнято"), std::chrono::milliseconds(2000)));
     }
 };
 

@@ -70,17 +70,17 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        QString error;
-        QVERIFY(!parse_json(bytes, &error));
+        const Result<Json> parsed = parse_json(bytes);
+        QVERIFY(!parsed);
+        const QString &error = parsed.error();
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY(!error.contains(u'\n'));
-        QVERIFY(parse_json(bytes) == std::nullopt);
     }
 
     // 256 levels are still a value, and can be written back.
     void deepest_accepted_nesting()
     {
-        const std::optional<Json> value = parse_json(nested(256));
+        const Result<Json> value = parse_json(nested(256));
         QVERIFY(value);
         QCOMPARE(QByteArray::fromStdString(value->dump()), nested(256));
     }
@@ -99,9 +99,9 @@ private slots:
     void messages_quote_little()
     {
         QFETCH(QByteArray, bytes);
-        QString error;
-        QVERIFY(!parse_json(bytes, &error));
-        QVERIFY2(error.size() < 300, qPrintable(error.left(400)));
+        const Result<Json> parsed = parse_json(bytes);
+        QVERIFY(!parsed);
+        QVERIFY2(parsed.error().size() < 300, qPrintable(parsed.error().left(400)));
     }
 
     void excerpt_cuts_at_80_characters()
@@ -116,7 +116,7 @@ private slots:
     void values_as_stored()
     {
         // A name given twice keeps its place and the last value, as in Python.
-        const std::optional<Json> value = parse_json(
+        const Result<Json> value = parse_json(
             R"({"b": 1, "a": 2, "b": 3, "big": 1.5e300, "neg": -9223372036854775808})");
         QVERIFY(value);
         QCOMPARE(QString::fromStdString(value->dump()),
@@ -130,7 +130,7 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             text += "\"k" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",";
         text += "\"k7\": \"again\"}";
-        const std::optional<Json> value = parse_json(text);
+        const Result<Json> value = parse_json(text);
         QVERIFY(value);
         QCOMPARE(value->size(), std::size_t(20000));
         QCOMPARE(value->at("k7").get<std::string>(), std::string("again"));
@@ -141,9 +141,8 @@ private slots:
     // a character of it, also at its start.
     void byte_order_marks()
     {
-        const std::optional<Json> value
-            = parse_json("\xEF\xBB\xBF[\"\xEF\xBB\xBF"
-                         "a\", \"\\ufeff\\ufeffb\", \"c\xEF\xBB\xBF\"]");
+        const Result<Json> value = parse_json("\xEF\xBB\xBF[\"\xEF\xBB\xBF"
+                                              "a\", \"\\ufeff\\ufeffb\", \"c\xEF\xBB\xBF\"]");
         QVERIFY(value);
         QCOMPARE(qstr((*value)[0].get<std::string>()), QString(QChar(0xFEFF)) + u'a');
         QCOMPARE(

@@ -1,10 +1,15 @@
 // The protocol box read as data: what it accepts, what it refuses as code or
 // as a fault, where, and what its items print.
+#include "draft/draft_file.h"
+#include "generate/protocol_skeleton.h"
+#include "support/test_support.h"
 #include "text/protocol_document.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace kavenor;
+using kavenor::test::read_test_file;
 
 Q_DECLARE_METATYPE(kavenor::ProtocolProblem)
 
@@ -13,6 +18,52 @@ namespace {
 QString literal(const QString &blocks)
 {
     return QStringLiteral("protocol_source = [\n") + blocks + QStringLiteral("\n]");
+}
+
+// A draft of random rows and groups, with the characters that need escapes
+// in an item among its values.
+RegimenDraft random_draft(QRandomGenerator &random)
+{
+    static const QStringList names = {"Етопозид", "Препарат \"А\"", "a{b}c {num}", "C:\\шлях",
+        "таб\tтут", "нерозривний\u00a0пробіл", "розділ\u2028рядка", "it's", "{d[1]}", ""};
+    static const QStringList units = {"мг/кв.м.", "мг/кг", "AUC", "мг", "мкг", "Од {x}"};
+    static const QStringList days = {"1", "1-3", "1,8,15", "0-2", "1-21/7", "", "2-30/3"};
+    static const QStringList texts = {"", "в/в", "1р/д", "після їжі", "\"так\"", "{BSA}"};
+    static const QStringList solvents
+        = {"", " + 250.0 мл NaCl", " + розрахувати 0.9% NaCl", " + розрахувати", " + 100 мл {x}"};
+    static const QStringList supports = {"", "", "fix", "yes"};
+    const auto pick
+        = [&](const QStringList &list) { return list[random.bounded(int(list.size()))]; };
+    RegimenDraft draft;
+    draft.days_num = QString::number(random.bounded(1, 30));
+    draft.add_day0 = random.bounded(2) == 1;
+    for (int n = random.bounded(0, 7); n > 0; --n) {
+        draft.append_row({pick(names), QString(), pick(units), QString::number(random.bounded(200)),
+            pick(texts), pick(days), pick(texts), pick(solvents), pick(texts), pick(supports),
+            QString(), "20 мг/мл", "0.4 мг/мл"});
+        draft.rows.back().key = QStringLiteral("drug%1").arg(draft.rows.size());
+    }
+    for (int g = random.bounded(0, 3); g > 0 && draft.rows.size() >= 2; --g) {
+        ComboGroup group;
+        group.items = {draft.rows[0].iid, draft.rows[1].iid};
+        group.route = pick(texts);
+        group.days = pick(days);
+        group.freq = pick(texts);
+        group.solvent = pick(solvents);
+        group.auto_solvent = random.bounded(2) == 1;
+        if (group.auto_solvent)
+            group.auto_solvent_base = draft.rows[0].key;
+        draft.combo_groups.push_back(group);
+    }
+    return draft;
+}
+
+// The box read and written again, byte for byte.
+void verify_round_trip(const QString &box)
+{
+    const std::optional<ProtocolDocument> document = read_protocol_document(box);
+    QVERIFY2(document, qPrintable(box.left(300)));
+    QCOMPARE(write_protocol(*document), box);
 }
 
 } // namespace
@@ -30,6 +81,14 @@ private slots:
     void items_print_data();
     void items_print();
     void blocks_and_places();
+    void skeletons_round_trip();
+    void worked_examples_round_trip_data();
+    void worked_examples_round_trip();
+    void block_kinds_data();
+    void block_kinds();
+    void writer_spells_new_lines_data();
+    void writer_spells_new_lines();
+    void edited_document_written();
 };
 
 void TestProtocolDocument::accepts_data_data()
@@ -288,6 +347,162 @@ void TestProtocolDocument::blocks_and_places()
     QCOMPARE(box.mid(name.offset, name.length), QStringLiteral("{BSA}"));
     QCOMPARE(reading.blocks[1].items[0].quote, QChar(u'\''));
     QVERIFY(read_protocol(box, ProtocolDetail::Verdict).blocks.empty());
+}
+
+// Everything the skeleton writes reads back into header, summary,
+// administration and day blocks, and is written again unchanged.
+void TestProtocolDocument::skeletons_round_trip()
+{
+    QRandomGenerator random(20261216u);
+    for (int n = 0; n < 400; ++n) {
+        const RegimenDraft draft = random_draft(random);
+        const Result<QString> skeleton = generate_protocol_skeleton(draft);
+        QVERIFY(skeleton.ok());
+        verify_round_trip(*skeleton);
+        if (QTest::currentTestFailed())
+            return;
+        const ProtocolDocument document = *read_protocol_document(*skeleton);
+        const int first_day = draft.add_day0 ? 0 : 1;
+        const int days = draft.days_num.toInt() - first_day + 1;
+        QCOMPARE(int(document.blocks.size()), 3 + days);
+        QCOMPARE(document.blocks[0].kind, ProtocolBlockKind::Header);
+        QCOMPARE(document.blocks[1].kind, ProtocolBlockKind::Summary);
+        QCOMPARE(document.blocks[2].kind, ProtocolBlockKind::Administration);
+        for (int d = 0; d < days; ++d) {
+            QCOMPARE(document.blocks[std::size_t(3 + d)].kind, ProtocolBlockKind::Day);
+            QCOMPARE(document.blocks[std::size_t(3 + d)].day, first_day + d);
+        }
+    }
+}
+
+void TestProtocolDocument::worked_examples_round_trip_data()
+{
+    QTest::addColumn<QString>("box");
+    for (const char *golden :
+        {"generate/golden/skeleton_worked.txt", "generate/golden/skeleton_worked_day0.txt"})
+        QTest::newRow(golden) << QString::fromUtf8(read_test_file(QString::fromLatin1(golden)));
+    QString block = QString::fromUtf8(
+        read_test_file(QStringLiteral("generate/golden/skeleton_combo_day1_block.txt")));
+    if (block.endsWith(u'\n'))
+        block.chop(1);
+    QTest::newRow("combined day 1")
+        << QStringLiteral("protocol_source = [\n") + block + QStringLiteral("\n]");
+    for (const char *file : {"tool/drafts/etoposide.json", "tool/drafts/combo.json"}) {
+        const Result<RegimenDraft, DraftRefusal> draft
+            = read_draft_json(read_test_file(QString::fromLatin1(file)));
+        QVERIFY(draft);
+        QTest::newRow(file) << generate_protocol_skeleton(*draft).value();
+    }
+}
+
+void TestProtocolDocument::worked_examples_round_trip()
+{
+    QFETCH(QString, box);
+    verify_round_trip(box);
+}
+
+void TestProtocolDocument::block_kinds_data()
+{
+    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<QList<int>>("days");
+
+    const auto kind = [](ProtocolBlockKind k) { return int(k); };
+    QTest::newRow("skeleton blocks")
+        << "[str(\"\\n\"), str(f\"{patient_name}\\n\")], [str(\"Протокол ХТ:\\n\")], "
+           "[str(\"Введення препаратів:\\n\"), str(\"\\n\")], [str(f\"День 1. ({d[1]})\\n\")]"
+        << QList<int> {kind(ProtocolBlockKind::Header), kind(ProtocolBlockKind::Summary),
+               kind(ProtocolBlockKind::Administration), kind(ProtocolBlockKind::Day)}
+        << QList<int> {-1, -1, -1, 1};
+    QTest::newRow("patient only in the first block")
+        << "[str('a')], [str(f'{patient_name}')]"
+        << QList<int> {kind(ProtocolBlockKind::Free), kind(ProtocolBlockKind::Free)}
+        << QList<int> {-1, -1};
+    QTest::newRow("day headers")
+        << "[str(f'День 0.({d[0]})\\n')], [str(f'День 12. ({ d[12] })')], "
+           "[str(f'День 8. ({d[9]})\\n')], [str(f'День 08. ({d[08]})\\n')], "
+           "[str('День 3. ({d[3]})\\n')], []"
+        << QList<int> {kind(ProtocolBlockKind::Day), kind(ProtocolBlockKind::Day),
+               kind(ProtocolBlockKind::Free), kind(ProtocolBlockKind::Free),
+               kind(ProtocolBlockKind::Free), kind(ProtocolBlockKind::Free)}
+        << QList<int> {0, 12, -1, -1, -1, -1};
+    QTest::newRow("titles with blanks")
+        << "[str(' Протокол ХТ: ')], [str('Введення препаратів')]"
+        << QList<int> {kind(ProtocolBlockKind::Summary), kind(ProtocolBlockKind::Free)}
+        << QList<int> {-1, -1};
+}
+
+void TestProtocolDocument::block_kinds()
+{
+    QFETCH(QString, blocks);
+    QFETCH(QList<int>, kinds);
+    QFETCH(QList<int>, days);
+    const std::optional<ProtocolDocument> document
+        = read_protocol_document(QStringLiteral("protocol_source = [") + blocks + u']');
+    QVERIFY(document);
+    QList<int> read_kinds;
+    QList<int> read_days;
+    for (const ProtocolSection &block : document->blocks) {
+        read_kinds.append(int(block.kind));
+        read_days.append(block.day);
+    }
+    QCOMPARE(read_kinds, kinds);
+    QCOMPARE(read_days, days);
+}
+
+// A line made from its marked text is written as the skeleton writes its
+// items, and reads back as the same line.
+void TestProtocolDocument::writer_spells_new_lines_data()
+{
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("item");
+
+    QTest::newRow("placeholders") << "Доза {etopozyd1_dose} мг, {d[1]}\n"
+                                  << "str(f\"Доза {etopozyd1_dose} мг, {d[1]}\\n\")";
+    QTest::newRow("no placeholder") << " 5. Контроль\n"
+                                    << "str(\" 5. Контроль\\n\")";
+    QTest::newRow("braces, plain") << "{{x}} і }}"
+                                   << "str(\"{x} і }\")";
+    QTest::newRow("braces in an f-string") << "{{x}} {BSA}"
+                                           << "str(f\"{{x}} {BSA}\")";
+    QTest::newRow("quotes and backslash") << "\"а\" 'б' C:\\x"
+                                          << "str(\"\\\"а\\\" 'б' C:\\\\x\")";
+    QTest::newRow("escapes") << "\tа\u00a0б\u2028в\r\x7f"
+                             << "str(\"\\tа\\xa0б\\u2028в\\r\\x7f\")";
+    QTest::newRow("empty") << ""
+                           << "str(\"\")";
+}
+
+void TestProtocolDocument::writer_spells_new_lines()
+{
+    QFETCH(QString, marked);
+    QFETCH(QString, item);
+    const ProtocolLine line = ProtocolLine::from_marked(marked);
+    QCOMPARE(line.marked(), marked);
+    QCOMPARE(write_protocol_item(line), item);
+    const std::optional<ProtocolDocument> document = read_protocol_document(
+        QStringLiteral("protocol_source = [[") + item + QStringLiteral("]]"));
+    QVERIFY(document);
+    QCOMPARE(document->blocks[0].lines[0].marked(), marked);
+}
+
+// Lines read keep their spelling; a changed or new line is spelled by the
+// writer, in the skeleton's layout.
+void TestProtocolDocument::edited_document_written()
+{
+    std::optional<ProtocolDocument> document = read_protocol_document(
+        QStringLiteral("protocol_source = [  # коментар\n [str('a'),\n str(f'{BSA}')], [] ]"));
+    QVERIFY(document);
+    document->blocks[0].lines.push_back(ProtocolLine::from_marked(u"б {BSA}"));
+    document->blocks[1].lines.push_back(ProtocolLine::from_marked(u"в"));
+    QCOMPARE(write_protocol(*document),
+        QStringLiteral("protocol_source = [\n"
+                       "        [str('a'),\n"
+                       "         str(f'{BSA}'),\n"
+                       "         str(f\"б {BSA}\")],\n"
+                       "        [str(\"в\")],\n"
+                       "]"));
+    QCOMPARE(write_protocol(ProtocolDocument {}), QStringLiteral("protocol_source = [\n]"));
 }
 
 QTEST_GUILESS_MAIN(TestProtocolDocument)

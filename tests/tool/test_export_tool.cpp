@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(run.out, path.toUtf8() + '\n');
         const QString module = build_module_text(*read_draft_json(DRAFT));
         const FunctionMap map = convert_to_func_dict_from_code(module);
-        const QString fingerprint = module_fingerprint(*function_map_json(map));
+        const QString fingerprint = *module_fingerprint(*function_map_json(map));
         // The findings of the check are told and do not stop the export; the
         // fingerprint of the module written follows.
         QCOMPARE(QString::fromUtf8(run.err),
@@ -433,7 +433,7 @@ private slots:
         QTemporaryDir work;
         const QString path = work.filePath(QStringLiteral("p.tarvo"));
         const Fernet key = *Fernet::from_key_text(key_text_);
-        QByteArray bytes = *protocol_file_bytes(test::sample_module(100), key);
+        QByteArray bytes = protocol_file_bytes(test::sample_module(100), key)->bytes;
         QString key_path;
         if (damage == QLatin1String("flip"))
             bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'A' ? 'B' : 'A';
@@ -443,7 +443,7 @@ private slots:
             bytes = "FOLFOX:folfox\n";
         else if (damage == QLatin1String("key")) {
             key_path = work.filePath(QStringLiteral("other.key"));
-            QCOMPARE(write_new_export_key(key_path), QString());
+            QVERIFY(write_new_export_key(key_path));
         }
         QByteArray inner;
         if (damage == QLatin1String("overflow"))
@@ -453,7 +453,7 @@ private slots:
         else if (damage == QLatin1String("long name"))
             inner = "{\"" + QByteArray(1'000'000, 'n') + "\": 1}";
         if (!inner.isEmpty())
-            bytes = pickle_bytes(key.encrypt(inner));
+            bytes = pickle_bytes(*key.encrypt(inner));
         if (damage != QLatin1String("missing") && damage != QLatin1String("endless"))
             QVERIFY(write_file(path, bytes));
         // Nothing to match a sheet against either.

@@ -88,7 +88,7 @@ private slots:
             add_row(draft,
                 {.name = "А",
                     .key = "a1",
-                    .units = "мг/добу",
+                    .units = "мг/д",
                     .default_dose = "1",
                     .days = "1",
                     .support = ""});

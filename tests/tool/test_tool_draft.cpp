@@ -1,11 +1,16 @@
 // kavenor-tool build, skeleton and dosing run end to end on draft files.
 #include "support/test_support.h"
+#include "text/json.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavenor::test;
+using kavenor::Json;
+using kavenor::qstr;
+using kavenor::ustr;
 
 namespace {
 
@@ -172,6 +177,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(json);
         file.close();
+        const Run usage = tool({"--help"});
+        QVERIFY(usage.out.contains("  update-protocol ЧЕРНЕТКА [--out ФАЙЛ]\n"));
+        const Run update = tool({"update-protocol", "--help"});
+        QCOMPARE(update.status, 0);
+        QVERIFY(update.out.contains("Код виходу: 0 оновлено"));
         for (const char *command : {"build", "skeleton", "dosing"}) {
             const Run run = tool({command, path});
             QCOMPARE(run.status, 1);
@@ -298,6 +308,109 @@ private slots:
             QVERIFY(run.out.contains("\"kavenor_draft\": 1"));
             QVERIFY(run.out.contains("Приклад:\n  kavenor-tool build regimen.json"));
         }
+    }
+
+    // update-protocol: an empty box gets the skeleton, which the draft then
+    // remembers; after a change of the table the box follows it and keeps
+    // the doctor's line; a line both changed is kept and marked (status 3).
+    void update_protocol()
+    {
+        QFile source(draft_path("etoposide.json"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const Run first = tool({"update-protocol", "-"}, source.readAll());
+        QCOMPARE(first.status, 0);
+        QVERIFY(first.err.isEmpty());
+        Json draft = Json::parse(first.out.toStdString());
+        const QByteArray skeleton = read_test_file("generate/golden/skeleton_worked.txt");
+        QCOMPARE(QByteArray::fromStdString(draft["proto_text"].get<std::string>()), skeleton);
+        QCOMPARE(QByteArray::fromStdString(draft["proto_generated"].get<std::string>()), skeleton);
+
+        // The doctor adds a line to day 3; etoposide now runs on days 1-2.
+        const QString mine = QStringLiteral("         str(\" 2. Контроль аналізу крові\\n\"),\n");
+        const QString day3 = QStringLiteral(
+            "         str(f\" 1. Етопозид {etopozyd1_dose} мг + {etopozyd1_solvent_vol} мл 0.9% "
+            "розчину натрію хлориду в/в 1р/д\\n\"),\n         str(\"\\n\")],\n]");
+        QString box = qstr(draft["proto_text"].get<std::string>());
+        QVERIFY(box.endsWith(day3));
+        box.insert(
+            box.size() - day3.size() + day3.indexOf(QStringLiteral("         str(\"\\n\")]")),
+            mine);
+        draft["proto_text"] = ustr(box);
+        draft["rows"][1]["days"] = "1-2";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("regimen.kavenor.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(draft.dump(2)));
+        file.close();
+        QCOMPARE(tool({"check", path}).out.contains("protocol-days-differ"), true);
+
+        const Run update = tool({"update-protocol", path, "--out", path});
+        QCOMPARE(update.status, 0);
+        QVERIFY(update.out.isEmpty());
+        QVERIFY(update.err.isEmpty());
+        const Run check = tool({"check", path});
+        QVERIFY2(!check.out.contains("protocol-"), check.out.constData());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        draft = Json::parse(file.readAll().toStdString());
+        file.close();
+        const QString updated = qstr(draft["proto_text"].get<std::string>());
+        QVERIFY(updated.endsWith(QStringLiteral("        [str(f\"День 3. ({d[3]})\\n\"),\n") + mine
+            + QStringLiteral("         str(\"\\n\")],\n]")));
+
+        // The doctor rewrites etoposide's line of day 1; the table changes its unit.
+        box = qstr(draft["proto_text"].get<std::string>());
+        box.replace(QStringLiteral(" 2. Етопозид {etopozyd1_dose} мг + {etopozyd1_solvent_vol} мл "
+                                   "0.9% розчину натрію хлориду в/в 1р/д"),
+            QStringLiteral(" 2. Етопозид {etopozyd1_dose} мг + {etopozyd1_solvent_vol} мл 0.9% "
+                           "розчину натрію хлориду в/в 1р/д, 1 год"));
+        draft["proto_text"] = ustr(box);
+        draft["rows"][1]["units"] = "мкг/кв.м.";
+        const Run conflict
+            = tool({"update-protocol", "-"}, QByteArray::fromStdString(draft.dump()));
+        QCOMPARE(conflict.status, 3);
+        QVERIFY2(conflict.err.contains("kavenor-tool update-protocol: День 1. ({d[1]}) рядок "
+                                       "залишено як є й позначено для перегляду: «2. Етопозид"),
+            conflict.err.constData());
+        const Json marked = Json::parse(conflict.out.toStdString());
+        QCOMPARE(marked["proto_review"].size(), std::size_t(1));
+        QVERIFY(qstr(marked["proto_review"][0]["line"].get<std::string>())
+                    .endsWith(QStringLiteral("1 год\n")));
+    }
+
+    void update_protocol_refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+
+        QTest::newRow("code in the box")
+            << QStringList {"update-protocol", "-"}
+            << QByteArray(R"({"kavenor_draft": 1, "days_num": "3",
+                   "proto_text": "protocol_source = [[str(f'{print(1)}')]]"})")
+            << 1 << "Поле протоколу не прочитати (рядок 1, позиція 27)";
+        QTest::newRow("no cycle") << QStringList {"update-protocol", "-"}
+                                  << QByteArray(R"({"kavenor_draft": 1, "days_num": "x"})") << 1
+                                  << "daysNum має бути цілим додатнім числом.";
+        QTest::newRow("a folder as output")
+            << QStringList {"update-protocol", "-", "--out", QDir::tempPath()}
+            << QByteArray(R"({"kavenor_draft": 1})") << 1 << "тека";
+        QTest::newRow("no draft")
+            << QStringList {"update-protocol"} << QByteArray() << 2
+            << "Використання: kavenor-tool update-protocol ЧЕРНЕТКА [--out ФАЙЛ]";
+    }
+
+    void update_protocol_refusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        const Run run = tool(args, input);
+        QCOMPARE(run.status, status);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(run.err).contains(said), run.err.constData());
     }
 
     void a_file_named_like_an_option()

@@ -6,6 +6,7 @@
 #include "generate/module_builder.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +162,7 @@ private slots:
         const QString fingerprint = QStringLiteral("kavenor-tool export: Відбиток модуля: ")
             + kavenor::module_text_fingerprint(
                 kavenor::build_module_text(*kavenor::read_draft_json(DRAFT)))
+                  .to_optional()
                   .value_or("?")
             + u'\n';
         QTest::newRow("dosing - reads standard input")
@@ -212,6 +214,38 @@ private slots:
         QVERIFY2(QString::fromUtf8(run.out).startsWith(out_starts), run.out.left(400).constData());
         if (out_starts.isEmpty())
             QCOMPARE(run.out, QByteArray());
+    }
+
+    // The version, as command-line tools print it, and the help that names
+    // the option.
+    void version()
+    {
+        const Run run = tool({QStringLiteral("--version")}, {});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("kavenor-tool " KAVENOR_VERSION "\n"));
+        QCOMPARE(run.err, QByteArray());
+        const Run help = tool({QStringLiteral("--help")}, {});
+        QCOMPARE(help.status, 0);
+        QVERIFY2(help.out.contains("\n  --version "), help.out.constData());
+    }
+
+    // review is a program of its own that the tool finds beside itself (or
+    // in the installed libexec folder); without it the tool says so.
+    void review_without_its_program()
+    {
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("alone"))));
+        const QString alone = dir_.filePath(QStringLiteral("alone/kavenor-tool"));
+        QVERIFY(QFile::copy(QStringLiteral(KAVENOR_TOOL_PATH), alone));
+        Run run;
+        run.status = run_program(alone,
+            {QStringLiteral("review"), dir_.filePath(QStringLiteral("d.json")),
+                QStringLiteral("--out"), dir_.filePath(QStringLiteral("sheet.pdf"))},
+            {}, &run.out, &run.err);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("kavenor-tool review: не знайдено програми kavenor-review ("),
+            run.err.constData());
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("sheet.pdf"))));
     }
 
     void unknown_command()

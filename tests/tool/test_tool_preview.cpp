@@ -138,6 +138,11 @@ private slots:
         QVERIFY(out.contains(QStringLiteral(
             " 1. Етопозид 180.0 мг + 441.0 мл 0.9% розчину натрію хлориду в/в 1р/д\n")));
         QVERIFY(out.contains(QStringLiteral("Лист призначень:\n")));
+        // The standard dosing on lines of its own, as the host prints it.
+        QVERIFY2(out.contains(QStringLiteral("\nстандартне дозування:\n- Дексаметазон: 8 мг в/в "
+                                             "1р/д д1\n- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\n(")),
+            qPrintable(out));
+        QVERIFY(!out.contains(QStringLiteral("\\n")));
     }
 
     void preview_json_for_a_patient_file()
@@ -163,6 +168,11 @@ private slots:
         QCOMPARE(
             text(result["dates"]), QStringLiteral(R"(["2025-12-31","2026-01-01","2026-01-02"])"));
         QCOMPARE(text(result["inputs"][0]), QStringLiteral(R"(["patient_name","Петренко Петро"])"));
+        // The values as the module returns them: the standard dosing lines
+        // end in backslash and "n", which only the printout makes breaks.
+        QCOMPARE(text(result["std_dosing"]),
+            QStringLiteral("стандартне дозування:\n- Дексаметазон: 8 мг в/в 1р/д д1\\n"
+                           "- Етопозид: 100 мг/кв.м. в/в 1р/д д1-3\\n"));
     }
 
     void patient_file_of_the_wrong_type_refused()

@@ -87,7 +87,7 @@ private slots:
         if (pdftotext_path().isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it");
         key_path_ = path("export.key");
-        QCOMPARE(write_new_export_key(key_path_), QString());
+        QVERIFY(write_new_export_key(key_path_));
         QVERIFY(write_all(path("clean.json"), clean_draft_json()));
         QVERIFY(write_all(path("patient.json"), R"({"date": "2025-12-30"})"));
     }

@@ -41,6 +41,8 @@ constexpr LibraryColumnInfo LIBRARY_COLUMNS[LibraryColumnCount] = {
     {u"Округл.", 70},
     {u"C вих.", 70},
     {u"C кінц.", 70},
+    {u"Макс. доза", 80},
+    {u"Інфузія, год", 80},
 };
 
 const QString ERROR_TITLE = QStringLiteral("Помилка");
@@ -177,6 +179,10 @@ QWidget *LibraryEditor::build_form()
     field(QStringLiteral("Вихідна концентрація:"), init_conc_entry_);
     final_conc_entry_ = make_sized_entry(14, "finalConcEntry", form);
     field(QStringLiteral("Кінцева концентрація:"), final_conc_entry_);
+    max_dose_entry_ = make_sized_entry(8, "maxDoseEntry", form);
+    field(QStringLiteral("Макс. разова доза:"), max_dose_entry_);
+    infusion_hours_entry_ = make_sized_entry(6, "infusionHoursEntry", form);
+    field(QStringLiteral("Тривалість інфузії, год:"), infusion_hours_entry_);
     row->addStretch(1);
     return form;
 }
@@ -246,6 +252,8 @@ DrugForm LibraryEditor::form_values() const
     form.drug_round_enabled = !strip_ws(form.drug_round_step).isEmpty();
     form.drug_init_conc = init_conc_entry_->text();
     form.drug_final_conc = final_conc_entry_->text();
+    form.drug_max_dose = max_dose_entry_->text();
+    form.drug_infusion_hours = infusion_hours_entry_->text();
     return form;
 }
 
@@ -267,6 +275,8 @@ void LibraryEditor::show_in_form(const DrugRow &drug)
     round_combo_->set_value(form.drug_round_step);
     init_conc_entry_->setText(form.drug_init_conc);
     final_conc_entry_->setText(form.drug_final_conc);
+    max_dose_entry_->setText(form.drug_max_dose);
+    infusion_hours_entry_->setText(form.drug_infusion_hours);
 }
 
 bool LibraryEditor::refuse_without_name()

@@ -84,6 +84,8 @@ private:
     PickCombo *round_combo_ = nullptr;
     QLineEdit *init_conc_entry_ = nullptr;
     QLineEdit *final_conc_entry_ = nullptr;
+    QLineEdit *max_dose_entry_ = nullptr;
+    QLineEdit *infusion_hours_entry_ = nullptr;
 };
 
 } // namespace kavenor

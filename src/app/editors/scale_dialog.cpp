@@ -103,21 +103,13 @@ QString ScaleDialog::chosen() const
 
 void ScaleDialog::apply_and_close()
 {
-    const QString text = chosen();
-    bool ok = false;
-    const double factor = text.toDouble(&ok);
-    QString failure;
-    if (!ok)
-        failure = QStringLiteral("«%1» не є числом").arg(text);
-    else if (!apply_ui_scale(factor))
-        failure = QStringLiteral("масштаб %1 не підтримується (дозволено від 0.5 до 4)").arg(text);
-    if (!failure.isEmpty()) {
-        MessageBox::error(this, QStringLiteral("Помилка"),
-            QStringLiteral("Не вдалося застосувати масштаб:\n") + failure);
+    const Result<double> applied = apply_ui_scale(chosen());
+    if (!applied) {
+        MessageBox::error(this, QStringLiteral("Помилка"), applied.error());
         return;
     }
     repolish_style_sheets();
-    settings_.set_ui_scale(factor);
+    settings_.set_ui_scale(*applied);
     accept();
 }
 

@@ -137,22 +137,20 @@ QTreeWidgetItem *CustomIndexEditor::first_selected() const
 
 bool CustomIndexEditor::ci_validate_stub(const QString &stub)
 {
-    const QString warning = CustomIndex::stub_warning(stub);
-    if (warning.isEmpty())
-        return true;
-    MessageBox::warning(this, WARNING_TITLE, warning);
-    return false;
+    const Status usable = CustomIndex::check_stub(stub);
+    if (!usable)
+        MessageBox::warning(this, WARNING_TITLE, usable.error());
+    return usable.ok();
 }
 
-bool CustomIndexEditor::entries_acceptable(QString *title, QString *stub)
+std::optional<IndexRow> CustomIndexEditor::acceptable_entries()
 {
-    *title = strip_ws(title_entry_->text());
-    *stub = strip_ws(stub_entry_->text());
-    if (title->isEmpty()) {
-        MessageBox::warning(this, WARNING_TITLE, QStringLiteral("Вкажіть назву протоколу."));
-        return false;
+    const IndexRow entered {strip_ws(title_entry_->text()), strip_ws(stub_entry_->text())};
+    if (const Status usable = CustomIndex::check_entry(entered.title, entered.stub); !usable) {
+        MessageBox::warning(this, WARNING_TITLE, usable.error());
+        return std::nullopt;
     }
-    return ci_validate_stub(*stub);
+    return entered;
 }
 
 void CustomIndexEditor::ci_pull_to_form()
@@ -166,10 +164,10 @@ void CustomIndexEditor::ci_pull_to_form()
 
 void CustomIndexEditor::ci_add_row()
 {
-    QString title, stub;
-    if (!entries_acceptable(&title, &stub))
+    const std::optional<IndexRow> entered = acceptable_entries();
+    if (!entered)
         return;
-    append_item(title, stub, std::nullopt);
+    append_item(entered->title, entered->stub, std::nullopt);
 }
 
 void CustomIndexEditor::ci_edit_row()
@@ -179,11 +177,11 @@ void CustomIndexEditor::ci_edit_row()
         MessageBox::warning(this, WARNING_TITLE, QStringLiteral("Оберіть рядок для заміни."));
         return;
     }
-    QString title, stub;
-    if (!entries_acceptable(&title, &stub))
+    const std::optional<IndexRow> entered = acceptable_entries();
+    if (!entered)
         return;
-    item->setText(TitleColumn, title);
-    item->setText(StubColumn, stub);
+    item->setText(TitleColumn, entered->title);
+    item->setText(StubColumn, entered->stub);
 }
 
 void CustomIndexEditor::ci_delete_row()
@@ -201,19 +199,18 @@ void CustomIndexEditor::ci_delete_row()
 
 void CustomIndexEditor::ci_save_and_close()
 {
-    const CustomIndexSave result = index_.save(edited_rows());
-    if (!result.blocked.isEmpty()) {
-        MessageBox::warning(this, WARNING_TITLE, result.blocked);
+    const Result<CustomIndexSave, CustomIndexSaveFailure> result = index_.save(edited_rows());
+    if (!result) {
+        if (result.error().blocked)
+            MessageBox::warning(this, WARNING_TITLE, result.error().message);
+        else
+            MessageBox::error(this, QStringLiteral("Помилка"), result.error().message);
         return;
     }
-    if (!result.error.isEmpty()) {
-        MessageBox::error(this, QStringLiteral("Помилка"), result.error);
-        return;
-    }
-    if (result.warnings.isEmpty())
-        MessageBox::information(this, result.report_title(), result.report_text());
+    if (result->warnings.isEmpty())
+        MessageBox::information(this, result->report_title(), result->report_text());
     else
-        MessageBox::warning(this, result.report_title(), result.report_text());
+        MessageBox::warning(this, result->report_title(), result->report_text());
     accept();
 }
 

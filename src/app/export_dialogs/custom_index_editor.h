@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QKeyEvent;
 class QLineEdit;
 class QTreeWidget;
@@ -50,8 +52,9 @@ protected:
 private:
     void append_item(const QString &title, const QString &stub, std::optional<qsizetype> origin);
     QTreeWidgetItem *first_selected() const;
-    // The checks of "Додати" and "Замінити"; shows the warning itself.
-    bool entries_acceptable(QString *title, QString *stub);
+    // The entries trimmed, after the checks of "Додати" and "Замінити";
+    // nothing once it has shown the warning itself.
+    std::optional<IndexRow> acceptable_entries();
 
     CustomIndex index_;
     QTreeWidget *table_ = nullptr;

@@ -103,13 +103,13 @@ bool App::maybe_save_changes()
 
 void App::offer_recovery()
 {
-    const std::optional<Result<RegimenDraft>> found = read_recovery();
-    if (!found)
-        return;
-    if (!*found) {
-        MessageBox::warning(this, QStringLiteral("Попередження"), found->error());
+    const Result<std::optional<RegimenDraft>> found = read_recovery();
+    if (!found) {
+        MessageBox::warning(this, QStringLiteral("Попередження"), found.error());
         return;
     }
+    if (!*found)
+        return;
     if (!MessageBox::question(this, QStringLiteral("Підтвердження"), RECOVER_QUESTION)) {
         document()->discard_recovery();
         return;

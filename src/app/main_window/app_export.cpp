@@ -41,10 +41,9 @@ void App::export_py()
             QStringLiteral("Python (*.py)"), QStringLiteral("py"));
     if (path.isEmpty())
         return;
-    if (const QString write_error = save_to_output_file(path, plain_module_bytes(*module_text));
-        !write_error.isEmpty()) {
+    if (const Status saved = save_to_output_file(path, plain_module_bytes(*module_text)); !saved) {
         MessageBox::error(
-            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + write_error);
+            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + saved.error());
         return;
     }
     MessageBox::information(this, QStringLiteral("OK"), QStringLiteral("Збережено:\n") + path);
@@ -81,13 +80,13 @@ void App::export_tarvo()
         const std::optional<SelfCheckResult> checked = wait_for_self_check(this, module);
         if (!checked) // cancelled: the export stops without a word
             return Failure {QString()};
-        switch (checked->status) {
-        case SelfCheckResult::Status::Passed:
+        switch (checked->verdict) {
+        case SelfCheckResult::Verdict::Passed:
             break;
-        case SelfCheckResult::Status::Skipped:
+        case SelfCheckResult::Verdict::Skipped:
             self_check_note = checked->text;
             break;
-        case SelfCheckResult::Status::Failed:
+        case SelfCheckResult::Verdict::Failed:
             if (!MessageBox::question(this, QStringLiteral("Підтвердження"),
                     preview_text::self_check_failed(checked->text)
                         + QStringLiteral("\n\nЕкспортувати все одно?")))
@@ -156,8 +155,8 @@ void App::open_custom_index_editor()
         return;
     }
     CustomIndex index(folder);
-    if (const QString error = index.open(); !error.isEmpty()) {
-        MessageBox::error(this, ERROR_TITLE, error);
+    if (const Status opened = index.open(); !opened) {
+        MessageBox::error(this, ERROR_TITLE, opened.error());
         return;
     }
     if (!index.recovery_notice().isEmpty())

@@ -36,7 +36,7 @@ namespace {
 
 // Widths of the drug table's columns in pixels, in column order, at scale 1.
 constexpr int TABLE_WIDTHS[ColumnCount]
-    = {150, 120, 90, 70, 120, 120, 80, 220, 160, 60, 60, 70, 70};
+    = {150, 120, 90, 70, 120, 120, 80, 220, 160, 60, 60, 70, 70, 80, 80};
 
 } // namespace
 
@@ -112,6 +112,8 @@ void MainForm::bind_document()
         [this](const QString &text) { typed(Box::Title, text); });
     connect(days_num_entry_, &QLineEdit::textChanged, this,
         [this](const QString &text) { typed(Box::Cycle, text); });
+    connect(cycles_entry_, &QLineEdit::textChanged, this,
+        [this](const QString &text) { typed(Box::Cycles, text); });
     // The day picker follows once the document holds the new cycle.
     connect(add_day0_check_, &QCheckBox::toggled, this, [this](bool on) {
         if (!showing_)
@@ -157,6 +159,7 @@ QPlainTextEdit *MainForm::text_edit(Box box) const
         return info_items_;
     case Box::Title:
     case Box::Cycle:
+    case Box::Cycles:
     case Box::Rows:
     case Box::Groups:
         break;
@@ -209,6 +212,10 @@ void MainForm::show_part(Box part)
             days_num_entry_->setText(text);
         add_day0_check_->setChecked(document_->draft().add_day0);
         break;
+    case Box::Cycles:
+        if (cycles_entry_->text() != text)
+            cycles_entry_->setText(text);
+        break;
     case Box::Rows:
     case Box::Groups:
         // The table shows the document's model.
@@ -255,6 +262,14 @@ QWidget *MainForm::build_cycle_row()
     add_day0_check_ = new QCheckBox(QStringLiteral("Додати День 0"), row);
     add_day0_check_->setObjectName(QStringLiteral("addDay0Check"));
     box->addWidget(add_day0_check_);
+    box->addSpacing(16);
+    cycles_entry_ = make_sized_entry(4, "cyclesEntry", row);
+    cycles_entry_->setMaximumWidth(chars_width(cycles_entry_, 4));
+    cycles_entry_->setToolTip(QStringLiteral(
+        "Скільки циклів у курсі: для перевірки сумарної дози за курс (порожньо — не вказано)"));
+    box->addWidget(make_buddy_label(QStringLiteral("Кількість циклів:"), cycles_entry_, row));
+    box->addSpacing(6);
+    box->addWidget(cycles_entry_);
     box->addStretch(1);
     return row;
 }
@@ -347,6 +362,12 @@ QWidget *MainForm::build_drug_panel()
     default_entry_ = make_sized_entry(8, "defaultEntry", panel);
     place(make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry_, panel),
         default_entry_);
+    max_dose_entry_ = make_sized_entry(8, "maxDoseEntry", panel);
+    max_dose_entry_->setToolTip(QStringLiteral(
+        "Найбільша доза на одне введення в одиницях дози (напр. 2 для вінкристину, мг); "
+        "порожньо — без обмеження"));
+    place(make_buddy_label(QStringLiteral("Макс. разова доза:"), max_dose_entry_, panel),
+        max_dose_entry_);
     route_combo_ = make_sized_pick(12, "route_combo", panel);
     place(make_buddy_label(QStringLiteral("Шлях введення:"), route_combo_, panel), route_combo_);
     drug_days_entry_ = make_sized_entry(12, "drugDaysEntry", panel);
@@ -354,6 +375,12 @@ QWidget *MainForm::build_drug_panel()
         drug_days_entry_);
     freq_combo_ = make_sized_pick(8, "freq_combo", panel);
     place(make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo_, panel), freq_combo_);
+    infusion_hours_entry_ = make_sized_entry(6, "infusionHoursEntry", panel);
+    infusion_hours_entry_->setToolTip(QStringLiteral(
+        "Скільки годин триває одне введення (напр. 46 для помпи); дні введення — дні початку"));
+    place(
+        make_buddy_label(QStringLiteral("Тривалість інфузії, год:"), infusion_hours_entry_, panel),
+        infusion_hours_entry_);
 
     // Solvent and concentrations.
     solvent_name_combo_ = make_sized_pick(14, "solvent_name_combo", panel);
@@ -371,7 +398,7 @@ QWidget *MainForm::build_drug_panel()
 
     // Comment, flags, rounding.
     comment_entry_ = make_sized_entry(20, "commentEntry", panel);
-    place(make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), comment_entry_, 2);
+    place(make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), comment_entry_);
     next_row();
     support_check_ = new QCheckBox(QStringLiteral("Без розрахунку (супутній препарат)"), panel);
     support_check_->setObjectName(QStringLiteral("supportCheck"));
@@ -710,6 +737,8 @@ DrugForm MainForm::drug_form() const
     form.drug_round_step = round_combo_->value();
     form.drug_init_conc = init_conc_entry_->text();
     form.drug_final_conc = final_conc_entry_->text();
+    form.drug_max_dose = max_dose_entry_->text();
+    form.drug_infusion_hours = infusion_hours_entry_->text();
     return form;
 }
 
@@ -731,6 +760,8 @@ void MainForm::set_drug_form(const DrugForm &form)
     round_combo_->set_value(form.drug_round_step);
     init_conc_entry_->setText(form.drug_init_conc);
     final_conc_entry_->setText(form.drug_final_conc);
+    max_dose_entry_->setText(form.drug_max_dose);
+    infusion_hours_entry_->setText(form.drug_infusion_hours);
 }
 
 void MainForm::set_units_choices(const QStringList &choices)

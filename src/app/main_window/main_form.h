@@ -143,6 +143,7 @@ private:
     // Title and cycle rows.
     QLineEdit *title_entry_ = nullptr;
     QLineEdit *days_num_entry_ = nullptr;
+    QLineEdit *cycles_entry_ = nullptr;
     QCheckBox *add_day0_check_ = nullptr;
 
     // Drug form panel.
@@ -158,6 +159,8 @@ private:
     PickCombo *solvent_volume_combo_ = nullptr;
     QLineEdit *init_conc_entry_ = nullptr;
     QLineEdit *final_conc_entry_ = nullptr;
+    QLineEdit *max_dose_entry_ = nullptr;
+    QLineEdit *infusion_hours_entry_ = nullptr;
     QLineEdit *comment_entry_ = nullptr;
     QCheckBox *support_check_ = nullptr;
     QCheckBox *fixed_check_ = nullptr;

@@ -59,14 +59,14 @@ void ReviewSheetCommands::save()
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    QString error;
+    Status written;
     {
         const BusyCursor busy;
-        error = write_review_pdf(compose(), path);
+        written = write_review_pdf(compose(), path);
     }
-    if (!error.isEmpty()) {
-        MessageBox::error(
-            window_, ERROR_TITLE, QStringLiteral("Не вдалося зберегти аркуш перевірки:\n") + error);
+    if (!written) {
+        MessageBox::error(window_, ERROR_TITLE,
+            QStringLiteral("Не вдалося зберегти аркуш перевірки:\n") + written.error());
         return;
     }
     MessageBox::information(window_, QStringLiteral("OK"),
@@ -80,16 +80,16 @@ void ReviewSheetCommands::print()
     printer.setDocName(review_text::sheet_title());
     if (!MessageBox::print_dialog(window_, QStringLiteral("Друк аркуша перевірки"), &printer))
         return;
-    QString error;
+    Status printed;
     {
         const BusyCursor busy;
         const ReviewSheet sheet = compose();
         printer.setDocName(review_document_title(sheet));
-        error = paint_review(sheet, &printer);
+        printed = paint_review(sheet, &printer);
     }
-    if (!error.isEmpty())
+    if (!printed)
         MessageBox::error(window_, ERROR_TITLE,
-            QStringLiteral("Не вдалося надрукувати аркуш перевірки:\n") + error);
+            QStringLiteral("Не вдалося надрукувати аркуш перевірки:\n") + printed.error());
 }
 
 } // namespace kavenor

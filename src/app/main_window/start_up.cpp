@@ -45,7 +45,10 @@ int run_application(int argc, char **argv)
 
     if (const auto icon = try_load_icon(QStringLiteral("data/imgs/editor_icon.ico")))
         QApplication::setWindowIcon(QIcon(*icon));
-    apply_ui_scale(settings.ui_scale());
+    // A scale the toolkit cannot take (a hand-edited settings file) leaves
+    // the normal size, and the user is told, as a failed first save is.
+    if (const Result<double> applied = apply_ui_scale(settings.ui_scale_text()); !applied)
+        MessageBox::error(nullptr, QStringLiteral("Помилка"), applied.error());
 
     App app(settings);
     app.showMaximized();

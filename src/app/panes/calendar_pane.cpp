@@ -40,6 +40,13 @@ public:
             painter->fillRect(cell, DIMMED_BACKGROUND);
         if (option.state & QStyle::State_Selected)
             painter->fillRect(cell, option.palette.highlight().color().lighter(170));
+        if (index.data(Role::RunningRole).toBool() && !index.data(Role::GivenRole).toBool()) {
+            // The infusion started on an earlier day goes on: a thin bar
+            // across the cell, apart from the start's full mark.
+            const int middle = cell.center().y();
+            const QRect bar(cell.left(), middle - 2, cell.width(), 5);
+            painter->fillRect(bar, index.data(Role::SupportRole).toBool() ? SUPPORT_MARK : MARK);
+        }
         if (index.data(Role::GivenRole).toBool()) {
             const bool support = index.data(Role::SupportRole).toBool();
             const int inset = std::max(2, cell.width() / 6);

@@ -1,8 +1,10 @@
 #include "app/panes/preview_pane.h"
 
 #include "app/panes/sample_patient_form.h"
+#include "check/reference_doses.h"
 #include "generate/dose_calc.h"
 #include "preview/patient.h"
+#include "preview/patient_notes.h"
 #include "preview/preview_texts.h"
 
 #include <QLabel>
@@ -23,13 +25,16 @@ QString patient_toggle_text(bool open)
         + QStringLiteral("Пацієнт для перегляду");
 }
 
-// The drugs that get an input field: the non-support rows.
+// The drugs that get an input field: the non-support rows, named as every
+// list of rows names them.
 QList<DrugInput> drug_inputs(const RegimenDraft &draft)
 {
     QList<DrugInput> drugs;
-    for (const TableRow &row : draft.rows) {
+    const QStringList labels = row_labels(draft.rows);
+    for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+        const TableRow &row = draft.rows[i];
         if (is_non_support_row(row))
-            drugs.append({row_key(row), row.drug.name, row.drug.default_dose});
+            drugs.append({row_key(row), labels[qsizetype(i)], row.drug.default_dose});
     }
     return drugs;
 }
@@ -46,6 +51,11 @@ PreviewPane::PreviewPane(QWidget *parent)
     notice_->setObjectName(QStringLiteral("previewNotice"));
     notice_->setWordWrap(true);
     notice_->setStyleSheet(QStringLiteral("background: #FFF8E1; padding: 4px;"));
+    // The notice wraps to the pane's width: a long note about the patient
+    // must not widen the pane at the form's expense.
+    QSizePolicy notice_policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    notice_policy.setHeightForWidth(true);
+    notice_->setSizePolicy(notice_policy);
 
     patient_toggle_ = new QToolButton(this);
     patient_toggle_->setObjectName(QStringLiteral("patientToggle"));
@@ -143,6 +153,7 @@ void PreviewPane::run(const DraftSnapshot &snapshot)
 {
     stale_ = false;
     form_->set_drugs(drug_inputs(snapshot.draft));
+    patient_notes_ = patient_dose_notes(snapshot.draft, snapshot.patient, shipped_drug_reference());
     rows_.clear();
     for (const TableRow &row : snapshot.draft.rows)
         rows_.push_back(row.iid);
@@ -179,8 +190,11 @@ void PreviewPane::show_outcome(const RunOutcome &outcome)
     failure_origin_ = {};
     // A module run without bubblewrap's walls is said beside the notice.
     const QString note = preview_text::isolation_note(outcome);
-    notice_->setText(note.isEmpty() ? preview_text::approximate()
-                                    : preview_text::approximate() + QLatin1Char('\n') + note);
+    QStringList notice {preview_text::approximate()};
+    if (!note.isEmpty())
+        notice.append(note);
+    notice += patient_notes_;
+    notice_->setText(notice.join(QLatin1Char('\n')));
     switch (outcome.status) {
     case RunStatus::Done: {
         status_->hide();

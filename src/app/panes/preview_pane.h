@@ -12,6 +12,7 @@
 #include "preview/preview_runner.h"
 #include "session/draft_session.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +69,7 @@ private:
     std::function<DraftSnapshotPtr()> source_;
     PreviewRunner runner_;
     bool stale_ = true; // the view does not show the draft as it stands
+    QStringList patient_notes_; // the patient's values against the drug reference
     // The rows of the draft of the run going or shown, for a failure in
     // the table.
     std::vector<RowId> rows_;

@@ -181,16 +181,15 @@ std::optional<Patient> SamplePatientForm::patient()
             [&key](const DrugInput &drug) { return drug.key == key; });
         if (shown)
             continue;
-        if (const std::optional<double> dose = typed_dose(text))
-            doses.append({key, *dose});
+        if (const Result<std::optional<double>> dose = typed_dose(text); dose && *dose)
+            doses.append({key, **dose});
     }
     for (qsizetype i = 0; i < drugs_.size(); ++i) {
-        QString error;
-        const std::optional<double> dose = typed_dose(dose_edits_[i]->text(), &error);
-        if (dose)
-            doses.append({drugs_[i].key, *dose});
-        else if (!error.isEmpty())
-            problems.append(QStringLiteral("%1: %2").arg(drugs_[i].name, error));
+        const Result<std::optional<double>> dose = typed_dose(dose_edits_[i]->text());
+        if (!dose)
+            problems.append(QStringLiteral("%1: %2").arg(drugs_[i].name, dose.error()));
+        else if (*dose)
+            doses.append({drugs_[i].key, **dose});
     }
     Json doses_json = Json::object();
     for (const auto &[key, dose] : doses)
@@ -206,15 +205,14 @@ std::optional<Patient> SamplePatientForm::patient()
         {"bsa_capping", bsa_capping_->isChecked()},
         {"doses", doses_json},
     };
-    QString error;
-    std::optional<Patient> patient = patient_from_json(entered, sample_patient(), &error);
+    Result<Patient> patient = patient_from_json(entered, sample_patient());
     if (!patient)
-        problems.append(error);
+        problems.append(patient.error());
     error_->setText(problems.join(u'\n'));
     error_->setVisible(!problems.isEmpty());
     if (!problems.isEmpty())
         return std::nullopt;
-    return patient;
+    return std::move(patient).value();
 }
 
 } // namespace kavenor

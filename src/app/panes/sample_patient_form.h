@@ -26,7 +26,7 @@ namespace kavenor {
 struct DrugInput
 {
     QString key; // the drug key, as the patient's doses name it
-    QString name; // the drug's name, for the label
+    QString name; // the row's name as row_labels() gives it, for the label
     QString default_text; // the row's default, as typed
 
     friend bool operator==(const DrugInput &, const DrugInput &) = default;

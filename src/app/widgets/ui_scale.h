@@ -3,12 +3,18 @@
 // every widget sized by it grow together.
 #pragma once
 
+#include "text/result.h"
+
+#include <QString>
+
 namespace kavenor {
 
-// Scales the application font to factor times the font the process started
-// with. Returns false (and changes nothing) for a factor that is not a
-// finite number between 0.5 and 4.
-bool apply_ui_scale(double factor);
+// Scales the application font to the factor written as text ("1.25", as the
+// settings file or the scale dialog holds it) times the font the process
+// started with, and gives the factor. Refused, with nothing changed, for a
+// text that is not a number or a factor that is not between 0.5 and 4:
+// "Не вдалося застосувати масштаб:\n…" and why.
+Result<double> apply_ui_scale(const QString &text);
 double current_ui_scale();
 
 } // namespace kavenor

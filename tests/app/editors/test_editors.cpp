@@ -201,7 +201,7 @@ class TestEditors : public QObject
 private slots:
     void cleanup()
     {
-        apply_ui_scale(1.0);
+        QVERIFY(apply_ui_scale(QStringLiteral("1.0")));
         set_url_opener({});
     }
 
@@ -591,10 +591,11 @@ private slots:
         QCOMPARE(editor->windowTitle(), QStringLiteral("Бібліотека препаратів"));
         QVERIFY(!editor->parentWidget());
         auto *table = child<QTreeWidget>(editor, "libraryTable");
-        QCOMPARE(table->columnCount(), 13);
+        QCOMPARE(table->columnCount(), 15);
         const QStringList headings {"Псевдонім", "Назва (tarvo)", "Одиниці", "Default", "ШВ", "Дні",
-            "Кратність", "Розчинник", "Коментар", "Flags", "Округл.", "C вих.", "C кінц."};
-        for (int column = 0; column < 13; ++column)
+            "Кратність", "Розчинник", "Коментар", "Flags", "Округл.", "C вих.", "C кінц.",
+            "Макс. доза", "Інфузія, год"};
+        for (int column = 0; column < 15; ++column)
             QCOMPARE(table->headerItem()->text(column), headings[column]);
         QCOMPARE(table->columnWidth(LibSolvent), 220);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);

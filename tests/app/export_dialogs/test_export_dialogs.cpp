@@ -117,7 +117,7 @@ struct ExportFixture
     {
         if (setup != Nothing)
             f.edit_settings_in_memory([this](Json &map) { set_tarvo_path(map, host()); });
-        if (setup == HostAndKey && !write_new_export_key(key_path()).isEmpty())
+        if (setup == HostAndKey && !write_new_export_key(key_path()))
             qFatal("cannot write the test's export key");
         // A draft the regimen check finds no error in, so that the export
         // asks only what each test is about.
@@ -295,7 +295,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // null: no file at all
         QTest::addColumn<bool>("folder"); // a folder where the file should be
-        const QByteArray key = Fernet::generate_key_text();
+        const QByteArray key = *Fernet::generate_key_text();
         QTest::newRow("missing") << QByteArray() << false;
         QTest::newRow("a folder") << QByteArray() << true;
         QTest::newRow("empty") << QByteArray("") << false;
@@ -431,7 +431,7 @@ private slots:
         QFETCH(QByteArray, line);
         ExportFixture x;
         x.f.form->title_entry->setText(title);
-        const std::optional<QString> fingerprint
+        const Result<QString> fingerprint
             = module_text_fingerprint(build_module_text(x.f.app->draft()));
         QVERIFY(fingerprint);
         x.export_with({answer});
@@ -545,7 +545,7 @@ private slots:
         ExportFixture x(ExportFixture::HostOnly);
         // The host root is a plain file: no folder can be made under it.
         QVERIFY(write_file(x.host(), "not a folder"));
-        QVERIFY(write_new_export_key(x.key_path()).isEmpty());
+        QVERIFY(write_new_export_key(x.key_path()));
         x.export_with({});
         QCOMPARE(kinds_shown(), QStringList {QStringLiteral("error")});
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
@@ -597,7 +597,7 @@ private slots:
         RenameJournal journal;
         journal.renames = {{"a", "c", ".a.tarvo.renaming", {0}}};
         journal.rows = {{"A", "c"}, {"B", "b"}};
-        QCOMPARE(write_rename_journal(x.lib(), journal), QString());
+        QVERIFY(write_rename_journal(x.lib(), journal));
         const QString notice
             = QStringLiteral("Відновлено незавершене перейменування протоколів (1 файлів).");
         if (by_editor) {

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(f.form->solvent_name_combo->choices(),
             QStringList({QString(), QStringLiteral("0.9% розчину натрію хлориду"),
                 QStringLiteral("5% розчину глюкози")}));
-        QCOMPARE(f.table_model()->columnCount(), 13);
+        QCOMPARE(f.table_model()->columnCount(), 15);
         QCOMPARE(f.table_model()->headerData(0, Qt::Horizontal).toString(),
             QStringLiteral("Назва (укр)"));
         QCOMPARE(f.form->tree->columnWidth(7), 220);
@@ -836,8 +836,8 @@ private slots:
     {
         QFETCH(double, scale);
         QFETCH(QSize, limit);
-        QVERIFY(apply_ui_scale(scale));
-        const auto restore = qScopeGuard([] { (void)apply_ui_scale(1.0); });
+        QVERIFY(apply_ui_scale(QString::number(scale)));
+        const auto restore = qScopeGuard([] { (void)apply_ui_scale(QStringLiteral("1.0")); });
         AppFixture f;
         auto *pane = new QWidget;
         pane->setMinimumSize(300, 200);

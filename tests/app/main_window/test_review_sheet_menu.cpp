@@ -41,7 +41,9 @@ struct SheetFixture : AppFixture
 
     QString fingerprint() const
     {
-        return module_text_fingerprint(build_module_text(app->draft())).value_or("?");
+        return module_text_fingerprint(build_module_text(app->draft()))
+            .to_optional()
+            .value_or("?");
     }
 
     QTemporaryDir dir;

@@ -20,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -130,7 +131,7 @@ struct ExportSetup
     explicit ExportSetup(AppFixture &f)
     {
         qputenv(EXPORT_KEY_ENV, QFile::encodeName(dir.filePath(QStringLiteral("export.key"))));
-        if (!write_new_export_key(dir.filePath(QStringLiteral("export.key"))).isEmpty())
+        if (!write_new_export_key(dir.filePath(QStringLiteral("export.key"))))
             qFatal("cannot write the test's export key");
         f.edit_settings_in_memory([this](Json &map) { set_tarvo_path(map, host()); });
     }
@@ -620,6 +621,30 @@ private slots:
                      ->findChild<QLineEdit *>(QStringLiteral("patientDose_etopozyd1"))
                      ->text(),
             QStringLiteral("85"));
+    }
+
+    // Two rows of one drug each get a line the reader can tell apart.
+    void rows_of_one_drug_are_named_by_route()
+    {
+        PanesFixture f;
+        f.add(QStringLiteral("Фторурацил"), QStringLiteral("мг/кв.м."), QStringLiteral("400"),
+            QStringLiteral("1"), QStringLiteral("в/в болюсно"));
+        f.add(QStringLiteral("Фторурацил"), QStringLiteral("мг/кв.м."), QStringLiteral("2400"),
+            QStringLiteral("1-2"), QStringLiteral("в/в інфузія 46 год"));
+        f.preview->refresh();
+        SamplePatientForm *form = f.preview->patient_form();
+        for (const auto &[key, label] :
+            {std::pair(QStringLiteral("ftoruratsyl1"), QStringLiteral("Фторурацил (в/в болюсно):")),
+                std::pair(QStringLiteral("ftoruratsyl2"),
+                    QStringLiteral("Фторурацил (в/в інфузія 46 год):"))}) {
+            auto *dose = form->findChild<QLineEdit *>(QStringLiteral("patientDose_") + key);
+            QVERIFY2(dose, qPrintable(key));
+            QCOMPARE(dose->accessibleName(), label);
+            auto *buddy = qobject_cast<QLabel *>(
+                qobject_cast<QFormLayout *>(form->layout())->labelForField(dose));
+            QVERIFY(buddy);
+            QCOMPARE(buddy->text(), label);
+        }
     }
 
     void a_missing_sample_patient_takes_the_sample()
