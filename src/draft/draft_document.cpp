@@ -91,6 +91,43 @@ RegimenDraft with_box_texts(RegimenDraft draft)
     return draft;
 }
 
+// The same rows in the same order, whatever identities the two drafts gave
+// them (a draft read again from its file has new ones).
+bool same_rows(const std::vector<TableRow> &a, const std::vector<TableRow> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const TableRow &x, const TableRow &y) { return x.key == y.key && x.drug == y.drug; });
+}
+
+// The same combined infusions of the same rows, members taken by position.
+bool same_groups(const RegimenDraft &a, const RegimenDraft &b)
+{
+    if (a.combo_groups.size() != b.combo_groups.size())
+        return false;
+    const auto position = [](const RegimenDraft &draft, RowId iid) {
+        for (std::size_t i = 0; i < draft.rows.size(); ++i) {
+            if (draft.rows[i].iid == iid)
+                return qint64(i);
+        }
+        return qint64(-1);
+    };
+    for (std::size_t g = 0; g < a.combo_groups.size(); ++g) {
+        ComboGroup x = a.combo_groups[g];
+        ComboGroup y = b.combo_groups[g];
+        if (x.items.size() != y.items.size())
+            return false;
+        for (std::size_t i = 0; i < x.items.size(); ++i) {
+            if (position(a, x.items[i]) != position(b, y.items[i]))
+                return false;
+        }
+        x.items.clear();
+        y.items.clear();
+        if (!(x == y))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // A change of a text: [position, position + removed.size()) held `removed`
@@ -426,11 +463,13 @@ bool DraftDocument::part_equal(Box part) const
     case Box::StdText:
         return draft_.std_text == saved_.std_text;
     case Box::Rows:
-        return draft_.rows == saved_.rows;
+        return same_rows(draft_.rows, saved_.rows);
     case Box::Groups:
-        return draft_.combo_groups == saved_.combo_groups;
+        return same_groups(draft_, saved_);
     case Box::Protocol:
-        return draft_.proto_text == saved_.proto_text;
+        return draft_.proto_text == saved_.proto_text
+            && draft_.proto_generated == saved_.proto_generated
+            && draft_.proto_review == saved_.proto_review;
     case Box::Comments:
         return draft_.comments_text == saved_.comments_text;
     case Box::InfoText:
@@ -444,6 +483,10 @@ bool DraftDocument::part_equal(Box part) const
 void DraftDocument::part_changed(Box part)
 {
     differs_[part_index(part)] = !part_equal(part);
+    // Members of combined infusions are rows by position: rows that move
+    // move them as well.
+    if (part == Box::Rows)
+        differs_[part_index(Box::Groups)] = !part_equal(Box::Groups);
     set_modified(std::find(differs_.begin(), differs_.end(), true) != differs_.end());
     emit changed(part);
 }
@@ -472,8 +515,11 @@ void DraftDocument::replace_all(const RegimenDraft &draft)
     draft_.title = draft.title;
     draft_.days_num = draft.days_num;
     draft_.add_day0 = draft.add_day0;
+    draft_.cycles = draft.cycles;
     draft_.std_text = draft.std_text;
     draft_.proto_text = draft.proto_text;
+    draft_.proto_generated = draft.proto_generated;
+    draft_.proto_review = draft.proto_review;
     draft_.comments_text = draft.comments_text;
     draft_.info_text = draft.info_text;
     draft_.info_items = draft.info_items;
@@ -493,9 +539,19 @@ void DraftDocument::load(const RegimenDraft &draft, const QString &path)
     emit replaced();
 }
 
-void DraftDocument::restore_unsaved(const RegimenDraft &draft)
+void DraftDocument::restore_unsaved(const RegimenDraft &draft, const QString &draft_file)
 {
+    const bool renamed = !draft_file.isEmpty() && draft_file != path_;
+    if (renamed) {
+        // "Зберегти" goes on writing the file the work belongs to; what it
+        // holds now (nothing, when it is gone) is the saved state.
+        Result<RegimenDraft> stored = read_draft_file(draft_file);
+        saved_ = stored ? with_box_texts(*stored) : RegimenDraft();
+        path_ = draft_file;
+    }
     replace_all(with_box_texts(draft));
+    if (renamed)
+        emit name_changed();
     set_modified(std::find(differs_.begin(), differs_.end(), true) != differs_.end());
     for (const Box part : ALL_BOXES)
         emit changed(part);
@@ -548,7 +604,7 @@ void DraftDocument::write_recovery_now()
 {
     if (!modified_)
         return;
-    if (const Status written = write_recovery(draft_, recovery_file_); !written)
+    if (const Status written = write_recovery(draft_, path_, recovery_file_); !written)
         emit recovery_failed(written.error());
 }
 

@@ -100,8 +100,9 @@ public:
     // any recovery file.
     void load(const RegimenDraft &draft, const QString &path = QString());
     // Work brought back from the recovery file: the draft shown as unsaved
-    // changes of the draft that was open (its file and saved state kept).
-    void restore_unsaved(const RegimenDraft &draft);
+    // changes of its draft file (draft_file, whose saved state is what that
+    // file holds), or of the draft that is open when it names none.
+    void restore_unsaved(const RegimenDraft &draft, const QString &draft_file = QString());
     // Reads the draft file and loads it; why not, when it cannot be read.
     Status open(const QString &path);
     // Writes the draft to the file (a draft file), which becomes its file.

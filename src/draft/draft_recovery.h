@@ -2,12 +2,14 @@
 // draft it holds to a recovery file beside the settings file while changes
 // go on, removes it on a clean exit, and offers it back on the next start.
 // The file is an ordinary draft file, so rows keep their keys and combined
-// infusions their members.
+// infusions their members; one more member, "recovery_of", names the draft
+// file the work belongs to (none for a draft never saved).
 #pragma once
 
 #include "draft/regimen_draft.h"
 #include "text/result.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -22,11 +24,22 @@ QString recovery_path();
 
 // Writes the draft to the file atomically; a failure leaves the previous
 // recovery file as it was and says why.
-Status write_recovery(const RegimenDraft &draft, const QString &path = recovery_path());
+// draft_file: the draft file the work belongs to ("" a new draft).
+Status write_recovery(const RegimenDraft &draft, const QString &draft_file = QString(),
+    const QString &path = recovery_path());
 
-// Nothing when there is no recovery file; the draft it holds; or why it
+// Work a recovery file holds: the draft, the draft file it belongs to ("" a
+// new draft), and when the file was written.
+struct RecoveredWork
+{
+    RegimenDraft draft;
+    QString draft_file;
+    QDateTime written;
+};
+
+// Nothing when there is no recovery file; the work it holds; or why it
 // cannot be read (a file we cannot read is left where it is).
-Result<std::optional<RegimenDraft>> read_recovery(const QString &path = recovery_path());
+Result<std::optional<RecoveredWork>> read_recovery(const QString &path = recovery_path());
 
 // Removes the recovery file; true when none is left.
 bool remove_recovery(const QString &path = recovery_path());

@@ -304,7 +304,8 @@ private slots:
         document.set_autosave_interval(10);
         type(document, Box::Comments, QStringLiteral("к"));
         QTRY_VERIFY(QFile::exists(recovery));
-        QCOMPARE(read_recovery(recovery)->value(), document.draft());
+        QCOMPARE(read_recovery(recovery)->value().draft, document.draft());
+        QCOMPARE(read_recovery(recovery)->value().draft_file, QString());
         document.undo();
         QVERIFY(!QFile::exists(recovery));
 
@@ -321,6 +322,72 @@ private slots:
         QVERIFY(restored.is_modified());
         QCOMPARE(restored.path(), QString());
         QCOMPARE(restored.text(Box::Title), QStringLiteral("Незбережене"));
+    }
+
+    // Work on a saved draft comes back as changes of that file: the recovery
+    // file names it, and restoring keeps it as the file "Зберегти" writes.
+    void recovered_work_keeps_its_draft_file()
+    {
+        const QString recovery = dir_.filePath(QStringLiteral("work2.kavenor.json"));
+        const QString path = dir_.filePath(QStringLiteral("R-CHOP.kavenor.json"));
+        DraftDocument document;
+        document.set_recovery_file(recovery);
+        document.set_autosave_interval(10);
+        document.add_drug(drug("Ритуксимаб"));
+        QVERIFY(document.save_as(path).ok());
+        type(document, Box::Comments, QStringLiteral("к"));
+        QTRY_VERIFY(QFile::exists(recovery));
+        const auto found = read_recovery(recovery);
+        QVERIFY(found.ok() && found->has_value());
+        QCOMPARE((*found)->draft_file, path);
+        QCOMPARE(draft_to_json((*found)->draft), draft_to_json(document.draft()));
+        QVERIFY((*found)->written.isValid());
+
+        DraftDocument restored;
+        isolate(restored);
+        restored.restore_unsaved((*found)->draft, (*found)->draft_file);
+        QCOMPARE(restored.path(), path);
+        QCOMPARE(restored.display_name(), QStringLiteral("R-CHOP*"));
+        restored.undo(); // nothing to undo: the work is the starting point
+        QVERIFY(restored.is_modified());
+        // Typed back to what the file holds, the draft is not modified.
+        restored.set_text(Box::Comments, QString());
+        QVERIFY(!restored.is_modified());
+    }
+
+    // Every member of a draft file survives opening and saving: the cycles
+    // of a course, the protocol the generator last wrote and the lines kept
+    // for review among them.
+    void every_member_survives_open_and_save()
+    {
+        RegimenDraft draft;
+        draft.title = QStringLiteral("FOLFOX");
+        draft.days_num = QStringLiteral("14");
+        draft.cycles = QStringLiteral("12");
+        draft.add_drug(drug("Оксаліплатин"));
+        draft.rows[0].drug.max_dose = QStringLiteral("200");
+        draft.rows[0].drug.infusion_hours = QStringLiteral("2");
+        draft.proto_text = QStringLiteral("protocol_source = [\n]");
+        draft.proto_generated = QStringLiteral("protocol_source = [\n]");
+        draft.proto_review.push_back({QStringLiteral("День 1. ({d[1]})\n"), QStringLiteral(" 1. x")});
+        const QString path = dir_.filePath(QStringLiteral("all.kavenor.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(draft_to_json(draft));
+        file.close();
+
+        DraftDocument document;
+        isolate(document);
+        QVERIFY(document.open(path).ok());
+        QCOMPARE(document.text(Box::Cycles), QStringLiteral("12"));
+        QCOMPARE(document.draft().proto_generated, draft.proto_generated);
+        QCOMPARE(document.draft().proto_review.size(), std::size_t(1));
+        QVERIFY(!document.is_modified());
+        const QString again = dir_.filePath(QStringLiteral("again.kavenor.json"));
+        QVERIFY(document.save_as(again).ok());
+        QFile saved(again);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), draft_to_json(draft));
     }
 
     // The boxes hold text as a text box holds it, whichever way it came.

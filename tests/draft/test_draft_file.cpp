@@ -483,7 +483,7 @@ private slots:
             QFileInfo(settings_path())
                 .absoluteDir()
                 .filePath(QStringLiteral(".regimen_builder.recovery.kavenor.json")));
-        const Result<std::optional<RegimenDraft>> none = read_recovery();
+        const Result<std::optional<RecoveredWork>> none = read_recovery();
         QVERIFY(none && !*none);
 
         RegimenDraft draft;
@@ -503,7 +503,7 @@ private slots:
 
         const auto read = read_recovery();
         QVERIFY(read.ok() && read->has_value());
-        const RegimenDraft &back = **read;
+        const RegimenDraft &back = (*read)->draft;
         QCOMPARE(back.title, draft.title);
         QCOMPARE(back.days_num, draft.days_num);
         QCOMPARE(back.add_day0, true);

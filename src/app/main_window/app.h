@@ -7,6 +7,7 @@
 #include "app/main_window/about_dialog.h"
 #include "draft/regimen_draft.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -33,7 +34,9 @@ inline const QString UNGROUP_QUESTION
 // Asked before unsaved changes of the draft would be dropped.
 inline const QString SAVE_CHANGES_QUESTION = QStringLiteral("Зберегти зміни у чернетці?");
 // Offered at start when a recovery file was left behind.
-inline const QString RECOVER_QUESTION = QStringLiteral("Відновити незбережену роботу?");
+// The question before work of a recovery file comes back: which draft
+// ("Новий протокол" for one never saved) and when it was written.
+QString recover_question(const QString &draft_file, const QDateTime &written);
 // Asked before a generator replaces text that it did not write.
 inline const QString REPLACE_PROTOCOL_QUESTION
     = QStringLiteral("У полі протоколу є текст, написаний не генератором.\nЗамінити його?");
@@ -67,6 +70,9 @@ public:
     void offer_recovery();
     // Opens the draft file (after asking about unsaved changes).
     void open_draft_file(const QString &path);
+    // The drafts named on the command line: the first is opened, more are
+    // refused with a message (one draft is open at a time).
+    void open_command_line(const QStringList &files);
 
     // Puts a pane beside the form: a dock on the right, tabbed with the
     // panes added before it, which the user may move, float or close; its

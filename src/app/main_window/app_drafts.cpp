@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStatusBar>
 
 namespace kavenor {
 
@@ -21,7 +22,20 @@ namespace {
 
 const QString DRAFT_FILTER = QStringLiteral("Чернетка Kavenor (*.kavenor.json)");
 
+// How long the status bar says that a draft was saved.
+constexpr int SAVED_MESSAGE_MS = 10000;
+
 } // namespace
+
+QString recover_question(const QString &draft_file, const QDateTime &written)
+{
+    const QString name = draft_display_name(draft_file);
+    if (!written.isValid())
+        return QStringLiteral("Знайдено незбережену роботу над «%1». Відновити її?").arg(name);
+    return QStringLiteral("Знайдено незбережену роботу над «%1», записану %2 о %3. Відновити її?")
+        .arg(name, written.toString(QStringLiteral("dd.MM.yyyy")),
+            written.toString(QStringLiteral("HH:mm")));
+}
 
 bool App::save_draft()
 {
@@ -41,8 +55,9 @@ bool App::save_draft()
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
     settings_.note_recent_draft(document()->path());
-    MessageBox::information(this, QStringLiteral("OK"),
-        QStringLiteral("Чернетку збережено:\n") + QDir::toNativeSeparators(path));
+    // Told without stopping the work: the title lost its "*" as well.
+    statusBar()->showMessage(
+        QStringLiteral("Чернетку збережено: ") + QDir::toNativeSeparators(path), SAVED_MESSAGE_MS);
     return true;
 }
 
@@ -70,6 +85,21 @@ void App::open_draft_file(const QString &path)
         return;
     }
     (void)load_draft_file(path);
+}
+
+void App::open_command_line(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    if (files.size() > 1) {
+        QStringList others;
+        for (qsizetype i = 1; i < files.size(); ++i)
+            others.append(QDir::toNativeSeparators(files[i]));
+        MessageBox::warning(this, QStringLiteral("Увага"),
+            QStringLiteral("Kavenor відкриває одну чернетку за раз: відкрито «%1». Не відкрито:\n%2")
+                .arg(QDir::toNativeSeparators(files.constFirst()), others.join(u'\n')));
+    }
+    open_draft_file(QFileInfo(files.constFirst()).absoluteFilePath());
 }
 
 bool App::load_draft_file(const QString &path)
@@ -103,20 +133,22 @@ bool App::maybe_save_changes()
 
 void App::offer_recovery()
 {
-    const Result<std::optional<RegimenDraft>> found = read_recovery();
+    const Result<std::optional<RecoveredWork>> found = read_recovery();
     if (!found) {
         MessageBox::warning(this, QStringLiteral("Попередження"), found.error());
         return;
     }
     if (!*found)
         return;
-    if (!MessageBox::question(this, QStringLiteral("Підтвердження"), RECOVER_QUESTION)) {
+    const RecoveredWork &work = **found;
+    if (!MessageBox::question(this, QStringLiteral("Підтвердження"),
+            recover_question(work.draft_file, work.written))) {
         document()->discard_recovery();
         return;
     }
     // The restored work is still unsaved: it keeps its recovery file and the
-    // title says so.
-    document()->restore_unsaved(**found);
+    // title says so; "Зберегти" writes the file it belongs to.
+    document()->restore_unsaved(work.draft, work.draft_file);
 }
 
 void App::refresh_recent_menu()

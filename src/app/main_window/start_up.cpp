@@ -57,8 +57,12 @@ int run_application(int argc, char **argv)
     // fits a 1366×768 screen at scale 1.0 and 1920×1080 at 1.5.
 
     // Work left by a run that did not end cleanly is offered once the window
-    // is there to show it in.
-    QTimer::singleShot(0, &app, &App::offer_recovery);
+    // is there to show it in; then the draft the command line names.
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    QTimer::singleShot(0, &app, [&app, files] {
+        app.offer_recovery();
+        app.open_command_line(files);
+    });
 
     // The start-up benchmark asks the program to end once its window is on
     // screen; nothing is stored then, as with "Вихід".

@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+#include <QStatusBar>
 
 using namespace kavenor;
 using namespace kavenor::test;
@@ -109,12 +111,10 @@ private slots:
         const QString first = f.home.path() + QStringLiteral("/a.kavenor.json");
         MessageBox::push_answer(first);
         f.app->action(QStringLiteral("saveDraftAction"))->trigger();
-        QCOMPARE(MessageBox::shown().at(MessageBox::shown().size() - 2).kind,
-            MessageBox::Kind::SaveFile);
+        QCOMPARE(last_box().kind, MessageBox::Kind::SaveFile);
         // The chooser suggests the transliterated title.
-        QCOMPARE(MessageBox::shown().at(MessageBox::shown().size() - 2).text,
+        QCOMPARE(last_box().text,
             QDir::home().filePath(QStringLiteral("etopozyd__deksametazon.kavenor.json")));
-        QCOMPARE(last_box().title, QStringLiteral("OK"));
 
         // Open it into a fresh window (the form is replaced after asking).
         AppFixture g;
@@ -360,6 +360,33 @@ private slots:
         QCOMPARE(g.table_rows(), 3);
     }
 
+    // A save is told in the status bar, not in a box to close; the drafts
+    // named on the command line: the first opens, the others are refused.
+    void saved_in_the_status_bar_and_opened_from_the_command_line()
+    {
+        AppFixture f;
+        compose(f);
+        const QString path = f.home.path() + QStringLiteral("/cmd.kavenor.json");
+        MessageBox::clear();
+        MessageBox::push_answer(path);
+        f.app->action(QStringLiteral("saveDraftAction"))->trigger();
+        QCOMPARE(MessageBox::shown().size(), 1); // the file chooser alone
+        QCOMPARE(f.app->statusBar()->currentMessage(),
+            QStringLiteral("Чернетку збережено: ") + QDir::toNativeSeparators(path));
+
+        restart(f);
+        MessageBox::clear();
+        const QString other = f.home.path() + QStringLiteral("/other.kavenor.json");
+        f.app->open_command_line({path, other});
+        QCOMPARE(f.table_rows(), 3);
+        QCOMPARE(f.app->document()->path(), path);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::Warning);
+        QCOMPARE(MessageBox::shown().constFirst().text,
+            QStringLiteral("Kavenor відкриває одну чернетку за раз: відкрито «%1». Не відкрито:\n%2")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(other)));
+    }
+
     // Closing the window ends the application's event loop for good, so no
     // modal dialog can run after it in this process: these come last.
     // Unsaved work reaches the recovery file while it goes on; the next start
@@ -381,8 +408,12 @@ private slots:
         MessageBox::clear();
         MessageBox::push_answer(true);
         f.app->offer_recovery();
-        QCOMPARE(
-            MessageBox::shown().constFirst().text, QStringLiteral("Відновити незбережену роботу?"));
+        const QDateTime written = QFileInfo(recovery).lastModified();
+        QCOMPARE(MessageBox::shown().constFirst().text,
+            QStringLiteral("Знайдено незбережену роботу над «Новий протокол», записану %1 о %2. "
+                           "Відновити її?")
+                .arg(written.toString(QStringLiteral("dd.MM.yyyy")),
+                    written.toString(QStringLiteral("HH:mm"))));
         const RegimenDraft restored = f.app->draft();
         QCOMPARE(restored.title, composed.title);
         QCOMPARE(restored.add_day0, composed.add_day0);
