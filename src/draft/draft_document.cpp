@@ -185,6 +185,41 @@ private:
     QString inserted_;
 };
 
+// A change of what the draft remembers of its protocol: the skeleton last
+// merged with and the lines kept for review.
+class ProtocolMemoryChange : public UndoCommand
+{
+public:
+    ProtocolMemoryChange(DraftDocument *document, std::optional<QString> generated_before,
+        std::vector<ProtocolReviewMark> review_before, std::optional<QString> generated_after,
+        std::vector<ProtocolReviewMark> review_after)
+        : document_(document)
+        , generated_before_(std::move(generated_before))
+        , review_before_(std::move(review_before))
+        , generated_after_(std::move(generated_after))
+        , review_after_(std::move(review_after))
+    {
+    }
+
+    void undo() override
+    {
+        document_->apply_protocol_memory(generated_before_, review_before_);
+        document_->part_changed(Box::Protocol);
+    }
+    void redo() override
+    {
+        document_->apply_protocol_memory(generated_after_, review_after_);
+        document_->part_changed(Box::Protocol);
+    }
+
+private:
+    DraftDocument *document_;
+    std::optional<QString> generated_before_;
+    std::vector<ProtocolReviewMark> review_before_;
+    std::optional<QString> generated_after_;
+    std::vector<ProtocolReviewMark> review_after_;
+};
+
 class DraftDay0Change : public UndoCommand
 {
 public:
@@ -302,15 +337,11 @@ void DraftDocument::set_text(Box box, const QString &typed)
     part_changed(box);
 }
 
-void DraftDocument::replace_generated(Box box, const QString &generated)
+bool DraftDocument::record_generated(Box box, const QString &text)
 {
     QString *member = text_member(box);
-    if (!member)
-        return;
-    const QString text = box_text(box, generated);
-    generated_[part_index(box)] = text;
-    if (*member == text)
-        return;
+    if (!member || *member == text)
+        return false;
     const Splice splice = splice_between(*member, text);
     auto change = std::make_unique<DraftTextChange>(this, box, splice.position,
         member->mid(splice.position, splice.removed), text.mid(splice.position, splice.inserted));
@@ -319,11 +350,58 @@ void DraftDocument::replace_generated(Box box, const QString &generated)
         history_->join_last(std::move(change), GeneratedStep);
     else
         history_->push(std::move(change), GeneratedStep);
-    part_changed(box);
+    return true;
+}
+
+void DraftDocument::replace_generated(Box box, const QString &generated)
+{
+    const QString text = box_text(box, generated);
+    if (box == Box::Protocol) {
+        // A fresh skeleton: it is what later updates merge with, and no line
+        // of it waits for review.
+        update_protocol(text, text, {});
+        return;
+    }
+    generated_[part_index(box)] = text;
+    if (record_generated(box, text))
+        part_changed(box);
+}
+
+void DraftDocument::update_protocol(
+    const QString &box, const QString &generated, const std::vector<ProtocolReviewMark> &review)
+{
+    const QString text = box_text(Box::Protocol, box);
+    const std::optional<QString> before_generated = draft_.proto_generated;
+    const std::vector<ProtocolReviewMark> before_review = draft_.proto_review;
+    const bool memory_changed
+        = before_generated != std::optional<QString>(generated) || before_review != review;
+    const bool text_changed = record_generated(Box::Protocol, text);
+    if (memory_changed) {
+        apply_protocol_memory(generated, review);
+        auto change = std::make_unique<ProtocolMemoryChange>(
+            this, before_generated, before_review, generated, review);
+        if (text_changed)
+            history_->join_last(std::move(change), GeneratedStep);
+        else if (history_->last_kind() == TableStep)
+            history_->join_last(std::move(change), GeneratedStep);
+        else
+            history_->push(std::move(change), GeneratedStep);
+    }
+    if (text_changed || memory_changed)
+        part_changed(Box::Protocol);
+}
+
+void DraftDocument::apply_protocol_memory(
+    const std::optional<QString> &generated, const std::vector<ProtocolReviewMark> &review)
+{
+    draft_.proto_generated = generated;
+    draft_.proto_review = review;
 }
 
 QString DraftDocument::generated_text(Box box) const
 {
+    if (box == Box::Protocol)
+        return draft_.proto_generated.value_or(QString());
     return generated_[part_index(box)];
 }
 

@@ -53,8 +53,15 @@ public:
     // text follows), both are one step, so that one undo takes back both.
     void replace_generated(Box box, const QString &text);
     // What a generator last wrote into the box ("" when none did since the
-    // draft was opened or started).
+    // draft was opened or started; for the protocol, the skeleton the draft
+    // remembers, kept in its file).
     QString generated_text(Box box) const;
+    // The protocol box brought in line with the table ("Оновити за
+    // таблицею"): the box's new text, the skeleton it was merged with (the
+    // draft's next proto_generated) and the lines kept for review. One step
+    // of the history, joined to a table change just before it.
+    void update_protocol(const QString &box, const QString &generated,
+        const std::vector<ProtocolReviewMark> &review);
 
     // ------------------------------------------------------------ table
     // Each change is one step of the history; a change that changes nothing
@@ -134,6 +141,7 @@ private:
     friend class DraftTextChange;
     friend class DraftDay0Change;
     friend class DraftTableChange;
+    friend class ProtocolMemoryChange;
 
     struct TableState
     {
@@ -144,6 +152,11 @@ private:
     // Replaces [position, position + removed) of the box's text by inserted.
     void splice_text(Box box, qsizetype position, qsizetype removed, const QString &inserted);
     void apply_day0(bool on);
+    void apply_protocol_memory(
+        const std::optional<QString> &generated, const std::vector<ProtocolReviewMark> &review);
+    // Records the generator's text for the box as a step (joined to a table
+    // change just before it); false when the box held it already.
+    bool record_generated(Box box, const QString &text);
     TableState table_state() const;
     void apply_table(const TableState &state);
     // Records the table change just made as a step and tells what changed.

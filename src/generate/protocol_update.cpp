@@ -720,6 +720,27 @@ QString read_failure(const ProtocolError &error)
 
 } // namespace
 
+QString conflict_text(const ProtocolConflict &conflict)
+{
+    const auto one_line = [](const QString &text) {
+        QStringList parts;
+        for (const QString &line : split_lines(text)) {
+            const QString trimmed = strip_ws(line);
+            if (!trimmed.isEmpty())
+                parts.append(trimmed);
+        }
+        return parts.join(u' ');
+    };
+    QString header = conflict.block;
+    header.remove(u'\n');
+    if (conflict.kept.isEmpty())
+        return QStringLiteral("%1 рядок генератора не додано, бо рядок цього препарату вилучено "
+                              "вручну: «%2»")
+            .arg(header, one_line(conflict.generated.join(u' ')));
+    return QStringLiteral("%1 рядок залишено як є й позначено для перегляду: «%2»")
+        .arg(header, one_line(conflict.kept));
+}
+
 QString unnumbered(const QString &marked)
 {
     qsizetype i = 0;

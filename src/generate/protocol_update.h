@@ -48,6 +48,10 @@ struct ProtocolUpdate
 // of data alone. An empty box gets the skeleton.
 Result<ProtocolUpdate> update_protocol_from_table(const RegimenDraft &draft);
 
+// What became of a line both changed, in one line for the user: "День 8.
+// ({d[8]}) рядок залишено як є й позначено для перегляду: «…»".
+QString conflict_text(const ProtocolConflict &conflict);
+
 // Puts the update into the draft: its box, proto_generated and proto_review.
 void apply_protocol_update(RegimenDraft &draft, const ProtocolUpdate &update);
 

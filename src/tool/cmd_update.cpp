@@ -76,17 +76,8 @@ int cmd_update_protocol(const QStringList &args)
     } else if (!write_stdout(json)) {
         return line.fail(stdout_failed_text());
     }
-    for (const ProtocolConflict &conflict : update->conflicts) {
-        QString header = conflict.block;
-        header.replace(QStringLiteral("\n"), QString());
-        if (conflict.kept.isEmpty())
-            line.say(QStringLiteral("%1 рядок генератора не додано, бо рядок цього препарату "
-                                    "вилучено вручну: «%2»")
-                         .arg(header, one_line(conflict.generated.join(u' '))));
-        else
-            line.say(QStringLiteral("%1 рядок залишено як є й позначено для перегляду: «%2»")
-                         .arg(header, one_line(conflict.kept)));
-    }
+    for (const ProtocolConflict &conflict : update->conflicts)
+        line.say(conflict_text(conflict));
     return update->review.empty() ? EXIT_DONE : EXIT_FOUND;
 }
 

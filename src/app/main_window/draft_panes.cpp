@@ -53,6 +53,12 @@ DraftPanes::DraftPanes(App *app, MainForm *form, DraftSession *session)
 
     connect(session, &DraftSession::snapshot_ready, this, &DraftPanes::show_snapshot);
     connect(preview_, &PreviewPane::patient_entered, session, &DraftSession::set_sample_patient);
+    // One verdict: a module that fails in the preview is an error of the
+    // check pane and of the counts in the status bar.
+    connect(preview_, &PreviewPane::refreshed, this, [this] {
+        check_->set_run_finding(preview_->failure_finding());
+        summary_->setText(check_->summary());
+    });
 
     const auto go_to_row = [this](RowId row) { form_->select_row(row); };
     const auto go_to_place

@@ -9,6 +9,7 @@
 #include "draft/draft_document.h"
 #include "draft/drug_library.h"
 #include "generate/protocol_skeleton.h"
+#include "generate/protocol_update.h"
 #include "generate/standard_dosing.h"
 #include "settings/settings.h"
 
@@ -42,6 +43,8 @@ FormCommands::FormCommands(
     connect(f, &MainForm::standard_dosing_requested, this,
         &FormCommands::fill_standard_dosing_from_table);
     connect(f, &MainForm::skeleton_requested, this, &FormCommands::generate_protocol_skeleton);
+    connect(
+        f, &MainForm::protocol_update_requested, this, &FormCommands::update_protocol_from_table);
     connect(f, &MainForm::insert_exam_requested, this, &FormCommands::insert_exam_snippet);
     connect(
         f, &MainForm::insert_token_requested, this, &FormCommands::insert_comment_date_from_combos);
@@ -264,6 +267,25 @@ void FormCommands::generate_protocol_skeleton()
     }
     if (may_replace(Box::Protocol, REPLACE_PROTOCOL_QUESTION))
         document_->replace_generated(Box::Protocol, *skeleton);
+}
+
+void FormCommands::update_protocol_from_table()
+{
+    const Result<ProtocolUpdate> update = kavenor::update_protocol_from_table(document_->draft());
+    if (!update) {
+        MessageBox::error(window_, ERROR_TITLE, update.error());
+        return;
+    }
+    document_->update_protocol(update->box, update->generated, update->review);
+    if (update->conflicts.empty())
+        return;
+    // The user's lines that the table changed as well: kept, and said here
+    // once; the check goes on naming them until they are looked at.
+    QStringList lines;
+    for (const ProtocolConflict &conflict : update->conflicts)
+        lines.append(conflict_text(conflict));
+    MessageBox::information(window_, QStringLiteral("Протокол оновлено"),
+        QStringLiteral("Ці рядки змінили і ви, і таблиця. Перевірте їх:\n") + lines.join(u'\n'));
 }
 
 void FormCommands::fill_standard_dosing_from_table()

@@ -55,6 +55,9 @@ public slots:
 
     // Generators and comment tools.
     void generate_protocol_skeleton();
+    // "Оновити за таблицею": the protocol merged with the skeleton of the
+    // table as it stands; lines both changed are named afterwards.
+    void update_protocol_from_table();
     void fill_standard_dosing_from_table();
     void insert_exam_snippet();
     void insert_comment_date_from_combos();

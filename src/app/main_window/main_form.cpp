@@ -81,9 +81,18 @@ MainForm::MainForm(DraftDocument *document, QWidget *parent)
     add_framed(build_text_frame(QStringLiteral("Протокол ХТ (Python-літерал списку списків):"),
                    &proto_text_, "proto_text", 12),
         8, 4, 8, 2);
-    add_framed(intent_button(QStringLiteral("Згенерувати каркас по днях"), "skeletonButton", this,
-                   &MainForm::skeleton_requested),
-        8, 0, 8, 8, Qt::AlignLeft);
+    auto *protocol_tools = new QWidget(this);
+    auto *protocol_tools_layout = new QHBoxLayout(protocol_tools);
+    protocol_tools_layout->setContentsMargins(0, 0, 0, 0);
+    protocol_tools_layout->addWidget(intent_button(QStringLiteral("Згенерувати каркас по днях"),
+        "skeletonButton", protocol_tools, &MainForm::skeleton_requested));
+    QPushButton *update_button = intent_button(QStringLiteral("Оновити за таблицею"),
+        "updateProtocolButton", protocol_tools, &MainForm::protocol_update_requested);
+    update_button->setToolTip(
+        QStringLiteral("Привести протокол у відповідність до таблиці препаратів: рядки, які писав "
+                       "генератор, змінюються за таблицею, ваші власні рядки й правки лишаються"));
+    protocol_tools_layout->addWidget(update_button);
+    add_framed(protocol_tools, 8, 0, 8, 8, Qt::AlignLeft);
 
     add_framed(build_text_frame(QStringLiteral("comments_source (f-string)"), &comments_text_,
                    "comments_text", 6),
@@ -121,6 +130,7 @@ void MainForm::bind_document()
         emit cycle_changed();
     });
     title_entry_->installEventFilter(this);
+    cycles_entry_->installEventFilter(this);
     for (const Box box : TEXT_BOXES) {
         QPlainTextEdit *edit = text_edit(box);
         // The document's history is the one undo of the draft: the box keeps

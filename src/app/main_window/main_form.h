@@ -95,6 +95,7 @@ signals:
     void clear_table_requested();
     void standard_dosing_requested();
     void skeleton_requested();
+    void protocol_update_requested();
     void insert_exam_requested();
     void insert_token_requested();
     void export_requested();

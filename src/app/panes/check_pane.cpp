@@ -83,12 +83,23 @@ void CheckPane::show_snapshot(const DraftSnapshotPtr &snapshot)
 {
     const RegimenDraft &draft = snapshot->draft;
     findings_ = snapshot->findings;
+    checked_ = findings_.size();
     rows_.clear();
     for (const TableRow &row : draft.rows)
         rows_.push_back(row.iid);
     group_rows_.clear();
     for (const ComboGroup &group : draft.combo_groups)
         group_rows_.push_back(group.items.empty() ? RowId(0) : group.items.front());
+    show_findings();
+}
+
+void CheckPane::set_run_finding(const std::optional<Finding> &finding)
+{
+    if (findings_.size() == checked_ && !finding)
+        return;
+    findings_.resize(checked_);
+    if (finding)
+        findings_.push_back(*finding);
     show_findings();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -24,6 +25,10 @@ public:
 
     // Lists the findings of the snapshot.
     void show_snapshot(const kavenor::DraftSnapshotPtr &snapshot);
+    // Adds the preview's verdict on the snapshot's module: a module that
+    // failed to run is an error like any other ("module-failed"). A new
+    // snapshot drops it until the preview has run that one.
+    void set_run_finding(const std::optional<Finding> &finding);
 
     const std::vector<Finding> &findings() const { return findings_; }
     // "Помилок: N, попереджень: M".
@@ -41,7 +46,8 @@ private:
     void activate(QTreeWidgetItem *item);
     void show_details();
 
-    std::vector<Finding> findings_;
+    std::vector<Finding> findings_; // the check's, then the run's
+    std::size_t checked_ = 0; // how many of findings_ are the check's
     // The identities of the checked draft's rows, and of each group's first
     // row, so that a finding reaches its row even after rows moved.
     std::vector<RowId> rows_;

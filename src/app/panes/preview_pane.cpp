@@ -3,6 +3,7 @@
 #include "app/panes/sample_patient_form.h"
 #include "check/reference_doses.h"
 #include "generate/dose_calc.h"
+#include "preview/failure_text.h"
 #include "preview/patient.h"
 #include "preview/patient_notes.h"
 #include "preview/preview_texts.h"
@@ -127,7 +128,7 @@ void PreviewPane::show_snapshot(const DraftSnapshotPtr &snapshot)
     // Hidden, the pane starts no python; in view again, it catches up.
     stale_ = true;
     if (isVisible())
-        run(*snapshot);
+        run(snapshot);
 }
 
 void PreviewPane::showEvent(QShowEvent *event)
@@ -146,11 +147,14 @@ void PreviewPane::patient_edited()
 void PreviewPane::refresh()
 {
     if (source_)
-        run(*source_());
+        run(source_());
 }
 
-void PreviewPane::run(const DraftSnapshot &snapshot)
+void PreviewPane::run(const DraftSnapshotPtr &shared)
 {
+    const DraftSnapshot &snapshot = *shared;
+    run_snapshot_ = shared;
+    failure_finding_.reset();
     stale_ = false;
     form_->set_drugs(drug_inputs(snapshot.draft));
     patient_notes_ = patient_dose_notes(snapshot.draft, snapshot.patient, shipped_drug_reference());
@@ -166,7 +170,7 @@ void PreviewPane::run(const DraftSnapshot &snapshot)
         refused.status = RunStatus::ModuleFailed;
         refused.failure.message = input.refusal->message;
         refused.failure.origin = {Box::Protocol, input.refusal->place.line};
-        show_outcome(refused);
+        show_result(refused, false);
         return;
     }
     if (!input.request) {
@@ -186,10 +190,18 @@ QString PreviewPane::text() const
 
 void PreviewPane::show_outcome(const RunOutcome &outcome)
 {
+    show_result(outcome, true);
+}
+
+void PreviewPane::show_result(const RunOutcome &outcome, bool ran)
+{
     failure_->clear();
     failure_origin_ = {};
+    failure_finding_.reset();
+    if (ran && run_snapshot_)
+        failure_finding_ = module_failed_finding(outcome, run_snapshot_->draft);
     // A module run without bubblewrap's walls is said beside the notice.
-    const QString note = preview_text::isolation_note(outcome);
+    const QString note = ran ? preview_text::isolation_note(outcome) : QString();
     QStringList notice {preview_text::approximate()};
     if (!note.isEmpty())
         notice.append(note);

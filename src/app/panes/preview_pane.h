@@ -41,6 +41,10 @@ public:
     // Runs the snapshot's module now when the pane is in view, else once it
     // comes into view.
     void show_snapshot(const kavenor::DraftSnapshotPtr &snapshot);
+    // The module's failure in the run shown, as a finding of the check
+    // ("module-failed", placed where the failing text was typed); nothing
+    // when it ran, or did not run at all.
+    const std::optional<Finding> &failure_finding() const { return failure_finding_; }
     // Runs the module of the snapshot as it stands at once; a run still
     // going is dropped.
     void refresh();
@@ -61,8 +65,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void run(const DraftSnapshot &snapshot);
+    void run(const DraftSnapshotPtr &snapshot);
     void show_outcome(const RunOutcome &outcome);
+    // A run, or (ran false) a module that was not run because the check
+    // forbids it: nothing ran, so no note about the sandbox and no finding.
+    void show_result(const RunOutcome &outcome, bool ran);
     void patient_edited();
     void activate_failure(QListWidgetItem *item);
 
@@ -74,6 +81,9 @@ private:
     // the table.
     std::vector<RowId> rows_;
     DraftPlace failure_origin_;
+    // The snapshot of the run going or shown.
+    DraftSnapshotPtr run_snapshot_;
+    std::optional<Finding> failure_finding_;
 
     QLabel *notice_ = nullptr;
     QToolButton *patient_toggle_ = nullptr;

@@ -486,6 +486,55 @@ private slots:
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
     }
 
+    // "Оновити за таблицею" brings the protocol in line with a row changed
+    // after the skeleton: the check's staleness finding goes, the draft
+    // remembers the new skeleton, and one Ctrl+Z takes back the update with
+    // the table change behind it.
+    void protocol_follows_the_table()
+    {
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.form->days_num_entry->setText(QStringLiteral("3"));
+        f.add_worked_rows();
+        QTest::mouseClick(f.form->skeleton_button, Qt::LeftButton);
+        const QString skeleton = f.form->proto_text->toPlainText();
+        QCOMPARE(f.app->draft().proto_generated, std::optional<QString>(skeleton));
+
+        const auto codes = [&f] {
+            QStringList found;
+            for (const Finding &finding : f.app->session()->snapshot()->findings)
+                found.append(finding.code);
+            return found;
+        };
+        DraftDocument *document = f.app->document();
+        const TableRow etoposide = document->draft().rows.at(1);
+        DrugRow changed = etoposide.drug;
+        changed.days = QStringLiteral("1,3");
+        QVERIFY(document->update_row(etoposide.iid, changed));
+        QVERIFY(codes().contains(QStringLiteral("protocol-days-differ")));
+
+        auto *update = f.app->findChild<QPushButton *>(QStringLiteral("updateProtocolButton"));
+        QVERIFY(update);
+        QCOMPARE(update->text(), QStringLiteral("Оновити за таблицею"));
+        MessageBox::clear();
+        QTest::mouseClick(update, Qt::LeftButton);
+        QVERIFY(MessageBox::shown().isEmpty()); // nothing of the user's to look at
+        const QString updated = f.form->proto_text->toPlainText();
+        QVERIFY(updated != skeleton);
+        QVERIFY(!codes().contains(QStringLiteral("protocol-days-differ")));
+        QCOMPARE(f.app->draft().proto_generated, std::optional<QString>(updated));
+
+        f.form->proto_text->setFocus();
+        QTest::keyClick(f.form->proto_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.form->proto_text->toPlainText(), skeleton);
+        QCOMPARE(f.app->draft().proto_generated, std::optional<QString>(skeleton));
+        QCOMPARE(document->draft().rows.at(1).drug.days, QStringLiteral("1-3"));
+        QTest::keyClick(f.form->proto_text, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f.form->proto_text->toPlainText(), updated);
+        QCOMPARE(document->draft().rows.at(1).drug.days, QStringLiteral("1,3"));
+    }
+
     // The generators check first, replace through the draft's history (one
     // Ctrl+Z brings the typed text back) and ask before they replace text
     // they did not write; their own last text is replaced without a word.

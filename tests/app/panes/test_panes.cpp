@@ -395,6 +395,12 @@ private slots:
                      QStringLiteral("Поле протоколу містить код, а не лише текст (рядок 23")),
             qPrintable(failure->item(0)->text()));
         QTRY_VERIFY(listed_codes(f).contains(QStringLiteral("protocol-code")));
+        // Nothing ran: no word about the sandbox, and the refusal is the
+        // check's finding once, not a failed run as well.
+        auto *notice = f.preview->findChild<QLabel *>(QStringLiteral("previewNotice"));
+        QVERIFY(notice);
+        QVERIFY2(!notice->text().contains(QStringLiteral("без ізоляції")), qPrintable(notice->text()));
+        QVERIFY(!listed_codes(f).contains(QStringLiteral("module-failed")));
         QTest::keyClicks(f.form->title_entry, QStringLiteral(" 2"));
         f.preview->refresh();
         QTest::qWait(200);
@@ -529,6 +535,28 @@ private slots:
         QVERIFY(refreshed.wait(20000));
         QVERIFY2(f.preview->text().contains(QStringLiteral(" 2. Етопозид 90.0 мг ")),
             qPrintable(f.preview->text()));
+    }
+
+    // A module that fails in the preview is an error of the check pane and
+    // of the counts in the status bar; a new snapshot drops it until the
+    // preview has run that one.
+    void a_failed_run_counts_in_the_check()
+    {
+        PanesFixture f;
+        QTRY_COMPARE(status_text(f), QStringLiteral("Помилок: 2, попереджень: 0"));
+        Finding failed;
+        failed.severity = Severity::Error;
+        failed.code = QStringLiteral("module-failed");
+        failed.message = QStringLiteral("create(): Ділення на нуль. (Python: ZeroDivisionError)");
+        failed.place = {Box::Comments, 2, 1};
+        f.check->set_run_finding(failed);
+        QCOMPARE(listed_codes(f), (QStringList {"table-empty", "protocol-empty", "module-failed"}));
+        QCOMPARE(f.check->summary(), QStringLiteral("Помилок: 3, попереджень: 0"));
+        f.check->set_run_finding(std::nullopt);
+        QCOMPARE(listed_codes(f), (QStringList {"table-empty", "protocol-empty"}));
+        f.check->set_run_finding(failed);
+        f.app->session()->refresh();
+        QCOMPARE(listed_codes(f), (QStringList {"table-empty", "protocol-empty"}));
     }
 
     void a_failing_module_is_shown_and_leads_to_its_line()
