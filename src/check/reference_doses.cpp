@@ -151,7 +151,8 @@ std::vector<Finding> reference_dose_findings(
                   basis_text(basis, drug->unit));
     const QString sources
         = QStringLiteral("%1; %2").arg(range->usual_low.source, range->usual_high.source);
-    const QString dose_text = quoted(strip_ws(row.drug.default_dose) + u' ' + strip_ws(row.drug.units));
+    const QString dose_text
+        = quoted(strip_ws(row.drug.default_dose) + u' ' + strip_ws(row.drug.units));
     // A slip of the decimal point makes ten times the dose meant: above the
     // range and ten times its lowest dose or more is an error.
     if (dose > range->high() && dose >= range->usual_low.value * 10.0) {

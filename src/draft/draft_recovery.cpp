@@ -31,7 +31,8 @@ Status write_recovery(const RegimenDraft &draft, const QString &draft_file, cons
     if (!draft_file.isEmpty()) {
         Json root = Json::parse(data.constBegin(), data.constEnd());
         root[RECOVERY_OF] = ustr(draft_file);
-        data = QByteArray::fromStdString(root.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
+        data = QByteArray::fromStdString(root.dump(2, ' ', false, Json::error_handler_t::replace))
+            + '\n';
     }
     if (const Status saved = save_to_file(path, data); !saved)
         return Failure {QStringLiteral("Не вдалося записати файл відновлення:\n") + saved.error()};

@@ -366,24 +366,40 @@ private:
         const char16_t quote = at(k);
         if (k >= end_ || (quote != u'"' && quote != u'\''))
             return unexpected(QStringLiteral("рядок у лапках"));
-        const QString prefix = s_.mid(i_, k - i_).toString();
-        const QString lower = prefix.toLower();
-        static const QStringList PREFIXES = {QString(), QStringLiteral("f"), QStringLiteral("r"),
-            QStringLiteral("u"), QStringLiteral("fr"), QStringLiteral("rf")};
-        if (!PREFIXES.contains(lower))
+        // The prefixes allowed, in either case: none, f, r, u, fr and rf.
+        // Read in place: a reading for the verdict alone makes no copies.
+        const QStringView prefix = s_.mid(i_, k - i_);
+        const auto lower = [](QChar ch) {
+            const char16_t c = ch.unicode();
+            return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        };
+        bool formatted = false;
+        bool raw = false;
+        bool allowed = prefix.isEmpty();
+        if (prefix.size() == 1) {
+            const char16_t c = lower(prefix[0]);
+            formatted = c == u'f';
+            raw = c == u'r';
+            allowed = formatted || raw || c == u'u';
+        } else if (prefix.size() == 2) {
+            const char16_t a = lower(prefix[0]);
+            const char16_t b = lower(prefix[1]);
+            allowed = (a == u'f' && b == u'r') || (a == u'r' && b == u'f');
+            formatted = raw = allowed;
+        }
+        if (!allowed)
             return fail(ProtocolProblem::Syntax, start, k - start + 1,
                 QStringLiteral("рядок %1…: дозволено лише str(\"…\") та str(f\"…\")")
-                    .arg(prefix + QChar(quote)));
+                    .arg(prefix.toString() + QChar(quote)));
         // Three quotes open a string that only three quotes close, across
         // lines, as Python reads it.
         const bool triple = at(k + 1) == quote && at(k + 2) == quote && k + 2 < end_;
-        item.prefix = prefix;
+        if (document_)
+            item.prefix = prefix.toString();
         item.quote = QChar(quote);
         item.triple = triple;
         i_ = k + (triple ? 3 : 1);
         item.body_offset = i_;
-        const bool formatted = lower.contains(u'f');
-        const bool raw = lower.contains(u'r');
         QString text; // the text piece being gathered
         qsizetype text_start = i_;
         const auto flush = [&](qsizetype here) {

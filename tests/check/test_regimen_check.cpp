@@ -307,7 +307,8 @@ private slots:
             << "Доза «10» препарату «Філграстим» не використовується"
             << "«мкг»";
         QTest::newRow("max-dose-invalid: a unit in the number")
-            << with_etoposide([](TableRow &row) { row.drug.max_dose = "2 мг"; }) << "max-dose-invalid"
+            << with_etoposide([](TableRow &row) { row.drug.max_dose = "2 мг"; })
+            << "max-dose-invalid"
             << "error"
             << "рядок 2"
             << "Макс. разова доза «2 мг» препарату «Етопозид» — не додатне число"

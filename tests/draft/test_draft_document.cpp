@@ -369,7 +369,8 @@ private slots:
         draft.rows[0].drug.infusion_hours = QStringLiteral("2");
         draft.proto_text = QStringLiteral("protocol_source = [\n]");
         draft.proto_generated = QStringLiteral("protocol_source = [\n]");
-        draft.proto_review.push_back({QStringLiteral("День 1. ({d[1]})\n"), QStringLiteral(" 1. x")});
+        draft.proto_review.push_back(
+            {QStringLiteral("День 1. ({d[1]})\n"), QStringLiteral(" 1. x")});
         const QString path = dir_.filePath(QStringLiteral("all.kavenor.json"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -96,7 +96,8 @@ void App::open_command_line(const QStringList &files)
         for (qsizetype i = 1; i < files.size(); ++i)
             others.append(QDir::toNativeSeparators(files[i]));
         MessageBox::warning(this, QStringLiteral("Увага"),
-            QStringLiteral("Kavenor відкриває одну чернетку за раз: відкрито «%1». Не відкрито:\n%2")
+            QStringLiteral(
+                "Kavenor відкриває одну чернетку за раз: відкрито «%1». Не відкрито:\n%2")
                 .arg(QDir::toNativeSeparators(files.constFirst()), others.join(u'\n')));
     }
     open_draft_file(QFileInfo(files.constFirst()).absoluteFilePath());

@@ -41,9 +41,7 @@ struct SheetFixture : AppFixture
 
     QString fingerprint() const
     {
-        return module_text_fingerprint(build_module_text(app->draft()))
-            .to_optional()
-            .value_or("?");
+        return module_text_fingerprint(build_module_text(app->draft())).to_optional().value_or("?");
     }
 
     QTemporaryDir dir;

@@ -399,7 +399,8 @@ private slots:
         // check's finding once, not a failed run as well.
         auto *notice = f.preview->findChild<QLabel *>(QStringLiteral("previewNotice"));
         QVERIFY(notice);
-        QVERIFY2(!notice->text().contains(QStringLiteral("без ізоляції")), qPrintable(notice->text()));
+        QVERIFY2(
+            !notice->text().contains(QStringLiteral("без ізоляції")), qPrintable(notice->text()));
         QVERIFY(!listed_codes(f).contains(QStringLiteral("module-failed")));
         QTest::keyClicks(f.form->title_entry, QStringLiteral(" 2"));
         f.preview->refresh();
