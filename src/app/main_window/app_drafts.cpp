@@ -91,16 +91,15 @@ void App::open_command_line(const QStringList &files)
 {
     if (files.isEmpty())
         return;
-    if (files.size() > 1) {
-        QStringList others;
-        for (qsizetype i = 1; i < files.size(); ++i)
-            others.append(QDir::toNativeSeparators(files[i]));
-        MessageBox::warning(this, QStringLiteral("Увага"),
-            QStringLiteral(
-                "Kavenor відкриває одну чернетку за раз: відкрито «%1». Не відкрито:\n%2")
-                .arg(QDir::toNativeSeparators(files.constFirst()), others.join(u'\n')));
-    }
     open_draft_file(QFileInfo(files.constFirst()).absoluteFilePath());
+    if (files.size() == 1)
+        return;
+    QStringList others;
+    for (qsizetype i = 1; i < files.size(); ++i)
+        others.append(QDir::toNativeSeparators(files[i]));
+    MessageBox::warning(this, QStringLiteral("Увага"),
+        QStringLiteral("Kavenor відкриває одну чернетку за раз. Не відкрито:\n")
+            + others.join(u'\n'));
 }
 
 bool App::load_draft_file(const QString &path)

@@ -383,9 +383,8 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().constFirst().kind, MessageBox::Kind::Warning);
         QCOMPARE(MessageBox::shown().constFirst().text,
-            QStringLiteral(
-                "Kavenor відкриває одну чернетку за раз: відкрито «%1». Не відкрито:\n%2")
-                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(other)));
+            QStringLiteral("Kavenor відкриває одну чернетку за раз. Не відкрито:\n")
+                + QDir::toNativeSeparators(other));
     }
 
     // Closing the window ends the application's event loop for good, so no
