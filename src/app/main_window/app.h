@@ -106,6 +106,9 @@ private:
     void make_menu();
     // Reads the draft file and shows it; false (after telling why) when it
     // cannot be read.
+    // Before an export: a host folder and an export key, each offered to
+    // the user when there is none yet; false when the user declined.
+    bool ready_for_first_export();
     bool load_draft_file(const QString &path);
     // Unsaved changes: asks whether to save them first; false when the user
     // cancels (or the save did not happen), so the caller stops.

@@ -6,12 +6,17 @@
 #include "app/widgets/message_box.h"
 #include "check/regimen_check.h"
 #include "export/custom_index.h"
+#include "export/export_key.h"
 #include "export/protocol_export.h"
 #include "export/regimen_export.h"
 #include "preview/preview_texts.h"
 #include "preview/self_check.h"
 #include "settings/settings.h"
 #include "text/file_io.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStatusBar>
 
 namespace kavenor {
 
@@ -49,8 +54,40 @@ void App::export_py()
     MessageBox::information(this, QStringLiteral("OK"), QStringLiteral("Збережено:\n") + path);
 }
 
+bool App::ready_for_first_export()
+{
+    // No host folder yet: it is chosen here, and the export goes on.
+    if (settings_.tarvo_path().isEmpty()) {
+        const QString folder = MessageBox::get_existing_directory(
+            this, QStringLiteral("Оберіть корінь папки Tarvodesk"));
+        if (folder.isEmpty())
+            return false;
+        settings_.set_tarvo_path(folder);
+    }
+    // No key yet: one is made here, as "kavenor-tool keygen" makes it. A key
+    // file that is there but unusable is the export's to refuse, with why.
+    const QString key_path = export_key_path();
+    if (!key_path.isEmpty() && !QFileInfo::exists(key_path) && !QFileInfo(key_path).isSymLink()) {
+        if (!MessageBox::offer(this, QStringLiteral("Ключ експорту"),
+                QStringLiteral("Ключа експорту ще немає. Ним шифруються файли .tarvo; той самий "
+                               "ключ треба вказати Tarvodesk.\nФайл ключа: %1")
+                    .arg(QDir::toNativeSeparators(key_path)),
+                QStringLiteral("Створити ключ експорту")))
+            return false;
+        if (const Status written = write_new_export_key(key_path); !written) {
+            MessageBox::error(this, ERROR_TITLE, written.error());
+            return false;
+        }
+        statusBar()->showMessage(
+            QStringLiteral("Ключ експорту створено: ") + QDir::toNativeSeparators(key_path), 10000);
+    }
+    return true;
+}
+
 void App::export_tarvo()
 {
+    if (!ready_for_first_export())
+        return;
     ExportRequest request;
     request.host_root = settings_.tarvo_path();
     request.draft = draft();

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace kavenor {
 
@@ -95,6 +96,21 @@ bool MessageBox::question(QWidget *parent, const QString &title, const QString &
     return QMessageBox::question(
                parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+bool MessageBox::offer(
+    QWidget *parent, const QString &title, const QString &text, const QString &action)
+{
+    if (record(Kind::Question, title, text)) {
+        const auto answer = take_answer();
+        return answer && answer->toBool();
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
+    QPushButton *chosen = box.addButton(action, QMessageBox::AcceptRole);
+    box.setDefaultButton(chosen);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 MessageBox::Answer MessageBox::question_yes_no_cancel(

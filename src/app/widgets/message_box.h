@@ -42,6 +42,11 @@ public:
     static void error(QWidget *parent, const QString &title, const QString &text);
     // Yes/no question; true for yes.
     static bool question(QWidget *parent, const QString &title, const QString &text);
+    // Offers one thing to do: a button labelled `action` (the default) and
+    // "Скасувати"; true when the user chose the action. Recorded and
+    // answered in test mode as a question.
+    static bool offer(
+        QWidget *parent, const QString &title, const QString &text, const QString &action);
     // A question with "Так", "Ні" and "Скасувати" ("Так" the default,
     // Escape and the window's close button "Скасувати").
     enum class Answer { Yes, No, Cancel };

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -281,14 +282,51 @@ private slots:
 
     // ------------------------------------------------------------ .tarvo
 
-    void export_without_host_folder_asks_for_it()
+    // The first export from the window alone: no host folder and no key
+    // yet. The folder chooser comes first; cancelled, nothing happens.
+    void first_export_asks_for_the_folder_and_makes_the_key()
     {
-        ExportFixture x(ExportFixture::Nothing);
-        x.export_with({});
-        QCOMPARE(kinds_shown(), QStringList {QStringLiteral("warning")});
-        QCOMPARE(last_box().title, QStringLiteral("Увага"));
-        QCOMPARE(
-            last_box().text, QStringLiteral("Спершу вкажіть шлях до Tarvodesk (Меню → Файл)."));
+        {
+            ExportFixture x(ExportFixture::Nothing);
+            x.export_with({});
+            QCOMPARE(kinds_shown(), QStringList {QStringLiteral("folder")});
+            QCOMPARE(last_box().title, QStringLiteral("Оберіть корінь папки Tarvodesk"));
+            QVERIFY(x.f.settings.tarvo_path().isEmpty());
+            QVERIFY(!QFileInfo::exists(x.key_path()));
+        }
+        MessageBox::clear();
+        // Declining the key leaves the folder chosen and writes nothing.
+        {
+            ExportFixture x(ExportFixture::Nothing);
+            x.export_with({x.host(), false});
+            QCOMPARE(kinds_shown(), (QStringList {"folder", "question"}));
+            QCOMPARE(last_box().title, QStringLiteral("Ключ експорту"));
+            QCOMPARE(last_box().text,
+                QStringLiteral("Ключа експорту ще немає. Ним шифруються файли .tarvo; той самий "
+                               "ключ треба вказати Tarvodesk.\nФайл ключа: %1")
+                    .arg(QDir::toNativeSeparators(x.key_path())));
+            QCOMPARE(x.f.settings.tarvo_path(), x.host());
+            QVERIFY(!QFileInfo::exists(x.key_path()));
+            QCOMPARE(folder_entries(x.host()), QStringList {QStringLiteral("<none>")});
+        }
+        MessageBox::clear();
+        // Accepted, the key is made as kavenor-tool keygen makes it (the
+        // owner's alone) and the export goes on to the file.
+        {
+            ExportFixture x(ExportFixture::Nothing);
+            QVERIFY(QDir().mkpath(x.host()));
+            x.export_with({x.host(), true, QStringLiteral("first")});
+            QCOMPARE(
+                kinds_shown(), (QStringList {"folder", "question", "text input", "information"}));
+            QVERIFY(load_export_key_from(x.key_path()).ok());
+            QCOMPARE(QFileInfo(x.key_path()).permissions(),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                    | QFileDevice::WriteUser);
+            QVERIFY(QFileInfo::exists(x.protocol(QStringLiteral("first"))));
+            QCOMPARE(x.f.app->statusBar()->currentMessage(),
+                QStringLiteral("Ключ експорту створено: ")
+                    + QDir::toNativeSeparators(x.key_path()));
+        }
     }
 
     void export_without_usable_key_stops_before_anything_data()
@@ -296,7 +334,6 @@ private slots:
         QTest::addColumn<QByteArray>("content"); // null: no file at all
         QTest::addColumn<bool>("folder"); // a folder where the file should be
         const QByteArray key = *Fernet::generate_key_text();
-        QTest::newRow("missing") << QByteArray() << false;
         QTest::newRow("a folder") << QByteArray() << true;
         QTest::newRow("empty") << QByteArray("") << false;
         QTest::newRow("not a key") << QByteArray("correct horse battery staple\n") << false;
@@ -326,12 +363,6 @@ private slots:
             QVERIFY(last_box().text.endsWith(
                 QStringLiteral("Створіть його командою «kavenor-tool keygen» і вкажіть Tarvodesk "
                                "той самий ключ.")));
-        if (content.isNull() && !folder)
-            QCOMPARE(last_box().text,
-                QStringLiteral("Не знайдено ключ експорту.\nОчікується файл ключа: %1\nСтворіть "
-                               "його командою «kavenor-tool keygen» і вкажіть Tarvodesk той самий "
-                               "ключ.")
-                    .arg(shown));
         if (!content.trimmed().isEmpty())
             QVERIFY(!last_box().text.contains(QString::fromLatin1(content.trimmed())));
         QCOMPARE(folder_entries(x.host()), QStringList {QStringLiteral("<none>")});
