@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 
 namespace kavenor {
 
@@ -217,6 +218,15 @@ void App::make_menu()
     QMenu *help = bar->addMenu(QStringLiteral("Дові&дка"));
     help->setObjectName(QStringLiteral("helpMenu"));
     add(help, QStringLiteral("&Про програму…"), "aboutAction", this, &App::show_about);
+
+    // The menus' letters are Ukrainian; with a Latin keyboard layout the
+    // letters of their English names open them as well.
+    for (const auto &[menu, key] : {std::pair(file, Qt::Key_F), std::pair(edit, Qt::Key_E),
+             std::pair(data, Qt::Key_D), std::pair(view, Qt::Key_V), std::pair(help, Qt::Key_H)}) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+        connect(shortcut, &QShortcut::activated, bar,
+            [bar, menu = menu] { bar->setActiveAction(menu->menuAction()); });
+    }
 
     // One history for the whole draft, in no menu: Ctrl+Z anywhere in the
     // window but the drug form's own fields (which keep theirs).

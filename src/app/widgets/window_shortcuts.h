@@ -2,7 +2,8 @@
 // boxes claim Ctrl+E for themselves ("to the end of the line", as in Emacs),
 // so the export's shortcut would never fire while the doctor types: with this
 // filter the text widgets inside the window never get the chance to take
-// those keys over.
+// those keys over. Nor do they type the letter of an Alt+letter that no
+// menu answers: Alt with a key is a command, never text.
 #pragma once
 
 #include <QKeySequence>

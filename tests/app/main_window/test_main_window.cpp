@@ -486,6 +486,43 @@ private slots:
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
     }
 
+    // Alt with the Latin letter of a menu's English name opens it, whatever
+    // has the focus; an Alt+letter no menu answers types nothing.
+    void alt_letters_open_menus_and_type_nothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("Alt+F Файл") << int(Qt::Key_F) << "fileMenu";
+        QTest::newRow("Alt+E Правка") << int(Qt::Key_E) << "editMenu";
+        QTest::newRow("Alt+D Дані") << int(Qt::Key_D) << "dataMenu";
+        QTest::newRow("Alt+V Вигляд") << int(Qt::Key_V) << "viewMenu";
+        QTest::newRow("Alt+H Довідка") << int(Qt::Key_H) << "helpMenu";
+    }
+
+    void alt_letters_open_menus_and_type_nothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.form->proto_text->setFocus();
+        QTest::keyClick(f.form->proto_text, Qt::Key(key), Qt::AltModifier);
+        auto *opened = f.app->findChild<QMenu *>(menu);
+        QVERIFY(opened);
+        QTRY_VERIFY(opened->isVisible());
+        QCOMPARE(f.form->proto_text->toPlainText(), QString());
+        opened->close();
+
+        f.form->title_entry->setFocus();
+        const QString title = f.form->title_entry->text();
+        QTest::keyClick(f.form->title_entry, Qt::Key_Q, Qt::AltModifier);
+        QCOMPARE(f.form->title_entry->text(), title);
+        f.form->name_entry->setFocus();
+        QTest::keyClick(f.form->name_entry, Qt::Key_Q, Qt::AltModifier);
+        QCOMPARE(f.form->name_entry->text(), QString());
+    }
+
     // "Оновити за таблицею" brings the protocol in line with a row changed
     // after the skeleton: the check's staleness finding goes, the draft
     // remembers the new skeleton, and one Ctrl+Z takes back the update with
