@@ -42,6 +42,7 @@ App::App(Settings &settings, QWidget *parent)
 
     auto *canvas = new QScrollArea(this);
     canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->setAccessibleName(QStringLiteral("Форма протоколу"));
     canvas->setFrameShape(QFrame::NoFrame);
     canvas->setWidgetResizable(true);
     // The form is never wider than the window (the canvas is at least as wide
@@ -268,6 +269,12 @@ QDockWidget *App::add_pane(QWidget *pane, const QString &title, const char *obje
     // The first pane (the check) stays in front; the others are a tab away.
     first_pane_->raise();
     view_menu_->addAction(dock->toggleViewAction());
+    // A pane whose tab is not in front is hidden, not merely out of sight:
+    // a screen reader does not read it, and it does no work for nobody.
+    connect(dock, &QDockWidget::visibilityChanged, pane, [pane](bool visible) {
+        if (pane->isHidden() == visible)
+            pane->setVisible(visible);
+    });
     return dock;
 }
 

@@ -342,6 +342,8 @@ QWidget *MainForm::build_drug_panel()
     lib_search_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto *lib_label = make_buddy_label(QStringLiteral("Додати з бібліотеки:"), lib_search_, panel);
     lib_label->setObjectName(QStringLiteral("libSearchLabel"));
+    // The text it types in is a control of its own for a screen reader.
+    lib_search_->lineEdit()->setAccessibleName(QStringLiteral("Додати з бібліотеки"));
     auto *lib_holder = new QWidget(panel);
     auto *lib_box = new QHBoxLayout(lib_holder);
     lib_box->setContentsMargins(0, 0, 0, 0);

@@ -36,6 +36,7 @@ CheckPane::CheckPane(QWidget *parent)
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("checkSummary"));
+    summary_->setAccessibleName(QStringLiteral("Підсумок перевірки"));
     summary_->setWordWrap(true);
 
     list_ = new QTreeWidget(this);
@@ -45,18 +46,23 @@ CheckPane::CheckPane(QWidget *parent)
     list_->setHeaderLabels({QStringLiteral("Вид"), QStringLiteral("Код"), QStringLiteral("Місце"),
         QStringLiteral("Повідомлення")});
     list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
+    // The message wraps to the pane's width, its suggestion under it: a
+    // narrow pane cuts nothing.
+    list_->setUniformRowHeights(false);
+    list_->setWordWrap(true);
+    list_->setTextElideMode(Qt::ElideNone);
     list_->setAllColumnsShowFocus(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->header()->setStretchLastSection(false);
-    list_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    list_->setColumnWidth(ColSeverity, 90);
-    list_->setColumnWidth(ColCode, 150);
-    list_->setColumnWidth(ColPlace, 110);
-    list_->setColumnWidth(ColMessage, 400);
-    // The message is what the doctor reads first in a narrow pane: it comes
-    // right after the severity, the code last.
-    list_->header()->moveSection(list_->header()->visualIndex(ColMessage), 1);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView *header = list_->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColMessage, QHeaderView::Stretch);
+    // The message is what the doctor reads first: it comes right after the
+    // severity. The code is for the tool's users; the details below and
+    // the item's description give it.
+    header->moveSection(header->visualIndex(ColMessage), 1);
+    list_->setColumnHidden(ColCode, true);
     list_->setMinimumSize(120, 80);
     connect(list_, &QTreeWidget::itemActivated, this, &CheckPane::activate);
     connect(list_, &QTreeWidget::currentItemChanged, this, &CheckPane::show_details);
@@ -65,6 +71,7 @@ CheckPane::CheckPane(QWidget *parent)
     // for a pane too narrow for the message column.
     details_ = new QLabel(this);
     details_->setObjectName(QStringLiteral("checkDetails"));
+    details_->setAccessibleName(QStringLiteral("Подробиці знахідки"));
     details_->setWordWrap(true);
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -121,9 +128,15 @@ void CheckPane::show_findings()
         auto *item = new QTreeWidgetItem;
         item->setText(ColSeverity, severity_label(finding.severity));
         item->setText(ColPlace, place_text(finding.place));
-        item->setText(ColMessage, finding.message);
-        item->setText(ColCode, finding.code);
         const QString tip = full_text(finding);
+        item->setText(ColMessage, tip);
+        item->setText(ColCode, finding.code);
+        // Read out after the message, as it is shown under it.
+        for (int column = 0; column < FindingColumns; ++column)
+            item->setData(column, Qt::AccessibleDescriptionRole,
+                finding.suggestion.isEmpty() ? finding.code
+                                             : QStringLiteral("Порада: ") + finding.suggestion
+                        + QStringLiteral(" (") + finding.code + u')');
         for (int column = 0; column < FindingColumns; ++column)
             item->setToolTip(column, tip);
         if (finding.severity == Severity::Error)

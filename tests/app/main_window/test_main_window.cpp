@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -484,6 +485,38 @@ private slots:
         QCOMPARE(f.form->proto_text->toPlainText(), protocol);
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
+    }
+
+    // Every control the keyboard reaches tells a screen reader its name;
+    // the panes of tabs not in front are hidden, not merely out of sight.
+    void every_focusable_control_has_a_name()
+    {
+        AppFixture f;
+        f.app->resize(1366, 768);
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        QStringList unnamed;
+        for (QWidget *widget : f.app->findChildren<QWidget *>()) {
+            if (!widget->isVisible() || widget->focusPolicy() == Qt::NoFocus)
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed.append(QLatin1String(widget->metaObject()->className()) + u' '
+                    + widget->objectName() + QStringLiteral(" in ")
+                    + (widget->parentWidget() ? widget->parentWidget()->objectName() : QString()));
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+
+        for (const char *name : {"previewDock", "calendarDock"}) {
+            auto *dock = f.app->findChild<QDockWidget *>(QLatin1String(name));
+            QVERIFY(dock);
+            QVERIFY2(!dock->widget()->isVisible(), name);
+        }
+        f.app->findChild<QDockWidget *>(QStringLiteral("previewDock"))->raise();
+        QTRY_VERIFY(
+            f.app->findChild<QDockWidget *>(QStringLiteral("previewDock"))->widget()->isVisible());
+        QTRY_VERIFY(
+            !f.app->findChild<QDockWidget *>(QStringLiteral("checkDock"))->widget()->isVisible());
     }
 
     // Alt with the Latin letter of a menu's English name opens it, whatever

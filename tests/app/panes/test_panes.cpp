@@ -212,6 +212,14 @@ private slots:
         const Finding token = f.check->findings()[0];
         QVERIFY(!token.suggestion.isEmpty());
         QVERIFY(list->topLevelItem(0)->toolTip(3).contains(token.suggestion));
+        // Shown under the message, wrapped, and read out with it.
+        QCOMPARE(list->topLevelItem(0)->text(3),
+            token.message + QStringLiteral("\nПорада: ") + token.suggestion);
+        QVERIFY(list->wordWrap());
+        QVERIFY(list->topLevelItem(0)
+                    ->data(3, Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .contains(token.suggestion));
 
         // Typing in a box refreshes it too.
         f.form->proto_text->setPlainText(
