@@ -182,6 +182,7 @@ Result<Patient> patient_from_json(const Json &object, const Patient &missing_fro
             = measure_member(object, "patient_height", missing_from.height, MAX_PATIENT_HEIGHT);
         patient.creatinine = measure_member(
             object, "patient_creat", missing_from.creatinine, MAX_PATIENT_CREATININE);
+        patient.creatinine_given = member(object, "patient_creat") != nullptr;
         patient.birth_date = birth_date_member(object, missing_from.birth_date);
         patient.gender = gender_member(object, missing_from.gender);
         patient.start = start_member(object, missing_from.start);
@@ -228,7 +229,10 @@ Patient stored_sample_patient(const Json &stored)
     const Patient sample = sample_patient();
     if (!stored.is_object())
         return sample;
-    return patient_from_json(stored, sample).to_optional().value_or(sample);
+    Patient patient = patient_from_json(stored, sample).to_optional().value_or(sample);
+    // The preview's form shows the creatinine it uses: it is the user's.
+    patient.creatinine_given = true;
+    return patient;
 }
 
 Json sample_patient_to_store(const Json &stored, const Patient &patient)

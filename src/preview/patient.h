@@ -30,6 +30,9 @@ struct Patient
     double weight = 0; // kg
     double height = 0; // cm
     double creatinine = 0; // µmol/l
+    // False when a patient file left the creatinine out and the value above
+    // was taken from elsewhere (the sample patient's).
+    bool creatinine_given = true;
     QString birth_date; // "dd-mm-yyyy", as the host takes it
     QString gender; // GENDER_MALE or GENDER_FEMALE
     QDate start; // the first day of the cycle

@@ -20,6 +20,22 @@ QString shown(double value)
     return QLocale::c().toString(value, 'g', 6);
 }
 
+// Whether a dose of the draft, or a drug's threshold in the reference,
+// depends on the creatinine clearance.
+bool depends_on_kidneys(const RegimenDraft &draft, const DrugReference &reference)
+{
+    for (const TableRow &row : draft.rows) {
+        if (!is_non_support_row(row))
+            continue;
+        if (is_calculated_row(row) && dose_rule(row) == DoseRule::Auc)
+            return true;
+        const ReferenceDrug *drug = reference.match_drug_name(row.drug.name);
+        if (drug && drug->crcl_review_below)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<double> creatinine_clearance(const Patient &patient)
@@ -48,6 +64,10 @@ QStringList patient_dose_notes(
                                     "так, ніби це мкмоль/л.")
                          .arg(shown(patient.creatinine), whole(CREATININE_MG_DL_BELOW),
                              whole(patient.creatinine * 88.4)));
+    if (!patient.creatinine_given && depends_on_kidneys(draft, reference))
+        notes.append(QStringLiteral("Креатинін не вказано: кліренс і дози за AUC пораховано з "
+                                    "креатиніном %1 мкмоль/л.")
+                         .arg(shown(patient.creatinine)));
     const std::optional<double> clearance = creatinine_clearance(patient);
     if (!clearance)
         return notes;

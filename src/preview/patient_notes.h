@@ -24,8 +24,9 @@ std::optional<double> creatinine_clearance(const Patient &patient);
 
 // The notes for the patient, in table order: "Кліренс креатиніну 28 мл/хв:
 // Цисплатин — перевірте дозу (поріг 60)" for each row whose reference drug
-// needs review below the patient's clearance, and a note when the
-// creatinine is below 20 (probably mg/dl).
+// needs review below the patient's clearance, a note when the creatinine
+// is below 20 (probably mg/dl), and one that says the creatinine used when
+// the patient's file gave none and a dose or threshold depends on it.
 QStringList patient_dose_notes(
     const RegimenDraft &draft, const Patient &patient, const DrugReference &reference);
 

@@ -54,11 +54,16 @@ private slots:
         const Result<Patient> patient = read_patient_json(json, sample);
         QVERIFY2(patient, qPrintable(patient ? QString() : patient.error()));
         QCOMPARE(QByteArray::fromStdString(patient_to_json(*patient).dump()), expected);
-        // What is written reads back as the same patient.
-        QCOMPARE(read_patient_json(
-                     QByteArray::fromStdString(patient_to_json(*patient).dump()), Patient())
-                     .to_optional(),
-            patient.to_optional());
+        // Whether the file gave a creatinine is known.
+        QCOMPARE(patient->creatinine_given, json.contains("patient_creat"));
+        // What is written reads back as the same patient (its creatinine now
+        // given: the file written holds it).
+        Result<Patient> again = read_patient_json(
+            QByteArray::fromStdString(patient_to_json(*patient).dump()), Patient());
+        QVERIFY(again);
+        QVERIFY(again->creatinine_given);
+        again->creatinine_given = patient->creatinine_given;
+        QCOMPARE(again.to_optional(), patient.to_optional());
     }
 
     void refused_data()

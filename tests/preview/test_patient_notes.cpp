@@ -66,6 +66,12 @@ private slots:
                    "Кліренс креатиніну 28 мл/хв: Оксаліплатин — перевірте дозу (поріг 30)"};
         QTest::newRow("clearance 73: nothing to say")
             << patient(80, GENDER_FEMALE) << QStringList {};
+        Patient unknown = patient(80);
+        unknown.creatinine_given = false;
+        QTest::newRow("creatinine not given: the value used")
+            << unknown
+            << QStringList {"Креатинін не вказано: кліренс і дози за AUC пораховано з "
+                            "креатиніном 80 мкмоль/л."};
         QTest::newRow("creatinine in mg/dl")
             << patient(0.9)
             << QStringList {"Креатинін 0.9 — менше 20 мкмоль/л: схоже, його вказано в мг/дл (0.9 "
