@@ -3,6 +3,7 @@
 // low, a brand name that escapes the host's cap are told; the reference
 // never changes what the module computes.
 #include "check/reference_doses.h"
+#include "check/reference_form.h"
 #include "check/regimen_check.h"
 #include "generate/draft_fixtures.h"
 #include "generate/module_builder.h"
@@ -300,6 +301,69 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(double, factor);
         QCOMPARE(amount_factor(amount, unit).value_or(0.0), factor);
+    }
+
+    // A name the reference knows fills the units its doses are published
+    // in and its largest single dose, only where the doctor left the form
+    // as it starts.
+    void form_filled_from_the_reference_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("units"); // as in the form before
+        QTest::addColumn<QString>("max_dose");
+        QTest::addColumn<QString>("units_after");
+        QTest::addColumn<QString>("max_after");
+        QTest::newRow("a brand: per m², cap 2") << "Онковін"
+                                                << "мг/кв.м."
+                                                << ""
+                                                << "мг/м²"
+                                                << "2";
+        QTest::newRow("typed units kept") << "Вінкристин"
+                                          << "мг"
+                                          << ""
+                                          << "мг"
+                                          << "2";
+        QTest::newRow("typed cap kept") << "vincristine"
+                                        << ""
+                                        << "1.5"
+                                        << "мг/м²"
+                                        << "1.5";
+        QTest::newRow("by AUC, no cap") << "Карбоплатин"
+                                        << "мг/кв.м."
+                                        << ""
+                                        << "AUC"
+                                        << "";
+        QTest::newRow("flat, cap 16") << "Ондансетрон"
+                                      << "мг/кв.м."
+                                      << ""
+                                      << "мг"
+                                      << "16";
+        QTest::newRow("unknown: as it was") << "Невідомий"
+                                            << "мг/кв.м."
+                                            << ""
+                                            << "мг/кв.м."
+                                            << "";
+    }
+
+    void form_filled_from_the_reference()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, units);
+        QFETCH(QString, max_dose);
+        QFETCH(QString, units_after);
+        QFETCH(QString, max_after);
+        const DrugForm cleared
+            = cleared_drug_form({QStringLiteral("мг/кв.м."), QStringLiteral("мг")},
+                {QStringLiteral("в/в")}, {QStringLiteral("1р/д")});
+        DrugForm form = cleared;
+        form.drug_name = name;
+        form.drug_units = units;
+        form.drug_max_dose = max_dose;
+        const DrugForm filled = filled_from_reference(form, cleared, shipped_drug_reference());
+        QCOMPARE(filled.drug_units, units_after);
+        QCOMPARE(filled.drug_max_dose, max_after);
+        QCOMPARE(filled.drug_route, form.drug_route);
+        QCOMPARE(filled.drug_default, form.drug_default);
     }
 };
 

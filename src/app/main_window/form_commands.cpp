@@ -4,6 +4,8 @@
 #include "app/main_window/main_form.h"
 #include "app/main_window/solvent_dialog.h"
 #include "app/widgets/message_box.h"
+#include "check/reference_doses.h"
+#include "check/reference_form.h"
 #include "draft/combo_grouping.h"
 #include "draft/combo_membership.h"
 #include "draft/draft_document.h"
@@ -43,6 +45,7 @@ FormCommands::FormCommands(
     connect(f, &MainForm::standard_dosing_requested, this,
         &FormCommands::fill_standard_dosing_from_table);
     connect(f, &MainForm::skeleton_requested, this, &FormCommands::generate_protocol_skeleton);
+    connect(f, &MainForm::drug_name_entered, this, &FormCommands::fill_from_reference);
     connect(
         f, &MainForm::protocol_update_requested, this, &FormCommands::update_protocol_from_table);
     connect(f, &MainForm::insert_exam_requested, this, &FormCommands::insert_exam_snippet);
@@ -130,6 +133,17 @@ void FormCommands::clear_drug_form()
 {
     form_->set_drug_form(cleared_drug_form(settings_.list(SettingsKey::Units),
         settings_.list(SettingsKey::Routes), settings_.list(SettingsKey::Freqs)));
+}
+
+void FormCommands::fill_from_reference()
+{
+    const DrugForm form = form_->drug_form();
+    const DrugForm filled = filled_from_reference(form,
+        cleared_drug_form(settings_.list(SettingsKey::Units), settings_.list(SettingsKey::Routes),
+            settings_.list(SettingsKey::Freqs)),
+        shipped_drug_reference());
+    if (filled != form)
+        form_->set_drug_form(filled);
 }
 
 void FormCommands::remove_selected()

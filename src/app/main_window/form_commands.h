@@ -55,6 +55,9 @@ public slots:
 
     // Generators and comment tools.
     void generate_protocol_skeleton();
+    // The units and largest single dose the drug reference gives for the
+    // name in the drug form, where the doctor left them as the form starts.
+    void fill_from_reference();
     // "Оновити за таблицею": the protocol merged with the skeleton of the
     // table as it stands; lines both changed are named afterwards.
     void update_protocol_from_table();

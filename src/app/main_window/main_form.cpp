@@ -362,6 +362,7 @@ QWidget *MainForm::build_drug_panel()
         alias_label->fontMetrics().horizontalAdvance(QStringLiteral("Назва для бібілотеки")) + 6);
     place(alias_label, alias_entry_);
     name_entry_ = make_sized_entry(10, "name_entry", panel);
+    connect(name_entry_, &QLineEdit::editingFinished, this, &MainForm::drug_name_entered);
     auto *name_label = make_buddy_label(
         QStringLiteral("Назва лікарського засобу (для листка призначень):"), name_entry_, panel);
     name_label->setWordWrap(true);

@@ -95,6 +95,8 @@ signals:
     void clear_table_requested();
     void standard_dosing_requested();
     void skeleton_requested();
+    // The doctor finished typing the drug's name.
+    void drug_name_entered();
     void protocol_update_requested();
     void insert_exam_requested();
     void insert_token_requested();

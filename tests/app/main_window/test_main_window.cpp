@@ -487,6 +487,27 @@ private slots:
         QCOMPARE(last_box().text, QStringLiteral("daysNum має бути цілим додатнім числом."));
     }
 
+    // A name the drug reference knows, typed into the drug form, fills the
+    // units and the largest single dose the doctor left as they were.
+    void drug_form_filled_from_the_reference()
+    {
+        AppFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        f.form->name_entry->setFocus();
+        QTest::keyClicks(f.form->name_entry, QStringLiteral("Oncovin"));
+        QTest::keyClick(f.form->name_entry, Qt::Key_Tab);
+        QCOMPARE(f.form->units_combo->value(), QStringLiteral("мг/м²"));
+        QCOMPARE(f.main_form()->drug_form().drug_max_dose, QStringLiteral("2"));
+
+        f.commands()->clear_drug_form();
+        f.form->units_combo->set_value(QStringLiteral("мг"));
+        f.form->name_entry->setFocus();
+        QTest::keyClicks(f.form->name_entry, QStringLiteral("Vincristine"));
+        QTest::keyClick(f.form->name_entry, Qt::Key_Tab);
+        QCOMPARE(f.form->units_combo->value(), QStringLiteral("мг"));
+    }
+
     // Every control the keyboard reaches tells a screen reader its name;
     // the panes of tabs not in front are hidden, not merely out of sight.
     void every_focusable_control_has_a_name()
