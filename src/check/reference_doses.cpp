@@ -60,21 +60,6 @@ QString number_text(double value)
     return QLocale::c().toString(value, 'g', 6);
 }
 
-QString basis_text(DoseBasis basis, const QString &unit)
-{
-    switch (basis) {
-    case DoseBasis::PerSquareMetre:
-        return unit + QStringLiteral("/м²");
-    case DoseBasis::PerKilogram:
-        return unit + QStringLiteral("/кг");
-    case DoseBasis::Auc:
-        return QStringLiteral("AUC");
-    case DoseBasis::Flat:
-        break;
-    }
-    return unit;
-}
-
 QString quoted(const QString &text)
 {
     return u'«' + shown_value(text) + u'»';
@@ -148,7 +133,7 @@ std::vector<Finding> reference_dose_findings(
     const QString range_text
         = QStringLiteral("%1–%2 %3")
               .arg(number_text(range->usual_low.value), number_text(range->usual_high.value),
-                  basis_text(basis, drug->unit));
+                  dose_basis_units(basis, drug->unit));
     const QString sources
         = QStringLiteral("%1; %2").arg(range->usual_low.source, range->usual_high.source);
     const QString dose_text
@@ -175,29 +160,32 @@ std::vector<Finding> reference_dose_findings(
     return findings;
 }
 
-std::vector<Finding> course_findings(const RegimenDraft &draft, const DrugReference &reference)
+QString dose_basis_units(DoseBasis basis, const QString &unit)
 {
-    std::vector<Finding> findings;
-    const QString typed = strip_ws(draft.cycles);
-    if (typed.isEmpty())
-        return findings;
-    const std::optional<qint64> cycles = parse_whole_number(typed);
-    if (!cycles || *cycles < 1 || *cycles > 1000) {
-        DraftPlace place;
-        findings.push_back({Severity::Warning, QStringLiteral("cycles-invalid"), place,
-            QStringLiteral("Кількість циклів %1 — не ціле число від 1 до 1000: сумарну дозу за "
-                           "курс не перевірено.")
-                .arg(quoted(typed)),
-            QStringLiteral("Вкажіть кількість циклів числом, наприклад «6».")});
-        return findings;
+    switch (basis) {
+    case DoseBasis::PerSquareMetre:
+        return unit + QStringLiteral("/м²");
+    case DoseBasis::PerKilogram:
+        return unit + QStringLiteral("/кг");
+    case DoseBasis::Auc:
+        return QStringLiteral("AUC");
+    case DoseBasis::Flat:
+        break;
     }
-    struct Course
-    {
-        const ReferenceDrug *drug = nullptr;
-        int first_row = 0;
-        double per_cycle = 0;
-    };
-    std::vector<Course> courses;
+    return unit;
+}
+
+std::optional<qint64> course_cycles(const RegimenDraft &draft)
+{
+    const std::optional<qint64> cycles = parse_whole_number(strip_ws(draft.cycles));
+    if (!cycles || *cycles < 1 || *cycles > 1000)
+        return std::nullopt;
+    return cycles;
+}
+
+std::vector<CourseAmount> course_amounts(const RegimenDraft &draft, const DrugReference &reference)
+{
+    std::vector<CourseAmount> courses;
     for (std::size_t i = 0; i < draft.rows.size(); ++i) {
         const TableRow &row = draft.rows[i];
         if (!is_calculated_row(row))
@@ -214,15 +202,36 @@ std::vector<Finding> course_findings(const RegimenDraft &draft, const DrugRefere
         if (unit.period == DosePeriod::Day)
             dose /= double(std::max<qint64>(1, per_day_divisor(row)));
         const double given = administration_count(row.drug.days, row.drug.freq).toDouble();
-        auto course = std::find_if(
-            courses.begin(), courses.end(), [drug](const Course &c) { return c.drug == drug; });
+        auto course = std::find_if(courses.begin(), courses.end(),
+            [drug](const CourseAmount &c) { return c.drug == drug; });
         if (course == courses.end()) {
-            courses.push_back({drug, int(i) + 1, 0.0});
+            courses.push_back({drug, {}, 0.0});
             course = courses.end() - 1;
         }
+        course->rows.push_back(int(i));
         course->per_cycle += dose * given;
     }
-    for (const Course &course : courses) {
+    return courses;
+}
+
+std::vector<Finding> course_findings(const RegimenDraft &draft, const DrugReference &reference)
+{
+    std::vector<Finding> findings;
+    const QString typed = strip_ws(draft.cycles);
+    if (typed.isEmpty())
+        return findings;
+    const std::optional<qint64> cycles = course_cycles(draft);
+    if (!cycles) {
+        DraftPlace place;
+        findings.push_back({Severity::Warning, QStringLiteral("cycles-invalid"), place,
+            QStringLiteral("Кількість циклів %1 — не ціле число від 1 до 1000: сумарну дозу за "
+                           "курс не перевірено.")
+                .arg(quoted(typed)),
+            QStringLiteral("Вкажіть кількість циклів числом, наприклад «6».")});
+        return findings;
+    }
+    const std::vector<CourseAmount> courses = course_amounts(draft, reference);
+    for (const CourseAmount &course : courses) {
         const LifetimeLimit &limit = *course.drug->lifetime;
         const double total = course.per_cycle * double(*cycles);
         const SourcedNumber *level = nullptr;
@@ -235,8 +244,8 @@ std::vector<Finding> course_findings(const RegimenDraft &draft, const DrugRefere
         }
         if (!level)
             continue;
-        const DraftPlace place = DraftPlace::of_row(course.first_row);
-        const QString unit = basis_text(limit.basis, course.drug->unit);
+        const DraftPlace place = DraftPlace::of_row(course.rows.front() + 1);
+        const QString unit = dose_basis_units(limit.basis, course.drug->unit);
         findings.push_back({severity, QStringLiteral("course-over-limit"), place,
             QStringLiteral("%1: за %2 циклів — %3 %4 (%5 за цикл), понад сумарну межу %6 %4 (%7).")
                 .arg(course.drug->name, QString::number(*cycles), number_text(total), unit,

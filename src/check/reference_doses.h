@@ -7,6 +7,7 @@
 #include "check/finding.h"
 #include "draft/regimen_draft.h"
 
+#include <optional>
 #include <vector>
 
 namespace kavenor {
@@ -31,6 +32,27 @@ std::optional<double> amount_factor(const QString &amount, const QString &refere
 // whose default is not a number gets none.
 std::vector<Finding> reference_dose_findings(
     const TableRow &row, int row_number, const DrugReference &reference);
+
+// How a dose per the basis is written: "мг/м²", "мг/кг", "AUC", or the
+// amount alone for a flat dose.
+QString dose_basis_units(DoseBasis basis, const QString &unit);
+
+// The draft's cycles of a course: a whole number from 1 to 1000, or nothing
+// (not given, or not such a number).
+std::optional<qint64> course_cycles(const RegimenDraft &draft);
+
+// The amount of a reference drug with a lifetime limit that one cycle
+// gives: its rows dosed on the limit's basis (dose per administration
+// times administrations), in the drug's unit per that basis.
+struct CourseAmount
+{
+    const ReferenceDrug *drug = nullptr;
+    std::vector<int> rows; // the rows counted, from 0, in table order
+    double per_cycle = 0;
+};
+// Each reference drug of the draft with a lifetime limit, in the order of
+// its first row.
+std::vector<CourseAmount> course_amounts(const RegimenDraft &draft, const DrugReference &reference);
 
 // The course against the lifetime limits: for each reference drug with one,
 // the per-cycle amount of its rows dosed on the limit's basis (dose per

@@ -1,30 +1,11 @@
 #include "check/reference_form.h"
 
+#include "check/reference_doses.h"
 #include "text/unicode_text.h"
 
 #include <QLocale>
 
 namespace kavenor {
-
-namespace {
-
-// The units a dose per the basis is typed in, as the dose model reads them.
-QString units_of(const ReferenceDrug &drug, DoseBasis basis)
-{
-    switch (basis) {
-    case DoseBasis::PerSquareMetre:
-        return drug.unit + QStringLiteral("/м²");
-    case DoseBasis::PerKilogram:
-        return drug.unit + QStringLiteral("/кг");
-    case DoseBasis::Auc:
-        return QStringLiteral("AUC");
-    case DoseBasis::Flat:
-        break;
-    }
-    return drug.unit;
-}
-
-} // namespace
 
 DrugForm filled_from_reference(
     const DrugForm &form, const DrugForm &cleared, const DrugReference &reference)
@@ -38,7 +19,7 @@ DrugForm filled_from_reference(
     };
     if (!drug->doses.empty() && !drug->unit.isEmpty()
         && untouched(form.drug_units, cleared.drug_units))
-        filled.drug_units = units_of(*drug, drug->doses.front().basis);
+        filled.drug_units = dose_basis_units(drug->doses.front().basis, drug->unit);
     if (drug->max_single && untouched(form.drug_max_dose, cleared.drug_max_dose))
         filled.drug_max_dose = QLocale::c().toString(drug->max_single->value, 'g', 10);
     return filled;

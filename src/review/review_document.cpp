@@ -1,6 +1,7 @@
 #include "review/review_document.h"
 
 #include "calendar/cycle_calendar_model.h"
+#include "check/reference_doses.h"
 #include "generate/dose_calc.h"
 #include "generate/host_interface.h"
 #include "generate/whole_number.h"
@@ -11,6 +12,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
 #include <QPageLayout>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -707,6 +709,94 @@ void write_doses(Writer &out, const ReviewSheet &sheet)
     }
 }
 
+// The leading number of a printed amount ("441.6 мг" gives 441.6).
+std::optional<double> leading_number(const QString &text)
+{
+    const QString first = strip_ws(text).section(u' ', 0, 0);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(first, &ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// Per drug with a lifetime limit: the amount of a cycle and of the course
+// against the limit, and for each patient what the module gave over the
+// course.
+void write_course(Writer &out, const ReviewSheet &sheet)
+{
+    const DrugReference &reference = shipped_drug_reference();
+    const std::vector<CourseAmount> courses = course_amounts(sheet.draft, reference);
+    if (courses.empty())
+        return;
+    out.heading(QStringLiteral("Сумарна доза за курс"));
+    const std::optional<qint64> cycles = course_cycles(sheet.draft);
+    if (!cycles) {
+        out.paragraph(QStringLiteral("Кількість циклів не вказано: сумарну дозу за курс не "
+                                     "пораховано."),
+            char_format(BODY_POINTS, true, ERROR_TEXT));
+    }
+    const QString course_heading
+        = cycles ? QStringLiteral("За курс (%1 цикл.)").arg(*cycles) : QStringLiteral("За курс");
+    std::vector<QStringList> rows {{QStringLiteral("Препарат"), QStringLiteral("За цикл"),
+        course_heading, QStringLiteral("Межа за життя")}};
+    for (const CourseAmount &course : courses) {
+        const LifetimeLimit &limit = *course.drug->lifetime;
+        const QString unit = dose_basis_units(limit.basis, course.drug->unit);
+        QStringList levels;
+        if (limit.warning)
+            levels.append(
+                QStringLiteral("%1 %2").arg(printed_number(Json(limit.warning->value)), unit));
+        if (limit.error)
+            levels.append(
+                QStringLiteral("%1 %2").arg(printed_number(Json(limit.error->value)), unit));
+        const double total = cycles ? course.per_cycle * double(*cycles) : 0.0;
+        const bool over = cycles
+            && ((limit.warning && total > limit.warning->value)
+                || (limit.error && total > limit.error->value));
+        rows.push_back({course.drug->name,
+            QStringLiteral("%1 %2").arg(printed_number(Json(course.per_cycle)), unit),
+            cycles ? QStringLiteral("%1 %2%3").arg(printed_number(Json(total)), unit,
+                over ? QStringLiteral(" (понад межу)") : QString())
+                   : QStringLiteral("—"),
+            levels.join(QStringLiteral(" / "))});
+    }
+    out.table(rows, {30, 20, 25, 25});
+
+    // Each patient's amounts over the course, as the module computed them
+    // for a cycle (caps and rounding included).
+    if (!cycles || sheet.doses.state != ReviewDoses::State::Done)
+        return;
+    std::vector<QStringList> amounts {{QStringLiteral("Пацієнт")}};
+    for (const CourseAmount &course : courses)
+        amounts.front().append(course.drug->name);
+    for (const PatientDoses &patient : sheet.doses.patients) {
+        QStringList line {printable_text(patient.label)};
+        for (const CourseAmount &course : courses) {
+            double cycle = 0;
+            bool known = true;
+            for (const int row : course.rows) {
+                const auto dose = std::find_if(patient.drugs.begin(), patient.drugs.end(),
+                    [row](const DrugDose &drug) { return drug.row == row; });
+                const std::optional<double> amount
+                    = dose == patient.drugs.end() ? std::nullopt : leading_number(dose->total);
+                const std::optional<double> factor = amount_factor(
+                    dose_unit(sheet.draft.rows[std::size_t(row)]), course.drug->unit);
+                if (!amount || !factor) {
+                    known = false;
+                    break;
+                }
+                cycle += *amount * *factor;
+            }
+            line.append(known ? QStringLiteral("%1 %2").arg(
+                            printed_number(Json(cycle * double(*cycles))), course.drug->unit)
+                              : QStringLiteral("—"));
+        }
+        amounts.push_back(line);
+    }
+    QList<qreal> widths(amounts.front().size(), 70.0 / qreal(amounts.front().size() - 1));
+    widths.front() = 30;
+    out.table(amounts, widths);
+}
+
 void write_preview(Writer &out, const ReviewSheet &sheet)
 {
     out.heading(QStringLiteral("Надрукований протокол для зразкового пацієнта"));
@@ -827,6 +917,7 @@ std::unique_ptr<QTextDocument> review_document(const ReviewSheet &sheet)
     write_calendar(out, sheet);
     write_std_dosing(out, sheet.draft);
     write_doses(out, sheet);
+    write_course(out, sheet);
     write_preview(out, sheet);
     write_findings(out, sheet);
     write_fingerprint(out, sheet);

@@ -99,6 +99,7 @@ PatientDoses patient_doses(
         const QString unit = dose_unit(row);
         DrugDose drug;
         drug.name = labels[qsizetype(i)];
+        drug.row = int(i);
         const Json *entered = input_value(result, key);
         drug.entered = with_unit(entered ? printed_number(*entered) : QString(), row.drug.units);
         drug.fixed = !is_calculated_row(row);

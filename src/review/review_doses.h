@@ -24,6 +24,7 @@ struct DrugDose
     bool fixed = false; // a fixed dose: the module takes the value as entered
     bool fixed_solvent = false; // the solvent volume is the row's own, not computed
     bool capped = false; // the dose is the row's largest single dose: the rule gave more
+    int row = -1; // the table row, from 0
 };
 
 struct PatientDoses

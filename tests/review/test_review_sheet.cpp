@@ -480,6 +480,51 @@ private slots:
         QVERIFY2(text.contains("Дні 15–60: без препаратів."), qPrintable(text));
     }
 
+    // Per drug with a lifetime limit: a cycle's amount and the course's
+    // against the limit, and each patient's amount over the course from
+    // what the module gave for a cycle.
+    void course_against_the_lifetime_limit()
+    {
+        RegimenDraft draft = draft_with("21",
+            {{.name = "Доксорубіцин",
+                 .key = "doksorubitsyn1",
+                 .units = "мг/м²",
+                 .default_dose = "60",
+                 .days = "1",
+                 .freq = "1р/д"},
+                {.name = "Етопозид",
+                    .key = "etopozyd1",
+                    .units = "мг/м²",
+                    .default_dose = "100",
+                    .days = "1-3",
+                    .freq = "1р/д"}});
+        draft.cycles = "10";
+        ReviewDoses doses;
+        doses.state = ReviewDoses::State::Done;
+        doses.patients.push_back({review_text::sample_patient(), "70 кг, 170 см", "1.82 м²",
+            {{"Доксорубіцин", "60 мг/м²", "109.2 мг", "109.2 мг", "", false, false, false, 0},
+                {"Етопозид", "100 мг/м²", "182 мг", "546 мг", "", false, false, false, 1}}});
+        const std::unique_ptr<QTextDocument> document
+            = review_document(review_sheet(draft, doses, QDate(2025, 3, 3)));
+        const QString text = readable(document->toPlainText());
+        QVERIFY2(text.contains("Сумарна доза за курс"), qPrintable(text));
+        QVERIFY2(text.contains("600 мг/м² (понад межу)"), qPrintable(text));
+        QVERIFY2(text.contains("450 мг/м² / 550 мг/м²"), qPrintable(text));
+        QVERIFY2(text.contains("1092 мг"), qPrintable(text)); // 109.2 мг × 10 cycles
+        // Etoposide has no lifetime limit: not in the course table.
+        QVERIFY(!text.contains("Етопозид За курс"));
+
+        draft.cycles.clear();
+        const QString without = readable(
+            review_document(review_sheet(draft, doses, QDate(2025, 3, 3)))->toPlainText());
+        QVERIFY(
+            without.contains("Кількість циклів не вказано: сумарну дозу за курс не пораховано."));
+        draft.rows.erase(draft.rows.begin());
+        const QString none = readable(
+            review_document(review_sheet(draft, doses, QDate(2025, 3, 3)))->toPlainText());
+        QVERIFY(!none.contains("Сумарна доза за курс"));
+    }
+
     void calendar_without_a_cycle()
     {
         RegimenDraft draft = clean_draft();
