@@ -155,8 +155,9 @@ Finding protocol_error_finding(const ProtocolError &error)
 class Checker
 {
 public:
-    explicit Checker(const RegimenDraft &draft)
+    Checker(const RegimenDraft &draft, const DrugReference &reference)
         : draft_(draft)
+        , reference_(reference)
         , names_(draft)
     {
         const std::optional<qint64> days = parse_whole_number(draft.days_num);
@@ -184,7 +185,7 @@ public:
         }
         for (std::size_t i = 0; i < draft_.rows.size(); ++i)
             check_row(int(i), first_row);
-        for (Finding &finding : course_findings(draft_, shipped_drug_reference()))
+        for (Finding &finding : course_findings(draft_, reference_))
             findings_.push_back(std::move(finding));
         for (std::size_t g = 0; g < draft_.combo_groups.size(); ++g)
             check_group(int(g));
@@ -304,7 +305,7 @@ private:
             check_units(row, place);
         check_max_dose(row, place);
         check_infusion(row, place);
-        for (Finding &finding : reference_dose_findings(row, index + 1, shipped_drug_reference()))
+        for (Finding &finding : reference_dose_findings(row, index + 1, reference_))
             findings_.push_back(std::move(finding));
 
         if (is_non_support_row(row) && !input_default_literal(row.drug.default_dose))
@@ -751,6 +752,7 @@ private:
     }
 
     const RegimenDraft &draft_;
+    const DrugReference &reference_;
     PlaceholderNames names_;
     std::optional<int> cycle_; // a cycle length the skeleton lays out
     int first_day_ = 1;
@@ -768,7 +770,12 @@ private:
 
 std::vector<Finding> check_regimen(const RegimenDraft &draft)
 {
-    return Checker(draft).run();
+    return Checker(draft, shipped_drug_reference()).run();
+}
+
+std::vector<Finding> check_regimen(const RegimenDraft &draft, const DrugReference &reference)
+{
+    return Checker(draft, reference).run();
 }
 
 std::optional<Finding> protocol_refusal(const RegimenDraft &draft)

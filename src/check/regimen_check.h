@@ -12,10 +12,15 @@
 
 namespace kavenor {
 
+class DrugReference;
+
 // The findings in a stable order: the table as a whole, the title, the
 // cycle length, the rows in table order, the combined groups in creation
 // order, then the protocol and the comments by place.
+// Doses are held against the shipped drug reference, or against the one
+// given (the shipped one with a clinic's entries).
 std::vector<Finding> check_regimen(const RegimenDraft &draft);
+std::vector<Finding> check_regimen(const RegimenDraft &draft, const DrugReference &reference);
 
 // Why the draft's module may not be run, written or exported: its protocol
 // box holds code (protocol-code) or cannot be read (protocol-syntax), as the

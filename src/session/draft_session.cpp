@@ -1,6 +1,7 @@
 #include "session/draft_session.h"
 
 #include "check/placeholder_names.h"
+#include "check/reference_doses.h"
 #include "check/regimen_check.h"
 #include "draft/draft_document.h"
 #include "generate/module_builder.h"
@@ -39,9 +40,33 @@ DraftSession::DraftSession(Settings &settings, QObject *parent)
     timer_.setInterval(DEFAULT_DELAY_MS);
     connect(&timer_, &QTimer::timeout, this, &DraftSession::refresh);
     connect(document_, &DraftDocument::changed, this, &DraftSession::changed);
+    load_reference();
 }
 
 DraftSession::~DraftSession() = default;
+
+void DraftSession::load_reference()
+{
+    reference_problem_.reset();
+    const auto stored = settings_.map().find(DRUG_REFERENCE_SETTINGS_KEY);
+    const Json clinic = stored == settings_.map().end() ? Json() : *stored;
+    if (!clinic.is_null()) {
+        Result<DrugReference> merged = load_drug_reference(clinic);
+        if (merged) {
+            reference_ = std::make_shared<const DrugReference>(std::move(merged).value());
+            return;
+        }
+        reference_problem_
+            = Finding {Severity::Warning, QStringLiteral("reference-invalid"), DraftPlace {},
+                QStringLiteral("Записи клініки в довіднику препаратів не прочитано (%1): дози "
+                               "перевірено лише за довідником Kavenor.")
+                    .arg(merged.error()),
+                QStringLiteral("Виправте записи «drug_reference» у файлі налаштувань.")};
+    }
+    // The shipped reference lives as long as the program: nothing to own.
+    reference_ = std::shared_ptr<const DrugReference>(
+        std::shared_ptr<const DrugReference>(), &shipped_drug_reference());
+}
 
 void DraftSession::set_delay(int milliseconds)
 {
@@ -79,7 +104,10 @@ void DraftSession::refresh()
     auto snapshot = std::make_shared<DraftSnapshot>();
     snapshot->draft = document_->draft();
     snapshot->patient = patient_;
-    snapshot->findings = check_regimen(snapshot->draft);
+    snapshot->reference = reference_;
+    snapshot->findings = check_regimen(snapshot->draft, *reference_);
+    if (reference_problem_)
+        snapshot->findings.insert(snapshot->findings.begin(), *reference_problem_);
     snapshot->names = std::make_shared<const PlaceholderNames>(snapshot->draft);
     last_ = std::move(snapshot);
     emit snapshot_ready(last_);

@@ -24,10 +24,15 @@ class DraftDocument;
 class PlaceholderNames;
 class Settings;
 
+class DrugReference;
+
 struct DraftSnapshot
 {
     RegimenDraft draft;
     Patient patient;
+    // The drug reference the doses were held against: the shipped one with
+    // the clinic's entries from the settings.
+    std::shared_ptr<const DrugReference> reference;
     std::vector<Finding> findings;
     std::shared_ptr<const PlaceholderNames> names;
 };
@@ -60,6 +65,9 @@ public:
     DraftDocument *document() const { return document_; }
 
     const Patient &sample_patient() const { return patient_; }
+    // The drug reference doses are held against: the shipped one with the
+    // clinic's entries from the settings.
+    const DrugReference &drug_reference() const { return *reference_; }
     // The patient as the user entered it: kept in the settings with the
     // next snapshot.
     void set_sample_patient(const Patient &patient);
@@ -78,7 +86,13 @@ signals:
 private:
     void changed();
 
+    // The reference of the settings' clinic entries, made again when they
+    // change; a finding says so when they cannot be read.
+    void load_reference();
+
     Settings &settings_;
+    std::shared_ptr<const DrugReference> reference_;
+    std::optional<Finding> reference_problem_;
     DraftDocument *document_ = nullptr;
     Patient patient_;
     bool patient_entered_ = false; // not yet in the settings

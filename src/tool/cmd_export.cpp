@@ -121,7 +121,7 @@ int cmd_export(const QStringList &args)
     };
     request.may_overwrite = [force](const QString &) { return force; };
     // What the check finds is told, not refused: the doctor decides.
-    request.regimen_check = check_regimen;
+    request.regimen_check = [](const RegimenDraft &checked) { return check_regimen(checked); };
     if (!line.is_set(QStringLiteral("no-self-check"))) {
         request.self_check = [&line](const BuiltModule &module) -> Status {
             const SelfCheckResult checked = run_self_check(module.text, module.lines);

@@ -137,6 +137,43 @@ private slots:
         QVERIFY(input.refusal);
         QCOMPARE(input.refusal->code, QStringLiteral("protocol-code"));
     }
+
+    // The clinic's entries of the drug reference in the settings reach the
+    // check; entries that cannot be read are said, and the shipped
+    // reference checks alone.
+    void clinic_entries_reach_the_check()
+    {
+        test::TempHome home;
+        Settings settings;
+        settings.load();
+        Json map = settings.map();
+        map["drug_reference"] = Json::parse(R"([{"name": "Трабектедин", "unit": "мг",
+            "doses": [{"basis": "m2", "usual_low": {"value": 1.1, "source": "SmPC Yondelis"},
+                       "usual_high": {"value": 1.5, "source": "SmPC Yondelis"}}]}])");
+        settings.set_map(map);
+        DrugRow drug;
+        drug.name = QStringLiteral("Трабектедин");
+        drug.units = QStringLiteral("мг/м²");
+        drug.default_dose = QStringLiteral("15"); // ten times 1.5
+        drug.route = QStringLiteral("в/в");
+        drug.days = QStringLiteral("1");
+        drug.freq = QStringLiteral("1р/д");
+        {
+            DraftSession session(settings);
+            session.document()->add_drug(drug);
+            const std::vector<Finding> findings = session.snapshot()->findings;
+            QVERIFY(has_code(findings, "dose-high"));
+            QVERIFY(!has_code(findings, "reference-invalid"));
+        }
+        map["drug_reference"] = "не список";
+        settings.set_map(map);
+        DraftSession session(settings);
+        session.document()->add_drug(drug);
+        const std::vector<Finding> findings = session.snapshot()->findings;
+        QCOMPARE(findings.front().code, QStringLiteral("reference-invalid"));
+        QCOMPARE(findings.front().severity, Severity::Warning);
+        QVERIFY(!has_code(findings, "dose-high"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDraftSession)

@@ -11,6 +11,7 @@
 #include "export/regimen_export.h"
 #include "preview/preview_texts.h"
 #include "preview/self_check.h"
+#include "session/draft_session.h"
 #include "settings/settings.h"
 #include "text/file_io.h"
 
@@ -104,7 +105,9 @@ void App::export_tarvo()
         MessageBox::warning(this, QStringLiteral("Попередження"), notice);
     };
     // What would print wrong is asked about; the doctor decides.
-    request.regimen_check = check_regimen;
+    request.regimen_check = [this](const RegimenDraft &checked) {
+        return check_regimen(checked, session()->drug_reference());
+    };
     request.export_despite_errors = [this](const std::vector<Finding> &findings) {
         return MessageBox::question(this, QStringLiteral("Підтвердження"),
             QStringLiteral("Модуль містить помилки (%1). Експортувати все одно?")

@@ -157,7 +157,8 @@ void PreviewPane::run(const DraftSnapshotPtr &shared)
     failure_finding_.reset();
     stale_ = false;
     form_->set_drugs(drug_inputs(snapshot.draft));
-    patient_notes_ = patient_dose_notes(snapshot.draft, snapshot.patient, shipped_drug_reference());
+    patient_notes_ = patient_dose_notes(snapshot.draft, snapshot.patient,
+        snapshot.reference ? *snapshot.reference : shipped_drug_reference());
     rows_.clear();
     for (const TableRow &row : snapshot.draft.rows)
         rows_.push_back(row.iid);
