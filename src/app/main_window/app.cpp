@@ -269,12 +269,6 @@ QDockWidget *App::add_pane(QWidget *pane, const QString &title, const char *obje
     // The first pane (the check) stays in front; the others are a tab away.
     first_pane_->raise();
     view_menu_->addAction(dock->toggleViewAction());
-    // A pane whose tab is not in front is hidden, not merely out of sight:
-    // a screen reader does not read it, and it does no work for nobody.
-    connect(dock, &QDockWidget::visibilityChanged, pane, [pane](bool visible) {
-        if (pane->isHidden() == visible)
-            pane->setVisible(visible);
-    });
     return dock;
 }
 

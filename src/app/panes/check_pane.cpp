@@ -63,6 +63,12 @@ CheckPane::CheckPane(QWidget *parent)
     // the item's description give it.
     header->moveSection(header->visualIndex(ColMessage), 1);
     list_->setColumnHidden(ColCode, true);
+    // Rows keep the heights of the widths they were laid out at: a wider or
+    // narrower message column lays them out again.
+    connect(header, &QHeaderView::sectionResized, list_, [this](int section) {
+        if (section == ColMessage)
+            QMetaObject::invokeMethod(list_, &QTreeWidget::doItemsLayout, Qt::QueuedConnection);
+    });
     list_->setMinimumSize(120, 80);
     connect(list_, &QTreeWidget::itemActivated, this, &CheckPane::activate);
     connect(list_, &QTreeWidget::currentItemChanged, this, &CheckPane::show_details);
@@ -108,6 +114,11 @@ void CheckPane::set_run_finding(const std::optional<Finding> &finding)
     if (finding)
         findings_.push_back(*finding);
     show_findings();
+}
+
+QSize CheckPane::sizeHint() const
+{
+    return {std::max(QWidget::sizeHint().width(), 420), QWidget::sizeHint().height()};
 }
 
 QString CheckPane::summary() const

@@ -33,6 +33,9 @@ public:
     const std::vector<Finding> &findings() const { return findings_; }
     // "Помилок: N, попереджень: M".
     QString summary() const;
+    // Wide enough for a message in a few lines: the window gives the pane
+    // what the form leaves, up to this.
+    QSize sizeHint() const override;
 
 signals:
     // The user activated a finding of a table row (or of a combined group:

@@ -508,8 +508,7 @@ private slots:
         QCOMPARE(f.form->units_combo->value(), QStringLiteral("мг"));
     }
 
-    // Every control the keyboard reaches tells a screen reader its name;
-    // the panes of tabs not in front are hidden, not merely out of sight.
+    // Every control the keyboard reaches tells a screen reader its name.
     void every_focusable_control_has_a_name()
     {
         AppFixture f;
@@ -527,17 +526,6 @@ private slots:
                     + (widget->parentWidget() ? widget->parentWidget()->objectName() : QString()));
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
-
-        for (const char *name : {"previewDock", "calendarDock"}) {
-            auto *dock = f.app->findChild<QDockWidget *>(QLatin1String(name));
-            QVERIFY(dock);
-            QVERIFY2(!dock->widget()->isVisible(), name);
-        }
-        f.app->findChild<QDockWidget *>(QStringLiteral("previewDock"))->raise();
-        QTRY_VERIFY(
-            f.app->findChild<QDockWidget *>(QStringLiteral("previewDock"))->widget()->isVisible());
-        QTRY_VERIFY(
-            !f.app->findChild<QDockWidget *>(QStringLiteral("checkDock"))->widget()->isVisible());
     }
 
     // Alt with the Latin letter of a menu's English name opens it, whatever
