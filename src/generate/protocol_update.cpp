@@ -131,7 +131,9 @@ QSet<QString> line_keys(const ProtocolLine &line)
 // line without drug placeholders (a support-only drug) is about.
 QString subject_word(const ProtocolLine &line)
 {
-    QStringView text = stripped_view(QStringView(unnumbered(line.marked())));
+    // The view must not outlive the text it looks at.
+    const QString whole = unnumbered(line.marked());
+    QStringView text = stripped_view(whole);
     if (text.startsWith(u"#. "))
         text = text.mid(3);
     else if (text.startsWith(u"- "))
