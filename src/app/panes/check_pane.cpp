@@ -1,7 +1,9 @@
 #include "app/panes/check_pane.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +28,36 @@ QString full_text(const Finding &finding)
         text += QStringLiteral("\nПорада: ") + finding.suggestion;
     return text;
 }
+
+// The message column's rows as high as their text wrapped to the column's
+// width: a tree asks its items for their height without telling them the
+// width, and so would show two lines and cut the rest.
+class WrappedMessageDelegate : public QStyledItemDelegate
+{
+public:
+    WrappedMessageDelegate(QHeaderView *header, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , header_(header)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+        // The text's margins on either side, as the style draws them.
+        const int margin
+            = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, &item, item.widget) + 1);
+        const int width = std::max(40, header_->sectionSize(index.column()) - margin);
+        const QRect text = item.fontMetrics.boundingRect(
+            QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, item.text);
+        return {width, text.height() + margin};
+    }
+
+private:
+    QHeaderView *header_;
+};
 
 } // namespace
 
@@ -63,6 +95,7 @@ CheckPane::CheckPane(QWidget *parent)
     // the item's description give it.
     header->moveSection(header->visualIndex(ColMessage), 1);
     list_->setColumnHidden(ColCode, true);
+    list_->setItemDelegateForColumn(ColMessage, new WrappedMessageDelegate(header, list_));
     // Rows keep the heights of the widths they were laid out at: a wider or
     // narrower message column lays them out again.
     connect(header, &QHeaderView::sectionResized, list_, [this](int section) {

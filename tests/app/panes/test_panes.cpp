@@ -546,6 +546,27 @@ private slots:
             qPrintable(f.preview->text()));
     }
 
+    // In a narrow pane each row is as high as its message and suggestion
+    // wrapped to the column: nothing is cut.
+    void narrow_pane_cuts_no_message()
+    {
+        PanesFixture f;
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        auto *dock = f.app->findChild<QDockWidget *>(QStringLiteral("checkDock"));
+        dock->setFloating(true);
+        dock->resize(320, 500);
+        QTRY_COMPARE(dock->width(), 320);
+        QTreeWidget *list = findings_list(f);
+        QTRY_VERIFY(list->topLevelItemCount() == 2);
+        QTest::qWait(50); // the rows are laid out again after the resize
+        const int line = list->fontMetrics().lineSpacing();
+        // "Таблиця препаратів порожня: у модулі не буде жодного препарату."
+        // and its suggestion: two lines each at least, at this width.
+        QVERIFY2(list->visualItemRect(list->topLevelItem(0)).height() >= 4 * line,
+            qPrintable(QString::number(list->visualItemRect(list->topLevelItem(0)).height())));
+    }
+
     // A module that fails in the preview is an error of the check pane and
     // of the counts in the status bar; a new snapshot drops it until the
     // preview has run that one.
