@@ -8,6 +8,7 @@
 #include "app/main_window/start_up.h"
 #include "app/widgets/ui_scale.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
@@ -526,6 +527,42 @@ private slots:
                     + (widget->parentWidget() ? widget->parentWidget()->objectName() : QString()));
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    }
+
+    // The panes of tabs not in front are hidden to a screen reader, their
+    // dock's buttons too, and the pane in front keeps its width.
+    void panes_behind_a_tab_are_hidden()
+    {
+        AppFixture f;
+        f.app->resize(1366, 768);
+        f.app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
+        auto dock = [&f](const char *name) {
+            return f.app->findChild<QDockWidget *>(QLatin1String(name));
+        };
+        auto buttons_showing = [](QDockWidget *d) {
+            const auto buttons
+                = d->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+            return std::count_if(buttons.begin(), buttons.end(),
+                [](const QAbstractButton *b) { return b->isVisible(); });
+        };
+        QVERIFY(dock("checkDock") && dock("previewDock") && dock("calendarDock"));
+        QVERIFY(dock("checkDock")->widget()->isVisible());
+        QVERIFY(buttons_showing(dock("checkDock")) > 0);
+        QVERIFY2(dock("checkDock")->width() >= 300,
+            qPrintable(QString::number(dock("checkDock")->width())));
+        for (const char *name : {"previewDock", "calendarDock"}) {
+            QVERIFY2(!dock(name)->widget()->isVisible(), name);
+            QCOMPARE(buttons_showing(dock(name)), 0);
+        }
+
+        const int width = dock("checkDock")->width();
+        dock("previewDock")->raise();
+        QTRY_VERIFY(dock("previewDock")->widget()->isVisible());
+        QVERIFY(buttons_showing(dock("previewDock")) > 0);
+        QTRY_VERIFY(!dock("checkDock")->widget()->isVisible());
+        QCOMPARE(buttons_showing(dock("checkDock")), 0);
+        QCOMPARE(dock("previewDock")->width(), width);
     }
 
     // Alt with the Latin letter of a menu's English name opens it, whatever
