@@ -76,6 +76,28 @@ const DrugReference &shipped_drug_reference()
     return reference;
 }
 
+CheckingReference checking_reference(const Json &clinic)
+{
+    CheckingReference checking;
+    if (!clinic.is_null()) {
+        Result<DrugReference> merged = load_drug_reference(clinic);
+        if (merged) {
+            checking.reference = std::make_shared<const DrugReference>(std::move(merged).value());
+            return checking;
+        }
+        checking.problem
+            = Finding {Severity::Warning, QStringLiteral("reference-invalid"), DraftPlace {},
+                QStringLiteral("Записи клініки в довіднику препаратів не прочитано (%1): дози "
+                               "перевірено лише за довідником Kavenor.")
+                    .arg(merged.error()),
+                QStringLiteral("Виправте записи в меню «Правка → Довідник препаратів…».")};
+    }
+    // The shipped reference lives as long as the program: nothing to own.
+    checking.reference = std::shared_ptr<const DrugReference>(
+        std::shared_ptr<const DrugReference>(), &shipped_drug_reference());
+    return checking;
+}
+
 std::optional<double> amount_factor(const QString &amount, const QString &reference_unit)
 {
     const UnitScale *from = unit_scale(amount);

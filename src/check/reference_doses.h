@@ -7,6 +7,7 @@
 #include "check/finding.h"
 #include "draft/regimen_draft.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,17 @@ namespace kavenor {
 // The shipped reference, read once on first use; empty when it cannot be
 // found or read (then no row is held against it).
 const DrugReference &shipped_drug_reference();
+
+// The reference doses are held against where a clinic keeps its own entries
+// (the settings' "drug_reference"): the shipped one with them over it, or,
+// when they cannot be read, the shipped one alone and the warning
+// reference-invalid that says so.
+struct CheckingReference
+{
+    std::shared_ptr<const DrugReference> reference;
+    std::optional<Finding> problem;
+};
+CheckingReference checking_reference(const Json &clinic);
 
 // How many of the reference drug's unit one of `amount` is ("мкг" in "мг"
 // is 0.001, "тис. МО" in "МО" 1000); nothing when the two do not measure

@@ -723,7 +723,7 @@ std::optional<double> leading_number(const QString &text)
 // course.
 void write_course(Writer &out, const ReviewSheet &sheet)
 {
-    const DrugReference &reference = shipped_drug_reference();
+    const DrugReference &reference = sheet.reference ? *sheet.reference : shipped_drug_reference();
     const std::vector<CourseAmount> courses = course_amounts(sheet.draft, reference);
     if (courses.empty())
         return;

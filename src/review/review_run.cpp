@@ -30,8 +30,8 @@ RunRequest review_request(const RegimenDraft &draft, const Patient &sample)
     return request;
 }
 
-ReviewDoses review_doses(
-    const RegimenDraft &draft, const RunRequest &request, const RunOutcome &outcome)
+ReviewDoses review_doses(const RegimenDraft &draft, const RunRequest &request,
+    const RunOutcome &outcome, const DrugReference &reference)
 {
     ReviewDoses doses;
     switch (outcome.status) {
@@ -61,8 +61,7 @@ ReviewDoses review_doses(
         const ReferencePatient &patient = request.patients[i];
         doses.patients.push_back(patient_doses(draft, patient.label,
             patient_measures(patient.patient, patient.label), outcome.results[std::size_t(i)]));
-        doses.patients.back().notes
-            = patient_dose_notes(draft, patient.patient, shipped_drug_reference());
+        doses.patients.back().notes = patient_dose_notes(draft, patient.patient, reference);
     }
     doses.preview = preview_text::printed(outcome.results[0]);
     return doses;
@@ -85,7 +84,8 @@ QString patient_measures(const Patient &patient, const QString &label)
     return parts.join(QStringLiteral(", "));
 }
 
-ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
+ReviewRun run_for_review(
+    const RegimenDraft &draft, const Patient &sample, const DrugReference &reference)
 {
     ReviewRun run;
     run.start = sample.start;
@@ -96,12 +96,12 @@ ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample)
         return run;
     }
     const RunRequest request = review_request(draft, sample);
-    run.doses = review_doses(draft, request, run_module(request));
+    run.doses = review_doses(draft, request, run_module(request), reference);
     return run;
 }
 
-Result<ReviewRun> run_for_review(
-    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file)
+Result<ReviewRun> run_for_review(const RegimenDraft &draft,
+    const std::optional<QByteArray> &patient_file, const DrugReference &reference)
 {
     Patient sample = sample_patient();
     if (patient_file) {
@@ -110,7 +110,7 @@ Result<ReviewRun> run_for_review(
             return Failure {read.error()};
         sample = *read;
     }
-    return run_for_review(draft, sample);
+    return run_for_review(draft, sample, reference);
 }
 
 } // namespace kavenor

@@ -4,6 +4,7 @@
 // of the sample patient.
 #pragma once
 
+#include "check/reference_doses.h"
 #include "draft/regimen_draft.h"
 #include "preview/module_run.h"
 #include "preview/patient.h"
@@ -31,8 +32,9 @@ RunRequest review_request(const RegimenDraft &draft, const Patient &sample);
 // What a run of that request gives the sheet: the doses of every patient
 // (the sample patient first) and the sample patient's printed protocol, or
 // why there are none.
-ReviewDoses review_doses(
-    const RegimenDraft &draft, const RunRequest &request, const RunOutcome &outcome);
+// The notes on each patient's clearance are held against `reference`.
+ReviewDoses review_doses(const RegimenDraft &draft, const RunRequest &request,
+    const RunOutcome &outcome, const DrugReference &reference = shipped_drug_reference());
 
 // The patient's measures on one line, as the sheet prints them under the
 // patient's label: "70 кг, 170 см, креатинін 80 мкмоль/л, жіноча, нар.
@@ -43,13 +45,15 @@ QString patient_measures(const Patient &patient, const QString &label = QString(
 
 // Runs the module for the sheet and waits for it (at most
 // MODULE_RUN_TIMEOUT_MS).
-ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample);
+ReviewRun run_for_review(const RegimenDraft &draft, const Patient &sample,
+    const DrugReference &reference = shipped_drug_reference());
 
 // The same with the sample patient from the bytes of a patient file when
 // given (members it lacks take the preview's sample patient's values), else
 // the preview's sample patient. Refused, with the reason, when the patient
 // file is.
-Result<ReviewRun> run_for_review(
-    const RegimenDraft &draft, const std::optional<QByteArray> &patient_file);
+Result<ReviewRun> run_for_review(const RegimenDraft &draft,
+    const std::optional<QByteArray> &patient_file,
+    const DrugReference &reference = shipped_drug_reference());
 
 } // namespace kavenor

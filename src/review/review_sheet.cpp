@@ -7,11 +7,15 @@
 
 namespace kavenor {
 
-ReviewSheet review_sheet(const RegimenDraft &draft, ReviewDoses doses, const QDate &start)
+ReviewSheet review_sheet(const RegimenDraft &draft, ReviewDoses doses, const QDate &start,
+    std::shared_ptr<const DrugReference> reference)
 {
     ReviewSheet sheet;
     sheet.draft = draft;
-    sheet.findings = check_regimen(draft);
+    if (!reference)
+        reference = checking_reference(nullptr).reference;
+    sheet.reference = std::move(reference);
+    sheet.findings = check_regimen(draft, *sheet.reference);
     if (const Result<QString> fingerprint = module_text_fingerprint(build_module_text(draft)))
         sheet.fingerprint = *fingerprint;
     else

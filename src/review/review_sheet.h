@@ -4,6 +4,7 @@
 #pragma once
 
 #include "check/finding.h"
+#include "check/reference_doses.h"
 #include "draft/regimen_draft.h"
 #include "review/review_doses.h"
 
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace kavenor {
@@ -25,11 +27,17 @@ struct ReviewSheet
     QDateTime made; // when the sheet was made
     QString version; // of the program
     ReviewDoses doses;
+    // What the doses were held against: the shipped reference with the
+    // clinic's entries.
+    std::shared_ptr<const DrugReference> reference;
 };
 
 // The sheet of a draft: its check, the fingerprint of its module, made now
 // by this program. The doses come from whoever ran the module.
-ReviewSheet review_sheet(const RegimenDraft &draft, ReviewDoses doses, const QDate &start);
+// `reference` is what the check and the course hold the doses against (null:
+// the shipped one).
+ReviewSheet review_sheet(const RegimenDraft &draft, ReviewDoses doses, const QDate &start,
+    std::shared_ptr<const DrugReference> reference = nullptr);
 
 // This program's version, as the sheet prints it.
 QString program_version();

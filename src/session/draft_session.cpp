@@ -40,6 +40,14 @@ DraftSession::DraftSession(Settings &settings, QObject *parent)
     timer_.setInterval(DEFAULT_DELAY_MS);
     connect(&timer_, &QTimer::timeout, this, &DraftSession::refresh);
     connect(document_, &DraftDocument::changed, this, &DraftSession::changed);
+    // The clinic's entries changed in the editor: the next snapshot holds
+    // the doses against them.
+    connect(&settings_, &Settings::changed, this, [this](SettingsKey key) {
+        if (key != SettingsKey::DrugReference)
+            return;
+        load_reference();
+        timer_.start();
+    });
     load_reference();
 }
 
@@ -47,25 +55,9 @@ DraftSession::~DraftSession() = default;
 
 void DraftSession::load_reference()
 {
-    reference_problem_.reset();
-    const auto stored = settings_.map().find(DRUG_REFERENCE_SETTINGS_KEY);
-    const Json clinic = stored == settings_.map().end() ? Json() : *stored;
-    if (!clinic.is_null()) {
-        Result<DrugReference> merged = load_drug_reference(clinic);
-        if (merged) {
-            reference_ = std::make_shared<const DrugReference>(std::move(merged).value());
-            return;
-        }
-        reference_problem_
-            = Finding {Severity::Warning, QStringLiteral("reference-invalid"), DraftPlace {},
-                QStringLiteral("Записи клініки в довіднику препаратів не прочитано (%1): дози "
-                               "перевірено лише за довідником Kavenor.")
-                    .arg(merged.error()),
-                QStringLiteral("Виправте записи «drug_reference» у файлі налаштувань.")};
-    }
-    // The shipped reference lives as long as the program: nothing to own.
-    reference_ = std::shared_ptr<const DrugReference>(
-        std::shared_ptr<const DrugReference>(), &shipped_drug_reference());
+    CheckingReference checking = checking_reference(settings_.drug_reference());
+    reference_ = std::move(checking.reference);
+    reference_problem_ = std::move(checking.problem);
 }
 
 void DraftSession::set_delay(int milliseconds)

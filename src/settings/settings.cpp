@@ -32,6 +32,8 @@ const char *settings_key_name(SettingsKey key)
         return "sample_patient";
     case SettingsKey::RecentDrafts:
         return "recent_drafts";
+    case SettingsKey::DrugReference:
+        return "drug_reference";
     }
     return "";
 }
@@ -156,6 +158,21 @@ void Settings::set_list(SettingsKey key, const QStringList &items)
 {
     set_settings_list(map_, settings_key_name(key), items);
     saved_and_changed(key);
+}
+
+Json Settings::drug_reference() const
+{
+    const auto stored = map_.find(settings_key_name(SettingsKey::DrugReference));
+    return stored == map_.end() ? Json() : *stored;
+}
+
+void Settings::set_drug_reference(const Json &entries)
+{
+    if (entries.is_null() || (entries.is_array() && entries.empty()))
+        map_.erase(settings_key_name(SettingsKey::DrugReference));
+    else
+        map_[settings_key_name(SettingsKey::DrugReference)] = entries;
+    saved_and_changed(SettingsKey::DrugReference);
 }
 
 void Settings::set_exams(const std::vector<ExamTemplate> &exams)

@@ -33,6 +33,7 @@ enum class SettingsKey {
     UiScale,
     SamplePatient,
     RecentDrafts,
+    DrugReference,
 };
 
 // The five plain pick-lists, in the settings file's order.
@@ -75,6 +76,9 @@ public:
     // sample patient; that one itself when nothing usable is stored.
     Patient sample_patient() const;
     QStringList recent_drafts() const; // newest first
+    // The clinic's entries of the drug reference ("drug_reference"), as
+    // stored: null when there are none.
+    Json drug_reference() const;
 
     // Each writer sets its member, saves the whole map and then emits
     // changed(key); a failed save leaves the new value in force.
@@ -90,6 +94,8 @@ public:
     // Puts the draft's path first among the recent drafts.
     void note_recent_draft(const QString &path);
     void set_recent_drafts(const QStringList &paths);
+    // The clinic's entries; an empty array removes the member.
+    void set_drug_reference(const Json &entries);
 
 signals:
     void changed(kavenor::SettingsKey key);

@@ -90,11 +90,13 @@ int review(const QStringList &args)
             return line.fail(data.error());
         patient_data = std::move(data).value();
     }
-    Result<ReviewRun> run = run_for_review(*draft, patient_data);
+    const CheckingReference reference = tool_drug_reference();
+    Result<ReviewRun> run = run_for_review(*draft, patient_data, *reference.reference);
     if (!run)
         return line.fail(input_name(*patient_path) + QStringLiteral(": ") + run.error());
 
-    const ReviewSheet sheet = review_sheet(*draft, std::move(run->doses), run->start);
+    const ReviewSheet sheet
+        = review_sheet(*draft, std::move(run->doses), run->start, reference.reference);
     if (const Status written = write_review_pdf(sheet, out_path); !written)
         return line.fail(
             QStringLiteral("Не вдалося записати %1: %2").arg(out_path, written.error()));

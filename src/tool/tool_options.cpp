@@ -1,5 +1,7 @@
 #include "tool/tool_options.h"
 
+#include "settings/settings.h"
+#include "settings/settings_store.h"
 #include "text/file_io.h"
 #include "text/unicode_text.h"
 
@@ -265,6 +267,13 @@ bool write_stdout(const QByteArray &bytes)
 QString stdout_failed_text()
 {
     return QStringLiteral("Не вдалося записати у стандартний вивід.");
+}
+
+CheckingReference tool_drug_reference()
+{
+    const Json settings = load_settings();
+    const auto clinic = settings.find(settings_key_name(SettingsKey::DrugReference));
+    return checking_reference(clinic == settings.end() ? Json() : *clinic);
 }
 
 } // namespace kavenor::tool

@@ -3,6 +3,7 @@
 // messages on standard error and its exit statuses.
 #pragma once
 
+#include "check/reference_doses.h"
 #include "draft/draft_file.h"
 #include "text/result.h"
 
@@ -105,6 +106,10 @@ Result<QByteArray> read_input(const QString &path);
 // The draft in a file or on standard input; the message names the input
 // and gives the reader's reason.
 Result<RegimenDraft> read_draft_input(const QString &path, DraftKeys keys = DraftKeys::Refuse);
+
+// The drug reference the tool checks doses against: the shipped one with
+// the clinic's entries from the user's settings file, as the window does.
+CheckingReference tool_drug_reference();
 
 // Writes all the bytes to standard output and flushes it.
 bool write_stdout(const QByteArray &bytes);

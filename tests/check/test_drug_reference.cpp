@@ -5,6 +5,7 @@
 // else is; a clinic's entries merge over the shipped ones.
 #include "check/drug_name_key.h"
 #include "check/drug_reference.h"
+#include "check/reference_editing.h"
 #include "text/json_reader.h"
 
 #include <QFile>
@@ -553,6 +554,108 @@ private slots:
         const Result<Json> none = merge_drug_reference(shipped_entries(), nullptr);
         QVERIFY(none);
         QVERIFY(*none == shipped_entries());
+    }
+
+    // Every shipped entry reads into the editor's fields and back to the
+    // same entry, so opening the editor and applying changes nothing.
+    void editor_fields_give_the_entry_back()
+    {
+        for (const Json &entry : shipped_entries()) {
+            const Result<Json> back = entry_from_fields(fields_from_entry(entry), entry, QString());
+            QVERIFY2(back, why(back).constData());
+            const Json own = clinic_entry(entry, *back);
+            QVERIFY2(own.size() == 1 && own["name"] == entry["name"], own.dump().c_str());
+        }
+    }
+
+    // An edit keeps the sources of the numbers left alone, gives the new
+    // ones the source named for the changes, and leaves in the settings
+    // only what differs from the shipped entry.
+    void editor_changes_become_the_clinic_entry()
+    {
+        const Json shipped = reference_entry_named(shipped_entries(), QStringLiteral("вінкристин"));
+        QVERIFY(shipped.is_object());
+        ReferenceEntryFields fields = fields_from_entry(shipped);
+        QCOMPARE(fields.name, QStringLiteral("Вінкристин"));
+        QCOMPARE(fields.number(ReferenceNumber::MaxSingle), QStringLiteral("2"));
+        QVERIFY(fields.aliases.contains(QStringLiteral("Онковін")));
+
+        fields.number(ReferenceNumber::MaxSingle) = QStringLiteral("1,5");
+        fields.note.clear();
+        const Result<Json> edited
+            = entry_from_fields(fields, shipped, QStringLiteral("Наказ відділення 12/2026"));
+        QVERIFY2(edited, why(edited).constData());
+        QCOMPARE(reference_number_source(*edited, ReferenceNumber::MaxSingle),
+            QStringLiteral("Наказ відділення 12/2026"));
+        QCOMPARE(reference_number_source(*edited, ReferenceNumber::SquareMetreHigh),
+            reference_number_source(shipped, ReferenceNumber::SquareMetreHigh));
+
+        const Json own = clinic_entry(shipped, *edited);
+        Json expected {{"name", "Вінкристин"}, {"max_single", (*edited)["max_single"]}};
+        if (shipped.contains("note"))
+            expected["note"] = nullptr;
+        QVERIFY2(own == expected, own.dump().c_str());
+        const Result<Json> merged = merge_drug_reference(shipped_entries(), Json::array({own}));
+        QVERIFY(merged);
+        QVERIFY(reference_entry_named(*merged, QStringLiteral("Вінкристин")) == *edited);
+
+        // A drug the reference lacks is kept whole; without a source named
+        // its numbers are the clinic's.
+        ReferenceEntryFields added;
+        added.name = QStringLiteral("Трабектедин");
+        added.aliases = QStringLiteral("Yondelis; Йонделіс");
+        added.unit = QStringLiteral("мг");
+        added.number(ReferenceNumber::SquareMetreLow) = QStringLiteral("1,1");
+        added.number(ReferenceNumber::SquareMetreHigh) = QStringLiteral("1.5");
+        const Result<Json> entry = entry_from_fields(added, nullptr, QStringLiteral("  "));
+        QVERIFY2(entry, why(entry).constData());
+        QVERIFY(clinic_entry(nullptr, *entry) == *entry);
+        QCOMPARE((*entry)["aliases"].size(), size_t(2));
+        QCOMPARE((*entry)["doses"][0]["usual_low"]["value"].get<double>(), 1.1);
+        QCOMPARE(reference_number_source(*entry, ReferenceNumber::SquareMetreLow),
+            QString::fromUtf16(CLINIC_SOURCE));
+    }
+
+    void editor_refuses_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a number") << int(ReferenceNumber::MaxSingle) << "2 мг"
+                                      << "мг"
+                                      << "найбільша разова доза має бути додатним числом";
+        QTest::newRow("zero") << int(ReferenceNumber::CrclCap) << "0"
+                              << "мг"
+                              << "найбільший кліренс для дози за AUC";
+        QTest::newRow("one end") << int(ReferenceNumber::KilogramLow) << "5"
+                                 << "мг"
+                                 << "Вкажіть обидві межі";
+        QTest::newRow("no unit") << int(ReferenceNumber::MaxSingle) << "2"
+                                 << ""
+                                 << "unit";
+        QTest::newRow("low above high") << int(ReferenceNumber::FlatLow) << "900"
+                                        << "мг"
+                                        << "usual_low більше за usual_high";
+    }
+
+    void editor_refuses()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, typed);
+        QFETCH(QString, unit);
+        QFETCH(QString, message);
+        ReferenceEntryFields fields;
+        fields.name = QStringLiteral("Препарат");
+        fields.unit = unit;
+        fields.number(ReferenceNumber::FlatHigh) = QStringLiteral("100");
+        if (ReferenceNumber(number) != ReferenceNumber::FlatLow
+            && ReferenceNumber(number) != ReferenceNumber::KilogramLow)
+            fields.number(ReferenceNumber::FlatLow) = QStringLiteral("50");
+        fields.number(ReferenceNumber(number)) = typed;
+        const Result<Json> entry = entry_from_fields(fields, nullptr, QString());
+        QVERIFY(!entry);
+        QVERIFY2(entry.error().contains(message), qPrintable(entry.error()));
     }
 
     void refused_data()

@@ -79,7 +79,7 @@ App::App(Settings &settings, QWidget *parent)
     canvas->setMinimumWidth(form_->minimumSizeHint().width()
         + canvas->verticalScrollBar()->sizeHint().width() + 2 * canvas->frameWidth());
 
-    commands_ = new FormCommands(this, form_, document(), settings_);
+    commands_ = new FormCommands(this, form_, session_, settings_);
     review_ = new ReviewSheetCommands(this, session_, [this] { return draft_folder(); });
     make_menu();
     connect(form_, &MainForm::export_requested, this, &App::export_tarvo);
@@ -227,6 +227,8 @@ void App::make_menu()
     edit->addSeparator();
     add(edit, QStringLiteral("Редагувати &бібліотеку препаратів"), "editLibraryAction", this,
         &App::edit_library_dialog);
+    add(edit, QStringLiteral("&Довідник препаратів…"), "editReferenceAction", this,
+        &App::edit_drug_reference);
     add(edit, QStringLiteral("&Редактор custom_index"), "customIndexAction", this,
         &App::open_custom_index_editor);
 

@@ -95,6 +95,7 @@ public slots:
     void edit_simple_list(kavenor::SettingsKey key, const QString &title);
     void edit_exam_list();
     void edit_library_dialog();
+    void edit_drug_reference();
     void open_custom_index_editor();
     void change_ui_scale();
     void show_about();

@@ -1,5 +1,5 @@
 // The main window's editors of the settings: pick-lists, examination
-// templates, the drug library, the interface scale, and the About box.
+// templates, the drug library, the drug reference, the interface scale, and the About box.
 // The editors are tool windows of their own (not owned by the main window,
 // so they never stay above it) that write through the settings; the main
 // window follows the settings' changes. The scale and About dialogs are
@@ -9,6 +9,7 @@
 #include "app/editors/exam_list_editor.h"
 #include "app/editors/library_editor.h"
 #include "app/editors/list_editor.h"
+#include "app/editors/reference_editor.h"
 #include "app/editors/scale_dialog.h"
 #include "app/main_window/about_dialog.h"
 #include "app/main_window/form_commands.h"
@@ -33,6 +34,11 @@ void App::edit_library_dialog()
     connect(
         editor, &LibraryEditor::add_to_table_requested, commands_, &FormCommands::add_drug_form);
     open_tool_window(editor);
+}
+
+void App::edit_drug_reference()
+{
+    open_tool_window(new ReferenceEditor(settings_));
 }
 
 void App::change_ui_scale()

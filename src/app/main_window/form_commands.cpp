@@ -13,6 +13,7 @@
 #include "generate/protocol_skeleton.h"
 #include "generate/protocol_update.h"
 #include "generate/standard_dosing.h"
+#include "session/draft_session.h"
 #include "settings/settings.h"
 
 namespace kavenor {
@@ -25,11 +26,12 @@ const QString CONFIRM_TITLE = QStringLiteral("Підтвердження");
 } // namespace
 
 FormCommands::FormCommands(
-    QWidget *window, MainForm *form, DraftDocument *document, Settings &settings)
+    QWidget *window, MainForm *form, DraftSession *session, Settings &settings)
     : QObject(window)
     , window_(window)
     , form_(form)
-    , document_(document)
+    , session_(session)
+    , document_(session->document())
     , settings_(settings)
 {
     setObjectName(QStringLiteral("formCommands"));
@@ -100,6 +102,7 @@ void FormCommands::settings_changed(SettingsKey key)
     case SettingsKey::UiScale:
     case SettingsKey::SamplePatient:
     case SettingsKey::RecentDrafts:
+    case SettingsKey::DrugReference:
         // Not the form's; the window is not rebuilt for a new scale.
         break;
     }
@@ -141,7 +144,7 @@ void FormCommands::fill_from_reference()
     const DrugForm filled = filled_from_reference(form,
         cleared_drug_form(settings_.list(SettingsKey::Units), settings_.list(SettingsKey::Routes),
             settings_.list(SettingsKey::Freqs)),
-        shipped_drug_reference());
+        session_->drug_reference());
     if (filled != form)
         form_->set_drug_form(filled);
 }

@@ -19,6 +19,7 @@ class QWidget;
 namespace kavenor {
 
 class DraftDocument;
+class DraftSession;
 class MainForm;
 class Settings;
 enum class SettingsKey;
@@ -28,7 +29,9 @@ class FormCommands : public QObject
     Q_OBJECT
 public:
     // window: where questions are asked; all outlive the commands.
-    FormCommands(QWidget *window, MainForm *form, DraftDocument *document, Settings &settings);
+    // session: the open draft's document and the drug reference the form
+    // is filled in from.
+    FormCommands(QWidget *window, MainForm *form, DraftSession *session, Settings &settings);
 
     const SolventChoices &solvent_choices() const { return solvent_choices_; }
 
@@ -77,6 +80,7 @@ private:
 
     QWidget *window_;
     MainForm *form_;
+    DraftSession *session_;
     DraftDocument *document_;
     Settings &settings_;
     SolventChoices solvent_choices_;

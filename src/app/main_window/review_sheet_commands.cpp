@@ -44,8 +44,8 @@ ReviewSheetCommands::ReviewSheetCommands(
 ReviewSheet ReviewSheetCommands::compose() const
 {
     const DraftSnapshotPtr snapshot = session_->snapshot();
-    ReviewRun run = run_for_review(snapshot->draft, snapshot->patient);
-    return review_sheet(snapshot->draft, std::move(run.doses), run.start);
+    ReviewRun run = run_for_review(snapshot->draft, snapshot->patient, *snapshot->reference);
+    return review_sheet(snapshot->draft, std::move(run.doses), run.start, snapshot->reference);
 }
 
 void ReviewSheetCommands::save()

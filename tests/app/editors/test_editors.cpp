@@ -6,10 +6,13 @@
 #include "app/editors/exam_list_editor.h"
 #include "app/editors/library_editor.h"
 #include "app/editors/list_editor.h"
+#include "app/editors/reference_editor.h"
 #include "app/editors/scale_dialog.h"
 #include "app/main_window/about_dialog.h"
 #include "app/widgets/ui_scale.h"
 #include "app/widgets/url_opener.h"
+#include "check/drug_reference.h"
+#include "session/draft_session.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -158,6 +161,48 @@ QStringList library_names(const Json &library)
     return names;
 }
 
+// ------------------------------------------------------- drug reference
+
+ReferenceEditor *open_reference_editor(AppFixture &f)
+{
+    return opened<ReferenceEditor>(
+        [&] { f.app->action(QStringLiteral("editReferenceAction"))->trigger(); });
+}
+
+// The list's row of a drug, made current as a click would.
+QTreeWidgetItem *pick_drug(QWidget *editor, const QString &name)
+{
+    auto *list = child<QTreeWidget>(editor, "referenceList");
+    const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly, 0);
+    if (found.size() != 1)
+        return nullptr;
+    list->setCurrentItem(found.constFirst());
+    return found.constFirst();
+}
+
+QString origin_of(QWidget *editor, const QString &name)
+{
+    auto *list = child<QTreeWidget>(editor, "referenceList");
+    const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly, 0);
+    return found.size() == 1 ? found.constFirst()->text(1) : QString();
+}
+
+void retype(QWidget *editor, const char *entry_name, const QString &text)
+{
+    auto *entry = child<QLineEdit>(editor, entry_name);
+    QVERIFY2(entry, entry_name);
+    entry->selectAll();
+    QTest::keyClick(entry, Qt::Key_Delete);
+    QTest::keyClicks(entry, text);
+}
+
+double vincristine_cap(AppFixture &f)
+{
+    const ReferenceDrug *drug
+        = f.app->session()->drug_reference().match_drug_name(QStringLiteral("Вінкристин"));
+    return drug && drug->max_single ? drug->max_single->value : 0;
+}
+
 // Records the addresses the About dialog asks to open.
 struct UrlRecorder
 {
@@ -203,6 +248,94 @@ private slots:
     {
         QVERIFY(apply_ui_scale(QStringLiteral("1.0")));
         set_url_opener({});
+    }
+
+    // ------------------------------------------------------ drug reference
+
+    // A number changed in the editor is stored as the clinic's entry, with
+    // the source named for it, and the open draft's check takes it up at
+    // once; "Як у довіднику Kavenor" takes it back.
+    void reference_editor_changes_reach_the_check()
+    {
+        AppFixture f;
+        QCOMPARE(vincristine_cap(f), 2.0);
+        QPointer<ReferenceEditor> editor = open_reference_editor(f);
+        QVERIFY(editor);
+        QVERIFY(pick_drug(editor, QStringLiteral("Вінкристин")));
+        QCOMPARE(child<QLineEdit>(editor, "maxSingleEntry")->text(), QStringLiteral("2"));
+        QVERIFY(child<QLineEdit>(editor, "maxSingleEntry")->toolTip().contains(u"SmPC"));
+        QVERIFY(child<QLineEdit>(editor, "referenceNameEntry")->isReadOnly());
+        retype(editor, "maxSingleEntry", QStringLiteral("1,5"));
+        retype(editor, "changeSourceEntry", QStringLiteral("Nakaz 12"));
+        press(editor, "saveButton");
+        QTRY_VERIFY(editor.isNull());
+        QCOMPARE(questions_asked(), 0);
+
+        const Json stored = settings_file()["drug_reference"];
+        QVERIFY2(stored.is_array() && stored.size() == 1, stored.dump().c_str());
+        QCOMPARE(qstr(stored[0]["name"].get<std::string>()), QStringLiteral("Вінкристин"));
+        QCOMPARE(stored[0]["max_single"]["value"].get<double>(), 1.5);
+        QCOMPARE(
+            qstr(stored[0]["max_single"]["source"].get<std::string>()), QStringLiteral("Nakaz 12"));
+        QCOMPARE(vincristine_cap(f), 1.5);
+
+        editor = open_reference_editor(f);
+        QCOMPARE(
+            origin_of(editor, QStringLiteral("Вінкристин")), QStringLiteral("Kavenor, змінено"));
+        QCOMPARE(origin_of(editor, QStringLiteral("Цисплатин")), QStringLiteral("Kavenor"));
+        QVERIFY(pick_drug(editor, QStringLiteral("Вінкристин")));
+        QCOMPARE(child<QLineEdit>(editor, "maxSingleEntry")->text(), QStringLiteral("1,5"));
+        press(editor, "restoreButton");
+        QCOMPARE(child<QLineEdit>(editor, "maxSingleEntry")->text(), QStringLiteral("2"));
+        press(editor, "saveButton");
+        QTRY_VERIFY(editor.isNull());
+        QVERIFY(!settings_file().contains("drug_reference"));
+        QCOMPARE(vincristine_cap(f), 2.0);
+    }
+
+    // A form that cannot be read keeps its drug and its text; a drug the
+    // reference lacks is added as the clinic's; closing with changes asks.
+    void reference_editor_refuses_adds_and_asks()
+    {
+        AppFixture f;
+        QPointer<ReferenceEditor> editor = open_reference_editor(f);
+        QVERIFY(pick_drug(editor, QStringLiteral("Цисплатин")));
+        retype(editor, "crclReviewEntry", QStringLiteral("abc"));
+        pick_drug(editor, QStringLiteral("Карбоплатин"));
+        QCOMPARE(last_box().kind, MessageBox::Kind::Warning);
+        QVERIFY2(last_box().text.contains(QStringLiteral("кліренс креатиніну")),
+            qPrintable(last_box().text));
+        QCOMPARE(child<QTreeWidget>(editor, "referenceList")->currentItem()->text(0),
+            QStringLiteral("Цисплатин"));
+        QCOMPARE(child<QLineEdit>(editor, "crclReviewEntry")->text(), QStringLiteral("abc"));
+
+        retype(editor, "crclReviewEntry", QStringLiteral("50"));
+        press(editor, "addDrugButton");
+        QCOMPARE(
+            origin_of(editor, QStringLiteral("Цисплатин")), QStringLiteral("Kavenor, змінено"));
+        QVERIFY(child<QLineEdit>(editor, "referenceNameEntry")->text().isEmpty());
+        QVERIFY(!child<QLineEdit>(editor, "referenceNameEntry")->isReadOnly());
+        retype(editor, "referenceNameEntry", QStringLiteral("Trabectedin"));
+        retype(editor, "referenceUnitEntry", QStringLiteral("mg"));
+        const QList<QLineEdit *> dose_low
+            = editor->findChildren<QLineEdit *>(QStringLiteral("doseLowEntry"));
+        const QList<QLineEdit *> dose_high
+            = editor->findChildren<QLineEdit *>(QStringLiteral("doseHighEntry"));
+        QVERIFY(!dose_low.isEmpty() && !dose_high.isEmpty());
+        QTest::keyClicks(dose_low.constFirst(), QStringLiteral("1,1"));
+        QTest::keyClicks(dose_high.constFirst(), QStringLiteral("1,5"));
+        press(editor, "applyButton");
+        QCOMPARE(origin_of(editor, QStringLiteral("Trabectedin")), QStringLiteral("клініка"));
+        QVERIFY(child<QPushButton>(editor, "removeDrugButton")->isEnabled());
+        QCOMPARE(editor->clinic_entries().size(), size_t(2));
+
+        // Closing without saving: asked, "Ні" stores nothing.
+        MessageBox::clear();
+        MessageBox::push_answer(false);
+        editor->close();
+        QTRY_VERIFY(editor.isNull());
+        QCOMPARE(questions_asked(), 1);
+        QVERIFY(!settings_file().contains("drug_reference"));
     }
 
     // --------------------------------------------------------- list editors

@@ -116,7 +116,7 @@ private slots:
                 QStringLiteral("Редагувати 'Об'єми розчинників'"),
                 QStringLiteral("Редагувати 'Обстеження' (назва+шаблон)"), QStringLiteral("—"),
                 QStringLiteral("Редагувати бібліотеку препаратів"),
-                QStringLiteral("Редактор custom_index")}));
+                QStringLiteral("Довідник препаратів…"), QStringLiteral("Редактор custom_index")}));
         QCOMPARE(menu_texts(menus[2]->menu()),
             QStringList({QStringLiteral("Очистити таблицю препаратів")}));
         // The panes beside the form follow the scale, each shown again from here.
