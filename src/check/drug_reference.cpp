@@ -177,8 +177,8 @@ Result<ReferenceDrug> read_drug(const Json &entry, qsizetype index)
     drug.name = strip_ws(qstr(name_json->get<std::string>()));
     const QString &name = drug.name;
     if (const QString odd = unknown_member(entry,
-            {"name", "aliases", "unit", "doses", "max_single", "lifetime", "crcl_review_below",
-                "crcl_cap", "note"});
+            {"name", "aliases", "unit", "route", "doses", "max_single", "lifetime",
+                "crcl_review_below", "crcl_cap", "note"});
         !odd.isEmpty())
         return Failure {place(name) + QStringLiteral("невідоме поле «%1».").arg(excerpt(odd))};
 
@@ -198,6 +198,10 @@ Result<ReferenceDrug> read_drug(const Json &entry, qsizetype index)
     if (!unit)
         return Failure {unit.error()};
     drug.unit = *unit;
+    Result<QString> route = read_text(entry, "route", name, false);
+    if (!route)
+        return Failure {route.error()};
+    drug.route = *route;
     Result<QString> note = read_text(entry, "note", name, false);
     if (!note)
         return Failure {note.error()};

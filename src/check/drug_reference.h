@@ -83,6 +83,7 @@ struct ReferenceDrug
     QString name; // Ukrainian
     QStringList aliases; // Latin INN, brands, salts, other spellings
     QString unit; // the amount as doctors type it: "мг", "мкг", "МО", "од."
+    QString route; // the usual route in regimens ("в/в", "перорально"); "" when several are
     std::vector<DoseRange> doses; // at most one per basis
     std::optional<SourcedNumber> max_single; // in unit, whatever the basis
     std::optional<LifetimeLimit> lifetime;

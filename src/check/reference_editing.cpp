@@ -179,6 +179,7 @@ ReferenceEntryFields fields_from_entry(const Json &entry)
         fields.aliases = names.join(QStringLiteral(", "));
     }
     fields.unit = text_member(entry, "unit");
+    fields.route = text_member(entry, "route");
     fields.note = text_member(entry, "note");
     for (int i = 0; i < REFERENCE_NUMBER_COUNT; ++i) {
         if (const std::optional<double> value = number_value(entry, ReferenceNumber(i)))
@@ -229,6 +230,8 @@ Result<Json> entry_from_fields(
     if (!aliases.empty())
         entry["aliases"] = std::move(aliases);
     entry["unit"] = ustr(strip_ws(fields.unit));
+    if (!strip_ws(fields.route).isEmpty())
+        entry["route"] = ustr(strip_ws(fields.route));
 
     // The ranges in the order the entry had them (the first is the basis
     // the drug is usually given in), then any new one in the editor's order.

@@ -43,6 +43,7 @@ struct ReferenceEntryFields
     QString name;
     QString aliases; // separated by commas or semicolons
     QString unit;
+    QString route;
     std::array<QString, REFERENCE_NUMBER_COUNT> numbers; // "" for none
     QString lifetime_basis = QStringLiteral("m2"); // as dose_basis_name gives it
     QString note;

@@ -20,6 +20,8 @@ DrugForm filled_from_reference(
     if (!drug->doses.empty() && !drug->unit.isEmpty()
         && untouched(form.drug_units, cleared.drug_units))
         filled.drug_units = dose_basis_units(drug->doses.front().basis, drug->unit);
+    if (!drug->route.isEmpty() && untouched(form.drug_route, cleared.drug_route))
+        filled.drug_route = drug->route;
     if (drug->max_single && untouched(form.drug_max_dose, cleared.drug_max_dose))
         filled.drug_max_dose = QLocale::c().toString(drug->max_single->value, 'g', 10);
     return filled;

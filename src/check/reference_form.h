@@ -1,6 +1,6 @@
 // The drug form filled in from the drug reference: a name the reference
-// knows brings the units its doses are published in and its largest single
-// dose, into fields the doctor left as the form starts. What the doctor
+// knows brings the units its doses are published in, its usual route and
+// its largest single dose, into fields the doctor left as the form starts. What the doctor
 // typed is never replaced.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace kavenor {
 
-// The form with its units and largest single dose taken from the reference
+// The form with its units, route and largest single dose taken from the reference
 // drug its name matches, where each still holds what `cleared` holds (the
 // form as it starts: units the pick-list's first entry, the rest empty).
 // The units are those of the drug's first published dose range ("мг/м²",

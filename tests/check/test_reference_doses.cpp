@@ -310,47 +310,41 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("units"); // as in the form before
+        QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("max_dose");
         QTest::addColumn<QString>("units_after");
+        QTest::addColumn<QString>("route_after");
         QTest::addColumn<QString>("max_after");
-        QTest::newRow("a brand: per m², cap 2") << "Онковін"
-                                                << "мг/кв.м."
-                                                << ""
-                                                << "мг/м²"
-                                                << "2";
-        QTest::newRow("typed units kept") << "Вінкристин"
-                                          << "мг"
-                                          << ""
-                                          << "мг"
-                                          << "2";
-        QTest::newRow("typed cap kept") << "vincristine"
-                                        << ""
-                                        << "1.5"
-                                        << "мг/м²"
-                                        << "1.5";
-        QTest::newRow("by AUC, no cap") << "Карбоплатин"
-                                        << "мг/кв.м."
-                                        << ""
-                                        << "AUC"
-                                        << "";
-        QTest::newRow("flat, cap 16") << "Ондансетрон"
-                                      << "мг/кв.м."
-                                      << ""
-                                      << "мг"
-                                      << "16";
-        QTest::newRow("unknown: as it was") << "Невідомий"
-                                            << "мг/кв.м."
-                                            << ""
-                                            << "мг/кв.м."
-                                            << "";
+        // clang-format off
+        QTest::newRow("a brand: per m², cap 2")
+            << "Онковін" << "мг/кв.м." << "в/в" << "" << "мг/м²" << "в/в" << "2";
+        QTest::newRow("typed units kept")
+            << "Вінкристин" << "мг" << "в/в" << "" << "мг" << "в/в" << "2";
+        QTest::newRow("typed cap kept")
+            << "vincristine" << "" << "в/в" << "1.5" << "мг/м²" << "в/в" << "1.5";
+        QTest::newRow("by AUC, no cap")
+            << "Карбоплатин" << "мг/кв.м." << "в/в" << "" << "AUC" << "в/в" << "";
+        QTest::newRow("flat, cap 16, no usual route")
+            << "Ондансетрон" << "мг/кв.м." << "в/в" << "" << "мг" << "в/в" << "16";
+        QTest::newRow("by mouth")
+            << "Капецитабін" << "мг/кв.м." << "в/в" << "" << "мг/м²" << "перорально" << "";
+        QTest::newRow("under the skin")
+            << "Filgrastim" << "мг/кв.м." << "" << "" << "мкг/кг" << "п/ш" << "";
+        QTest::newRow("typed route kept")
+            << "Капецитабін" << "мг/кв.м." << "п/ш" << "" << "мг/м²" << "п/ш" << "";
+        QTest::newRow("unknown: as it was")
+            << "Невідомий" << "мг/кв.м." << "в/в" << "" << "мг/кв.м." << "в/в" << "";
+        // clang-format on
     }
 
     void form_filled_from_the_reference()
     {
         QFETCH(QString, name);
         QFETCH(QString, units);
+        QFETCH(QString, route);
         QFETCH(QString, max_dose);
         QFETCH(QString, units_after);
+        QFETCH(QString, route_after);
         QFETCH(QString, max_after);
         const DrugForm cleared
             = cleared_drug_form({QStringLiteral("мг/кв.м."), QStringLiteral("мг")},
@@ -358,11 +352,12 @@ private slots:
         DrugForm form = cleared;
         form.drug_name = name;
         form.drug_units = units;
+        form.drug_route = route;
         form.drug_max_dose = max_dose;
         const DrugForm filled = filled_from_reference(form, cleared, shipped_drug_reference());
         QCOMPARE(filled.drug_units, units_after);
+        QCOMPARE(filled.drug_route, route_after);
         QCOMPARE(filled.drug_max_dose, max_after);
-        QCOMPARE(filled.drug_route, form.drug_route);
         QCOMPARE(filled.drug_default, form.drug_default);
     }
 };

@@ -172,6 +172,7 @@ QWidget *ReferenceEditor::build_form()
         "таблиці"));
     add_text(unit_entry_, QStringLiteral("Одиниця дози:"), "referenceUnitEntry", 8);
     unit_entry_->setPlaceholderText(QStringLiteral("мг, мкг, МО"));
+    add_text(route_entry_, QStringLiteral("Звичний шлях введення:"), "referenceRouteEntry", 14);
 
     auto *dose_title = new QLabel(QStringLiteral("Звичайна доза на одне введення"), form);
     grid->addWidget(dose_title, row, 1, 1, 4);
@@ -240,7 +241,7 @@ QWidget *ReferenceEditor::build_form()
         if (!showing_)
             form_edited_ = true;
     };
-    for (QLineEdit *entry : {name_entry_, aliases_entry_, unit_entry_, note_entry_})
+    for (QLineEdit *entry : {name_entry_, aliases_entry_, unit_entry_, route_entry_, note_entry_})
         connect(entry, &QLineEdit::textChanged, this, edited);
     for (QLineEdit *entry : number_entries_)
         connect(entry, &QLineEdit::textChanged, this, edited);
@@ -325,6 +326,7 @@ void ReferenceEditor::show_drug(const QString &name)
                                     : QString());
     aliases_entry_->setText(fields.aliases);
     unit_entry_->setText(fields.unit);
+    route_entry_->setText(fields.route);
     for (int i = 0; i < REFERENCE_NUMBER_COUNT; ++i) {
         QLineEdit *entry_field = number_entries_[size_t(i)];
         entry_field->setText(fields.numbers[size_t(i)]);
@@ -348,6 +350,7 @@ ReferenceEntryFields ReferenceEditor::form_fields() const
     fields.name = name_entry_->text();
     fields.aliases = aliases_entry_->text();
     fields.unit = unit_entry_->text();
+    fields.route = route_entry_->text();
     for (int i = 0; i < REFERENCE_NUMBER_COUNT; ++i)
         fields.numbers[size_t(i)] = number_entries_[size_t(i)]->text();
     fields.lifetime_basis = lifetime_basis_combo_->currentData().toString();

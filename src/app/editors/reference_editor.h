@@ -79,6 +79,7 @@ private:
     QLineEdit *name_entry_ = nullptr;
     QLineEdit *aliases_entry_ = nullptr;
     QLineEdit *unit_entry_ = nullptr;
+    QLineEdit *route_entry_ = nullptr;
     std::array<QLineEdit *, REFERENCE_NUMBER_COUNT> number_entries_ {};
     QComboBox *lifetime_basis_combo_ = nullptr;
     QLineEdit *note_entry_ = nullptr;
