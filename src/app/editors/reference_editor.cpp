@@ -338,6 +338,9 @@ void ReferenceEditor::show_drug(const QString &name)
     const int basis = lifetime_basis_combo_->findData(fields.lifetime_basis);
     lifetime_basis_combo_->setCurrentIndex(basis < 0 ? 0 : basis);
     note_entry_->setText(fields.note);
+    // A long text is shown from its start, not scrolled to its end.
+    for (QLineEdit *text : {name_entry_, aliases_entry_, note_entry_})
+        text->setCursorPosition(0);
     showing_ = false;
     form_edited_ = false;
     restore_button_->setEnabled(shipped && clinic_index(current_) >= 0);
