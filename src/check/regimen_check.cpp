@@ -252,7 +252,7 @@ private:
         protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Document);
         if (!protocol_reading_.ok())
             return;
-        protocol_document_ = protocol_document(protocol_reading_, draft_.proto_text);
+        protocol_document_ = protocol_document(std::move(protocol_reading_), draft_.proto_text);
         protocol_reading_.blocks.clear();
         protocol_findings_ = names_.findings(draft_.proto_text, Box::Protocol, &protocol_names_);
     }

@@ -6,6 +6,8 @@
 #include "text/unicode_text.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace kavenor {
 
@@ -394,8 +396,13 @@ private:
         // Three quotes open a string that only three quotes close, across
         // lines, as Python reads it.
         const bool triple = at(k + 1) == quote && at(k + 2) == quote && k + 2 < end_;
-        if (document_)
-            item.prefix = prefix.toString();
+        if (document_) {
+            // "f" is nearly every item's: the literal costs no allocation.
+            item.prefix = prefix.isEmpty() ? QString()
+                : prefix == u"f"           ? QStringLiteral("f")
+                                           : prefix.toString();
+            item.pieces.reserve(4);
+        }
         item.quote = QChar(quote);
         item.triple = triple;
         i_ = k + (triple ? 3 : 1);
@@ -854,18 +861,25 @@ ProtocolBlockKind block_kind(const std::vector<ProtocolLine> &lines, std::size_t
     return ProtocolBlockKind::Free;
 }
 
-ProtocolDocument protocol_document(const ProtocolReading &reading, QStringView box)
+namespace {
+
+// The document of a reading; a reading that is `taken` gives up its pieces.
+template <class Reading>
+ProtocolDocument make_document(Reading &reading, QStringView box, bool taken)
 {
     ProtocolDocument document;
     document.blocks.reserve(reading.blocks.size());
-    for (const ProtocolBlock &block : reading.blocks) {
+    for (auto &block : reading.blocks) {
         ProtocolSection section;
         section.offset = block.offset;
         section.length = block.length;
         section.lines.reserve(block.items.size());
-        for (const ProtocolItem &item : block.items) {
+        for (auto &item : block.items) {
             ProtocolLine line;
-            line.pieces = item.pieces;
+            if constexpr (std::is_const_v<Reading>)
+                line.pieces = item.pieces;
+            else
+                line.pieces = taken ? std::move(item.pieces) : item.pieces;
             line.formatted = item.formatted();
             line.source = box.mid(item.offset, item.length).toString();
             line.offset = item.offset;
@@ -878,12 +892,24 @@ ProtocolDocument protocol_document(const ProtocolReading &reading, QStringView b
     return document;
 }
 
+} // namespace
+
+ProtocolDocument protocol_document(const ProtocolReading &reading, QStringView box)
+{
+    return make_document(reading, box, false);
+}
+
+ProtocolDocument protocol_document(ProtocolReading &&reading, QStringView box)
+{
+    return make_document(reading, box, true);
+}
+
 std::optional<ProtocolDocument> read_protocol_document(QStringView box)
 {
-    const ProtocolReading reading = read_protocol(box, ProtocolDetail::Document);
+    ProtocolReading reading = read_protocol(box, ProtocolDetail::Document);
     if (!reading.ok())
         return std::nullopt;
-    return protocol_document(reading, box);
+    return protocol_document(std::move(reading), box);
 }
 
 QString write_protocol_item(const ProtocolLine &line)

@@ -150,6 +150,8 @@ std::optional<ProtocolDocument> read_protocol_document(QStringView box);
 
 // The document of a reading in ProtocolDetail::Document of the box.
 ProtocolDocument protocol_document(const ProtocolReading &reading, QStringView box);
+// The same, taking the reading's pieces rather than copying them.
+ProtocolDocument protocol_document(ProtocolReading &&reading, QStringView box);
 
 // What kind of block the lines make, at the block's place in the document;
 // *day gets the day of a day block.
