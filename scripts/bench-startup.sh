@@ -10,10 +10,7 @@ runs=${RUNS:-15}
 platform=offscreen
 if [ "${1:-}" = "--xvfb" ]; then platform=xcb; bash scripts/deps.sh xvfb xauth; else bash scripts/deps.sh; fi
 build_dir=${KAVENOR_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build_dir" --target kavenor kavenor-startup-baseline -- -j"$(nproc)"
+bash scripts/build.sh --target kavenor --target kavenor-startup-baseline
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -9,10 +9,7 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-30}
 bash scripts/deps.sh
 build_dir=${KAVENOR_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build_dir" --target kavenor-tool kavenor-bench -- -j"$(nproc)"
+bash scripts/build.sh --target kavenor-tool --target kavenor-bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

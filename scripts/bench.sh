@@ -5,8 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build_dir=${KAVENOR_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build_dir" --target kavenor-bench -- -j"$(nproc)"
+bash scripts/build.sh --target kavenor-bench
 exec "$build_dir/bench/kavenor-bench" "$@"

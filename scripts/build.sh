@@ -7,7 +7,9 @@
 #
 # Warnings are errors in every configuration made here, so that the app's
 # build (run.sh) and the tests' (test.sh) share one set of objects: neither
-# compiles again what the other compiled.
+# compiles again what the other compiled. The objects are optimised and carry
+# no debug information, which takes about a third of the compiler's time; a
+# folder to debug in is configured with -DCMAKE_BUILD_TYPE=Debug.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${KAVENOR_BUILD_DIR:-build}
@@ -26,7 +28,7 @@ while (($#)); do
   esac
 done
 if [ ! -f "$build_dir/build.ninja" ] || ((${#options[@]})); then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVENOR_WERROR=ON \
-    "${options[@]}"
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKAVENOR_WERROR=ON "${options[@]}"
 fi
 cmake --build "$build_dir" "${targets[@]}" -- -j"$(nproc)"

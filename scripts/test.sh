@@ -31,7 +31,7 @@ KAVENOR_BUILD_DIR=$build_dir bash scripts/tidy.sh
 # ran above and say nothing new here.
 san_dir=${KAVENOR_SANITIZE_BUILD_DIR:-build-sanitize}
 KAVENOR_BUILD_DIR=$san_dir bash scripts/build.sh -DKAVENOR_SANITIZE=ON -DKAVENOR_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" --target kavenor-tests
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g -DNDEBUG" --target kavenor-tests
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 (cd "$san_dir" && ctest --output-on-failure -j"$jobs" -LE tree "$@")
