@@ -156,8 +156,10 @@ std::vector<Finding> reference_dose_findings(
         = QStringLiteral("%1–%2 %3")
               .arg(number_text(range->usual_low.value), number_text(range->usual_high.value),
                   dose_basis_units(basis, drug->unit));
-    const QString sources
-        = QStringLiteral("%1; %2").arg(range->usual_low.source, range->usual_high.source);
+    // One source said once when both ends come from it.
+    const QString sources = range->usual_low.source == range->usual_high.source
+        ? range->usual_low.source
+        : QStringLiteral("%1; %2").arg(range->usual_low.source, range->usual_high.source);
     const QString dose_text
         = quoted(strip_ws(row.drug.default_dose) + u' ' + strip_ws(row.drug.units));
     // A slip of the decimal point makes ten times the dose meant: above the

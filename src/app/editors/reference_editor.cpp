@@ -101,7 +101,7 @@ ReferenceEditor::ReferenceEditor(Settings &settings)
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("referenceList"));
     list_->setAccessibleName(QStringLiteral("Препарати довідника"));
-    setup_table(list_, {{QStringLiteral("Препарат"), 190}, {QStringLiteral("Звідки"), 120}}, 16);
+    setup_table(list_, {{QStringLiteral("Препарат"), 190}, {QStringLiteral("Звідки"), 140}}, 16);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(list_, 1);
     auto *list_buttons = new QHBoxLayout;
