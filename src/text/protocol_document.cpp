@@ -782,21 +782,46 @@ ProtocolLine ProtocolLine::from_marked(QStringView marked)
     return line;
 }
 
+namespace {
+
+// The size a line's text takes with its placeholders' braces.
+qsizetype text_size(const std::vector<ProtocolPiece> &pieces)
+{
+    qsizetype size = 0;
+    for (const ProtocolPiece &piece : pieces)
+        size += piece.text.size() + (piece.placeholder ? 2 : 0);
+    return size;
+}
+
+} // namespace
+
 QString ProtocolLine::text() const
 {
+    // A line of one text piece is that piece's text, shared.
+    if (pieces.size() == 1 && !pieces.front().placeholder)
+        return pieces.front().text;
     QString out;
+    out.reserve(text_size(pieces));
     for (const ProtocolPiece &piece : pieces) {
-        if (piece.placeholder)
-            out += u'{' + piece.text + u'}';
-        else
+        if (piece.placeholder) {
+            out += u'{';
             out += piece.text;
+            out += u'}';
+        } else {
+            out += piece.text;
+        }
     }
     return out;
 }
 
 QString ProtocolLine::marked() const
 {
+    // A line of one text piece without braces is its own marked text.
+    if (pieces.size() == 1 && !pieces.front().placeholder && !pieces.front().text.contains(u'{')
+        && !pieces.front().text.contains(u'}'))
+        return pieces.front().text;
     QString out;
+    out.reserve(text_size(pieces) + 4);
     for (const ProtocolPiece &piece : pieces) {
         if (piece.placeholder) {
             out += u'{';
