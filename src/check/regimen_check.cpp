@@ -328,7 +328,9 @@ private:
                 QStringLiteral("Розгрупуйте зайві введення."));
         }
 
-        if (is_non_support_row(row) && protocol_literal_ && !protocol_names_.contains(key)
+        // A box that cannot be read has said so once; its names are unknown.
+        if (is_non_support_row(row) && protocol_literal_ && protocol_reading_.ok()
+            && !protocol_names_.contains(key)
             && !protocol_names_.contains(key + QStringLiteral("_dose"))
             && !protocol_names_.contains(key + QStringLiteral("_total")))
             add(Severity::Warning, "drug-not-in-protocol", place,

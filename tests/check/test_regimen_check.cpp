@@ -243,6 +243,33 @@ private slots:
         QVERIFY2(findings.empty(), qPrintable(listing(findings)));
     }
 
+    // A protocol box that cannot be read is said once, where it fails; the
+    // drugs are not each reported as missing from a protocol that was not
+    // read.
+    void unreadable_protocol_is_said_once_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a bracket typed wrong") << "[str([f\""
+                                               << "protocol-syntax";
+        QTest::newRow("code after the list") << "\n_k = __import__('os').system('true')"
+                                             << "protocol-code";
+    }
+
+    void unreadable_protocol_is_said_once()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, code);
+        RegimenDraft draft = clean_draft();
+        if (change.startsWith(u'['))
+            draft.proto_text.replace(QStringLiteral("[str(f\""), change);
+        else
+            draft.proto_text += change;
+        const std::vector<Finding> found = check_regimen(draft);
+        QVERIFY2(find(found, code), qPrintable(listing(found)));
+        QCOMPARE(codes_of(found).filter(QStringLiteral("drug-not-in-protocol")), QStringList());
+    }
+
     void worked_examples_give_no_error_data()
     {
         QTest::addColumn<RegimenDraft>("draft");
