@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace kavenor {
 
@@ -100,6 +101,33 @@ bool has_days(const QString &text, const QString &fragment)
     return false;
 }
 
+// The skeleton a table gives, read as a document with the uses of its day
+// blocks. The last one is kept (per thread): the check runs again a moment
+// after every change, and most changes are typed into a text box, which
+// leaves the table and so the skeleton as they were.
+struct ReadSkeleton
+{
+    QString text;
+    ProtocolDocument document;
+    Uses uses;
+};
+
+std::shared_ptr<const ReadSkeleton> read_skeleton(const QString &text)
+{
+    thread_local std::shared_ptr<const ReadSkeleton> last;
+    if (last && last->text == text)
+        return last;
+    std::optional<ProtocolDocument> document = read_protocol_document(text);
+    if (!document)
+        return nullptr;
+    auto read = std::make_shared<ReadSkeleton>();
+    read->text = text;
+    read->uses = uses_in_days(*document);
+    read->document = std::move(*document);
+    last = read;
+    return last;
+}
+
 class Staleness
 {
 public:
@@ -114,9 +142,9 @@ public:
         if (document_.has_day_blocks()) {
             Result<QString> skeleton = generate_protocol_skeleton(draft_);
             if (skeleton)
-                skeleton_ = read_protocol_document(*skeleton);
+                skeleton_ = read_skeleton(*skeleton);
             if (skeleton_) {
-                table_uses_ = uses_in_days(*skeleton_);
+                table_uses_ = &skeleton_->uses;
                 box_uses_ = uses_in_days(document_);
                 for (const TableRow &row : draft_.rows)
                     check_days(row);
@@ -141,7 +169,7 @@ public:
     }
 
 private:
-    Uses table_uses_;
+    const Uses *table_uses_ = nullptr; // the skeleton's
     Uses box_uses_;
 
     DraftPlace place_of(qsizetype offset, qsizetype length) const
@@ -182,7 +210,7 @@ private:
             return; // a support-only drug's lines have no placeholder to follow
         const QString key = row_key(row);
         const QString name = is_calculated_row(row) ? key + QStringLiteral("_dose") : key;
-        const Use table = table_uses_.value(name);
+        const Use table = table_uses_->value(name);
         const Use box = box_uses_.value(name);
         if (table.days == box.days)
             return;
@@ -211,7 +239,7 @@ private:
     {
         if (!is_non_support_row(row))
             return;
-        const ProtocolSection *table_summary = skeleton_->find(ProtocolBlockKind::Summary);
+        const ProtocolSection *table_summary = skeleton_->document.find(ProtocolBlockKind::Summary);
         const ProtocolSection *box_summary = document_.find(ProtocolBlockKind::Summary);
         if (!table_summary || !box_summary || box_summary->lines.empty())
             return;
@@ -305,7 +333,7 @@ private:
 
     const RegimenDraft &draft_;
     const ProtocolDocument &document_;
-    std::optional<ProtocolDocument> skeleton_;
+    std::shared_ptr<const ReadSkeleton> skeleton_;
     std::vector<Finding> findings_;
 };
 
