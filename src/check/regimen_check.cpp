@@ -780,6 +780,14 @@ std::vector<Finding> check_regimen(const RegimenDraft &draft, const DrugReferenc
     return Checker(draft, reference).run();
 }
 
+std::vector<Finding> check_regimen(const RegimenDraft &draft, const CheckingReference &reference)
+{
+    std::vector<Finding> findings = check_regimen(draft, *reference.reference);
+    if (reference.problem)
+        findings.insert(findings.begin(), *reference.problem);
+    return findings;
+}
+
 std::optional<Finding> protocol_refusal(const RegimenDraft &draft)
 {
     const ProtocolReading reading = read_protocol(draft.proto_text, ProtocolDetail::Verdict);

@@ -13,6 +13,7 @@
 namespace kavenor {
 
 class DrugReference;
+struct CheckingReference;
 
 // The findings in a stable order: the table as a whole, the title, the
 // cycle length, the rows in table order, the combined groups in creation
@@ -21,6 +22,9 @@ class DrugReference;
 // given (the shipped one with a clinic's entries).
 std::vector<Finding> check_regimen(const RegimenDraft &draft);
 std::vector<Finding> check_regimen(const RegimenDraft &draft, const DrugReference &reference);
+// The same with a reference of a clinic's entries: when those could not be
+// read, their warning (reference-invalid) comes first.
+std::vector<Finding> check_regimen(const RegimenDraft &draft, const CheckingReference &reference);
 
 // Why the draft's module may not be run, written or exported: its protocol
 // box holds code (protocol-code) or cannot be read (protocol-syntax), as the

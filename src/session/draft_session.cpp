@@ -55,9 +55,7 @@ DraftSession::~DraftSession() = default;
 
 void DraftSession::load_reference()
 {
-    CheckingReference checking = checking_reference(settings_.drug_reference());
-    reference_ = std::move(checking.reference);
-    reference_problem_ = std::move(checking.problem);
+    reference_ = checking_reference(settings_.drug_reference());
 }
 
 void DraftSession::set_delay(int milliseconds)
@@ -96,10 +94,8 @@ void DraftSession::refresh()
     auto snapshot = std::make_shared<DraftSnapshot>();
     snapshot->draft = document_->draft();
     snapshot->patient = patient_;
-    snapshot->reference = reference_;
-    snapshot->findings = check_regimen(snapshot->draft, *reference_);
-    if (reference_problem_)
-        snapshot->findings.insert(snapshot->findings.begin(), *reference_problem_);
+    snapshot->reference = reference_.reference;
+    snapshot->findings = check_regimen(snapshot->draft, reference_);
     snapshot->names = std::make_shared<const PlaceholderNames>(snapshot->draft);
     last_ = std::move(snapshot);
     emit snapshot_ready(last_);

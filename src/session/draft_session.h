@@ -7,6 +7,7 @@
 #pragma once
 
 #include "check/finding.h"
+#include "check/reference_doses.h"
 #include "draft/regimen_draft.h"
 #include "preview/module_run.h"
 #include "preview/patient.h"
@@ -67,7 +68,7 @@ public:
     const Patient &sample_patient() const { return patient_; }
     // The drug reference doses are held against: the shipped one with the
     // clinic's entries from the settings.
-    const DrugReference &drug_reference() const { return *reference_; }
+    const DrugReference &drug_reference() const { return *reference_.reference; }
     // The patient as the user entered it: kept in the settings with the
     // next snapshot.
     void set_sample_patient(const Patient &patient);
@@ -91,8 +92,7 @@ private:
     void load_reference();
 
     Settings &settings_;
-    std::shared_ptr<const DrugReference> reference_;
-    std::optional<Finding> reference_problem_;
+    CheckingReference reference_;
     DraftDocument *document_ = nullptr;
     Patient patient_;
     bool patient_entered_ = false; // not yet in the settings

@@ -53,10 +53,7 @@ int cmd_check(const QStringList &args)
     const Result<RegimenDraft> draft = read_draft_input(line.argument(), DraftKeys::Keep);
     if (!draft)
         return line.fail(draft.error());
-    const CheckingReference reference = tool_drug_reference();
-    std::vector<Finding> findings = check_regimen(*draft, *reference.reference);
-    if (reference.problem)
-        findings.insert(findings.begin(), *reference.problem);
+    const std::vector<Finding> findings = check_regimen(*draft, tool_drug_reference());
     QByteArray out;
     if (line.is_set(QStringLiteral("json"))) {
         out = QByteArray::fromStdString(

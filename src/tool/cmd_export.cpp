@@ -122,10 +122,7 @@ int cmd_export(const QStringList &args)
     request.may_overwrite = [force](const QString &) { return force; };
     // What the check finds is told, not refused: the doctor decides.
     request.regimen_check = [reference = tool_drug_reference()](const RegimenDraft &checked) {
-        std::vector<Finding> findings = check_regimen(checked, *reference.reference);
-        if (reference.problem)
-            findings.insert(findings.begin(), *reference.problem);
-        return findings;
+        return check_regimen(checked, reference);
     };
     if (!line.is_set(QStringLiteral("no-self-check"))) {
         request.self_check = [&line](const BuiltModule &module) -> Status {

@@ -5,6 +5,7 @@
 #include "app/widgets/window_placement.h"
 #include "check/drug_name_key.h"
 #include "check/drug_reference.h"
+#include "draft/drug_row.h"
 #include "settings/settings.h"
 #include "text/unicode_text.h"
 
@@ -24,16 +25,10 @@ namespace {
 
 enum Column { NameColumn, OriginColumn };
 
-QString entry_name(const Json &entry)
-{
-    const auto it = entry.find("name");
-    return it != entry.end() && it->is_string() ? qstr(it->get<std::string>()) : QString();
-}
-
 // The names a drug is found by in the list's search: its own and the others.
 QString searchable_names(const Json &entry)
 {
-    QString names = entry_name(entry);
+    QString names = text_member(entry, "name");
     const auto aliases = entry.find("aliases");
     if (aliases != entry.end() && aliases->is_array()) {
         for (const Json &alias : *aliases) {
@@ -259,7 +254,7 @@ qsizetype ReferenceEditor::clinic_index(const QString &name) const
 {
     const QStringList wanted = drug_name_words(name);
     for (size_t i = 0; i < clinic_.size(); ++i) {
-        if (!wanted.isEmpty() && drug_name_words(entry_name(clinic_[i])) == wanted)
+        if (!wanted.isEmpty() && drug_name_words(text_member(clinic_[i], "name")) == wanted)
             return qsizetype(i);
     }
     return -1;
@@ -271,7 +266,7 @@ void ReferenceEditor::fill_list(const QString &select)
     list_->clear();
     QTreeWidgetItem *selected = nullptr;
     for (const Json &entry : merged()) {
-        const QString name = entry_name(entry);
+        const QString name = text_member(entry, "name");
         const bool shipped = reference_entry_named(shipped_, name).is_object();
         const bool own = clinic_index(name) >= 0;
         auto *item = new QTreeWidgetItem(list_);
@@ -315,7 +310,7 @@ void ReferenceEditor::show_drug(const QString &name)
 {
     const Json entry = reference_entry_named(merged(), name);
     const bool shipped = reference_entry_named(shipped_, name).is_object();
-    current_ = entry.is_object() ? entry_name(entry) : QString();
+    current_ = entry.is_object() ? text_member(entry, "name") : QString();
     const ReferenceEntryFields fields = fields_from_entry(entry);
     showing_ = true;
     name_entry_->setText(fields.name);
@@ -396,7 +391,7 @@ bool ReferenceEditor::apply()
         clinic_[size_t(index)] = own;
     else if (!nothing_own)
         clinic_.push_back(own);
-    current_ = entry_name(*edited);
+    current_ = text_member(*edited, "name");
     form_edited_ = false;
     unsaved_ = true;
     fill_list(current_);
