@@ -64,25 +64,6 @@ bool dose_capped(const TableRow &row, const Json &result, const QString &key)
 
 } // namespace
 
-QString printed_number(const Json &value)
-{
-    if (value.is_string())
-        return qstr(value.get<std::string>());
-    if (value.is_boolean())
-        return QString();
-    if (value.is_number_integer())
-        return QString::number(value.get<std::int64_t>());
-    if (value.is_number_unsigned())
-        return QString::number(value.get<std::uint64_t>());
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (!std::isfinite(number))
-            return QString();
-        return QLocale::c().toString(number, 'f', QLocale::FloatingPointShortest);
-    }
-    return QString();
-}
-
 PatientDoses patient_doses(
     const RegimenDraft &draft, const QString &label, const QString &measures, const Json &result)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "draft/regimen_draft.h"
+#include "preview/placeholder_chips.h"
 #include "text/json.h"
 
 #include <QString>
@@ -50,11 +51,6 @@ struct ReviewDoses
     std::vector<PatientDoses> patients; // the sample patient first
     QString preview; // the printed protocol for the sample patient
 };
-
-// A number as the sheet prints it: the shortest decimal that reads back as
-// the same value, with a point ("155", "1.82", "441.6"); a text as it is;
-// "" for null or anything else.
-QString printed_number(const Json &value);
 
 // The doses of one run of the module for a patient. `result` is what the
 // runner gives for that patient: "inputs" ([key, value] pairs, the values

@@ -23,6 +23,9 @@ PreviewInput preview_input(const DraftSnapshot &snapshot)
         const BuiltModule module = build_module(snapshot.draft);
         input.request = run_request(module.text, module.lines);
         input.request->patients = {{QString(), snapshot.patient}};
+        // The numbers create() computed, for the placeholders' values on
+        // hover in the text boxes.
+        input.request->variables = true;
     } catch (const std::exception &) {
         // A draft too large for memory: no module until the next change.
         input.request.reset();

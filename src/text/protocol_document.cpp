@@ -861,6 +861,33 @@ const ProtocolSection *ProtocolDocument::find(ProtocolBlockKind kind, int day) c
     return nullptr;
 }
 
+std::size_t add_day_block(ProtocolDocument &document, int day)
+{
+    std::size_t at = document.blocks.size();
+    std::optional<std::size_t> after_earlier;
+    for (std::size_t i = 0; i < document.blocks.size(); ++i) {
+        const ProtocolSection &block = document.blocks[i];
+        if (block.kind != ProtocolBlockKind::Day)
+            continue;
+        if (block.day == day)
+            return i;
+        if (block.day > day) {
+            at = i;
+            break;
+        }
+        after_earlier = i + 1;
+    }
+    if (at == document.blocks.size() && after_earlier)
+        at = *after_earlier;
+    ProtocolSection block;
+    block.kind = ProtocolBlockKind::Day;
+    block.day = day;
+    block.lines.push_back(
+        ProtocolLine::from_marked(QStringLiteral("День %1. ({d[%1]})\n").arg(day)));
+    document.blocks.insert(document.blocks.begin() + qsizetype(at), std::move(block));
+    return at;
+}
+
 ProtocolBlockKind block_kind(const std::vector<ProtocolLine> &lines, std::size_t index, int *day)
 {
     *day = -1;

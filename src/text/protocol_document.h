@@ -165,6 +165,13 @@ ProtocolBlockKind block_kind(const std::vector<ProtocolLine> &lines, std::size_t
 // else str("…"), between double quotes, braces doubled in f-strings.
 QString write_protocol(const ProtocolDocument &document);
 
+// Adds the block of the day, headed as the skeleton heads a day block
+// ("День 8. ({d[8]})"), after the day blocks of earlier days and before
+// those of later ones (at the end when there are none); returns its index.
+// A document that has the day's block already keeps it and gets nothing
+// new: its index is returned.
+std::size_t add_day_block(ProtocolDocument &document, int day);
+
 // One item as the writer spells a line without source.
 QString write_protocol_item(const ProtocolLine &line);
 

@@ -89,6 +89,8 @@ private slots:
     void writer_spells_new_lines_data();
     void writer_spells_new_lines();
     void edited_document_written();
+    void day_blocks_added_in_order_data();
+    void day_blocks_added_in_order();
 };
 
 void TestProtocolDocument::accepts_data_data()
@@ -503,6 +505,48 @@ void TestProtocolDocument::edited_document_written()
                        "        [str(\"в\")],\n"
                        "]"));
     QCOMPARE(write_protocol(ProtocolDocument {}), QStringLiteral("protocol_source = [\n]"));
+}
+
+void TestProtocolDocument::day_blocks_added_in_order_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("blocks"); // after
+    // Header, summary, administration, days 1 and 8, then a free block.
+    const QString skeleton = QStringLiteral("protocol_source = [\n"
+                                            "        [str(f\"{patient_name}\\n\")],\n"
+                                            "        [str(\"Протокол ХТ:\\n\")],\n"
+                                            "        [str(\"Введення препаратів:\\n\")],\n"
+                                            "        [str(f\"День 1. ({d[1]})\\n\")],\n"
+                                            "        [str(f\"День 8. ({d[8]})\\n\")],\n"
+                                            "        [str(\"Примітка\\n\")],\n"
+                                            "]");
+    QTest::newRow("between") << skeleton << 3 << 4 << 7;
+    QTest::newRow("before the first") << QString(skeleton).replace(
+        QStringLiteral("День 1. ({d[1]})"), QStringLiteral("День 2. ({d[2]})"))
+                                      << 1 << 3 << 7;
+    QTest::newRow("after the last day, before the free block") << skeleton << 15 << 5 << 7;
+    QTest::newRow("there already") << skeleton << 8 << 4 << 6;
+    QTest::newRow("no day blocks: at the end")
+        << QStringLiteral("protocol_source = [[str(\"a\")]]") << 2 << 1 << 2;
+}
+
+void TestProtocolDocument::day_blocks_added_in_order()
+{
+    QFETCH(QString, box);
+    QFETCH(int, day);
+    QFETCH(int, index);
+    QFETCH(int, blocks);
+    std::optional<ProtocolDocument> document = read_protocol_document(box);
+    QVERIFY(document);
+    QCOMPARE(add_day_block(*document, day), std::size_t(index));
+    QCOMPARE(document->blocks.size(), std::size_t(blocks));
+    // Written and read back, the block is a day block of that day.
+    const std::optional<ProtocolDocument> read = read_protocol_document(write_protocol(*document));
+    QVERIFY(read);
+    QCOMPARE(read->blocks[std::size_t(index)].kind, ProtocolBlockKind::Day);
+    QCOMPARE(read->blocks[std::size_t(index)].day, day);
 }
 
 QTEST_GUILESS_MAIN(TestProtocolDocument)
