@@ -3,8 +3,10 @@
 #pragma once
 
 #include "app/main_window/app.h"
+#include "app/main_window/document_mode_box.h"
 #include "app/main_window/form_commands.h"
 #include "app/main_window/main_form.h"
+#include "app/widgets/chip_text_edit.h"
 #include "app/widgets/message_box.h"
 #include "app/widgets/pick_combo.h"
 #include "app/widgets/window_placement.h"
@@ -83,6 +85,9 @@ struct FormWidgets
     QPlainTextEdit *proto_text = find<QPlainTextEdit>("proto_text");
     QPushButton *skeleton_button = find<QPushButton>("skeletonButton");
     QPlainTextEdit *comments_text = find<QPlainTextEdit>("comments_text");
+    // The protocol and the comments as documents.
+    ChipTextEdit *proto_document = find<ChipTextEdit>("proto_document");
+    ChipTextEdit *comments_document = find<ChipTextEdit>("comments_document");
     PickCombo *exam_combo = find<PickCombo>("exam_combo");
     QPushButton *insert_exam_button = find<QPushButton>("insertExamButton");
     PickCombo *fmt_combo = find<PickCombo>("fmt_combo");

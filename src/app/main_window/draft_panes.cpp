@@ -9,6 +9,7 @@
 #include "calendar/cycle_calendar_model.h"
 #include "calendar/day_block.h"
 #include "draft/draft_document.h"
+#include "preview/placeholder_chips.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -58,6 +59,8 @@ DraftPanes::DraftPanes(App *app, MainForm *form, DraftSession *session)
     connect(preview_, &PreviewPane::refreshed, this, [this] {
         check_->set_run_finding(preview_->failure_finding());
         summary_->setText(check_->summary());
+        if (!preview_->placeholder_values().isEmpty())
+            form_->set_placeholder_values(preview_->placeholder_values());
     });
 
     const auto go_to_row = [this](RowId row) { form_->select_row(row); };
@@ -83,6 +86,9 @@ void DraftPanes::show_snapshot(const DraftSnapshotPtr &snapshot)
     // The dates follow the sample patient's start date.
     calendar_->set_start_date(snapshot->patient.start);
     calendar_->set_draft(snapshot->draft, snapshot->findings);
+    // The dates and the patient's name at once; the doses once the preview ran.
+    form_->set_placeholder_values(
+        placeholder_values(snapshot->draft, snapshot->patient, Json::object()));
     preview_->show_snapshot(snapshot);
 }
 

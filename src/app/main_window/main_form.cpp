@@ -1,6 +1,8 @@
 #include "app/main_window/main_form.h"
 
+#include "app/main_window/document_mode_box.h"
 #include "app/main_window/group_tint_model.h"
+#include "app/widgets/chip_text_edit.h"
 #include "app/widgets/form_builders.h"
 #include "app/widgets/pick_combo.h"
 #include "app/widgets/ui_scale.h"
@@ -37,6 +39,20 @@ namespace {
 // Widths of the drug table's columns in pixels, in column order, at scale 1.
 constexpr int TABLE_WIDTHS[ColumnCount]
     = {150, 120, 90, 70, 120, 120, 80, 220, 160, 60, 60, 70, 70, 80, 80};
+
+// The offset in the text of the line and column (both from 1, clamped).
+qsizetype text_offset(const QString &text, int line, int column)
+{
+    qsizetype offset = 0;
+    for (int at = 1; at < line; ++at) {
+        const qsizetype next = text.indexOf(QLatin1Char('\n'), offset);
+        if (next < 0)
+            return text.size();
+        offset = next + 1;
+    }
+    const qsizetype end = text.indexOf(QLatin1Char('\n'), offset);
+    return std::min(offset + std::max(0, column - 1), end < 0 ? text.size() : end);
+}
 
 } // namespace
 
@@ -79,7 +95,7 @@ MainForm::MainForm(DraftDocument *document, QWidget *parent)
         8, 0, 8, 6, Qt::AlignLeft);
 
     add_framed(build_text_frame(QStringLiteral("Протокол ХТ (Python-літерал списку списків):"),
-                   &proto_text_, "proto_text", 12),
+                   &proto_text_, "proto_text", 12, Box::Protocol),
         8, 4, 8, 2);
     auto *protocol_tools = new QWidget(this);
     auto *protocol_tools_layout = new QHBoxLayout(protocol_tools);
@@ -95,7 +111,7 @@ MainForm::MainForm(DraftDocument *document, QWidget *parent)
     add_framed(protocol_tools, 8, 0, 8, 8, Qt::AlignLeft);
 
     add_framed(build_text_frame(QStringLiteral("comments_source (f-string)"), &comments_text_,
-                   "comments_text", 6),
+                   "comments_text", 6, Box::Comments),
         8, 4, 8, 2);
     layout->addWidget(build_comment_tools());
 
@@ -140,6 +156,9 @@ void MainForm::bind_document()
         connect(edit, &QPlainTextEdit::textChanged, this,
             [this, box, edit] { typed(box, edit->toPlainText()); });
     }
+    // The documents of the protocol and the comments take undo the same way.
+    for (DocumentModeBox *mode : {proto_mode_, comments_mode_})
+        mode->document_view()->installEventFilter(this);
     connect(document_, &DraftDocument::changed, this, &MainForm::show_part);
     for (const Box part : ALL_BOXES)
         show_part(part);
@@ -591,8 +610,8 @@ QWidget *MainForm::build_table_section()
     return section;
 }
 
-QGroupBox *MainForm::build_text_frame(
-    const QString &title, QPlainTextEdit **box, const char *name, int lines)
+QGroupBox *MainForm::build_text_frame(const QString &title, QPlainTextEdit **box, const char *name,
+    int lines, std::optional<Box> document)
 {
     auto *frame = new QGroupBox(title, this);
     auto *layout = new QVBoxLayout(frame);
@@ -605,8 +624,14 @@ QGroupBox *MainForm::build_text_frame(
     edit->setTabChangesFocus(true);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setFixedHeight(lines_height(edit, lines));
-    layout->addWidget(edit);
     *box = edit;
+    if (document) {
+        auto *mode = new DocumentModeBox(document_, *document, edit, frame);
+        (*document == Box::Protocol ? proto_mode_ : comments_mode_) = mode;
+        layout->addWidget(mode);
+    } else {
+        layout->addWidget(edit);
+    }
     return frame;
 }
 
@@ -692,6 +717,15 @@ void MainForm::go_to_place(Box box, int line, int column)
     QPlainTextEdit *edit = text_edit(box);
     if (!edit)
         return;
+    if (DocumentModeBox *mode = mode_box(box)) {
+        // Shown in the document when it has a line there, else in the code.
+        if (mode->show_place(text_offset(document_->text(box), line, column))) {
+            ChipTextEdit *view = mode->document_view();
+            bring_into_view(view->viewport(), view->cursorRect().center());
+            return;
+        }
+        mode->show_code();
+    }
     QTextDocument *document = edit->document();
     const QTextBlock block
         = document->findBlockByNumber(std::clamp(line - 1, 0, document->blockCount() - 1));
@@ -855,7 +889,18 @@ std::vector<RowId> MainForm::selected_rows() const
 
 void MainForm::insert_into_comments(const QString &text)
 {
-    comments_text_->insertPlainText(text);
+    comments_mode_->insert_text(text);
+}
+
+DocumentModeBox *MainForm::mode_box(Box box) const
+{
+    return box == Box::Protocol ? proto_mode_ : box == Box::Comments ? comments_mode_ : nullptr;
+}
+
+void MainForm::set_placeholder_values(const QHash<QString, QString> &values)
+{
+    proto_mode_->set_values(values);
+    comments_mode_->set_values(values);
 }
 
 } // namespace kavenor

@@ -13,6 +13,7 @@
 #include "draft/pick_lists.h"
 #include "draft/regimen_draft.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -29,6 +30,7 @@ class QTextDocument;
 
 namespace kavenor {
 
+class DocumentModeBox;
 class DraftDocument;
 class PickCombo;
 
@@ -67,8 +69,12 @@ public:
     // Identities of the selected table rows, in table order.
     std::vector<RowId> selected_rows() const;
 
-    // Inserts at the comments box's cursor.
+    // Inserts at the comments box's cursor (as chips in its document).
     void insert_into_comments(const QString &text);
+    // The protocol or comments box shown as a document (or as code).
+    DocumentModeBox *mode_box(Box box) const;
+    // What the placeholders print for the sample patient, for the chips.
+    void set_placeholder_values(const QHash<QString, QString> &values);
 
     // The text of a multi-line box, for highlighters; null for the title and
     // the cycle length, which are one-line entries.
@@ -124,8 +130,10 @@ private:
     void typed(Box box, const QString &text);
     void show_part(Box part);
     QPlainTextEdit *text_edit(Box box) const;
-    QGroupBox *build_text_frame(
-        const QString &title, QPlainTextEdit **box, const char *name, int lines);
+    // A frame with the box; the protocol and the comments (document) also
+    // shown as a document.
+    QGroupBox *build_text_frame(const QString &title, QPlainTextEdit **box, const char *name,
+        int lines, std::optional<Box> document = {});
     QWidget *build_comment_tools();
     QGroupBox *build_info_frame();
     void set_add_button_colour(const char *colour);
@@ -178,6 +186,8 @@ private:
     QPlainTextEdit *std_text_ = nullptr;
     QPlainTextEdit *proto_text_ = nullptr;
     QPlainTextEdit *comments_text_ = nullptr;
+    DocumentModeBox *proto_mode_ = nullptr;
+    DocumentModeBox *comments_mode_ = nullptr;
     PickCombo *exam_combo_ = nullptr;
     PickCombo *fmt_combo_ = nullptr;
     PickCombo *day_combo_ = nullptr;

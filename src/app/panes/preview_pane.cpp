@@ -6,6 +6,7 @@
 #include "preview/failure_text.h"
 #include "preview/patient.h"
 #include "preview/patient_notes.h"
+#include "preview/placeholder_chips.h"
 #include "preview/preview_texts.h"
 
 #include <QLabel>
@@ -199,6 +200,7 @@ void PreviewPane::show_result(const RunOutcome &outcome, bool ran)
     failure_->clear();
     failure_origin_ = {};
     failure_finding_.reset();
+    values_.clear();
     if (ran && run_snapshot_)
         failure_finding_ = module_failed_finding(outcome, run_snapshot_->draft);
     // A module run without bubblewrap's walls is said beside the notice.
@@ -215,6 +217,9 @@ void PreviewPane::show_result(const RunOutcome &outcome, bool ran)
         const Json result = outcome.results.is_array() && !outcome.results.empty()
             ? outcome.results[0]
             : Json::object();
+        if (run_snapshot_)
+            values_
+                = kavenor::placeholder_values(run_snapshot_->draft, run_snapshot_->patient, result);
         // The reader keeps their place in a text that changed a little.
         QScrollBar *bar = view_->verticalScrollBar();
         const int scrolled = bar->value();

@@ -12,6 +12,7 @@
 #include "preview/preview_runner.h"
 #include "session/draft_session.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -51,6 +52,9 @@ public:
 
     // The text shown in the preview's view.
     QString text() const;
+    // What the placeholders printed in the run shown (empty when it did not
+    // run).
+    const QHash<QString, QString> &placeholder_values() const { return values_; }
     SamplePatientForm *patient_form() const { return form_; }
 
 signals:
@@ -76,6 +80,7 @@ private:
     std::function<DraftSnapshotPtr()> source_;
     PreviewRunner runner_;
     bool stale_ = true; // the view does not show the draft as it stands
+    QHash<QString, QString> values_;
     QStringList patient_notes_; // the patient's values against the drug reference
     // The rows of the draft of the run going or shown, for a failure in
     // the table.

@@ -866,9 +866,10 @@ private slots:
     {
         AppFixture f;
         f.form->comments_text->setPlainText(QStringLiteral("AB"));
-        QTextCursor cursor = f.form->comments_text->textCursor();
+        // The comments are shown as a document: its cursor is where they go.
+        QTextCursor cursor = f.form->comments_document->textCursor();
         cursor.setPosition(1);
-        f.form->comments_text->setTextCursor(cursor);
+        f.form->comments_document->setTextCursor(cursor);
         f.form->exam_combo->set_value(QStringLiteral("КАК на 2 дати"));
         QTest::mouseClick(f.form->insert_exam_button, Qt::LeftButton);
         QCOMPARE(f.form->comments_text->toPlainText(),

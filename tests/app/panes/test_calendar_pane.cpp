@@ -178,16 +178,18 @@ private slots:
         CalendarFixture x;
         x.type_worked_regimen(QStringLiteral("3"));
         QTRY_COMPARE(x.model()->rowCount(), 2);
-        x.form->proto_text->moveCursor(QTextCursor::Start);
+        x.form->proto_document->moveCursor(QTextCursor::Start);
         x.grid->setFocus();
         x.grid->setCurrentIndex(x.model()->index(1, x.column_of_day(day)));
         QTest::keyClick(x.grid, Qt::Key_Return);
-        const QTextCursor cursor = x.form->proto_text->textCursor();
+        // The protocol is shown as a document: the cursor at the block's
+        // heading there.
+        const QTextCursor cursor = x.form->proto_document->textCursor();
         const QString block = cursor.block().text();
         QVERIFY2(
             block.mid(cursor.positionInBlock()).startsWith(QStringLiteral("День %1.").arg(day)),
             qPrintable(block));
-        QVERIFY(x.form->proto_text->hasFocus());
+        QVERIFY(x.form->proto_document->hasFocus());
     }
 
     // A protocol without the day's block leaves the cursor where it was.

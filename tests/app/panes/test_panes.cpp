@@ -244,7 +244,17 @@ private slots:
         QCOMPARE(f.form->tree->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(f.form->tree->selectionModel()->selectedRows().front().row(), 1);
 
-        // The place in the box: line 2, column 28 ("{etopozyd1_dos}").
+        // The place in the protocol shown as a document: the chip of
+        // "{etopozyd1_dos}" in its line (the first and only of its block).
+        activate(f, QStringLiteral("placeholder-literal"));
+        QVERIFY(f.main_form()->mode_box(Box::Protocol)->document_shown());
+        const QTextCursor in_document = f.form->proto_document->textCursor();
+        QCOMPARE(in_document.blockNumber(), 0);
+        QCOMPARE(f.form->proto_document->chip_at(in_document.position()),
+            QStringLiteral("etopozyd1_dos"));
+
+        // Shown as code: line 2, column 28.
+        f.main_form()->mode_box(Box::Protocol)->choose_document(false);
         activate(f, QStringLiteral("placeholder-literal"));
         const QTextCursor cursor = f.form->proto_text->textCursor();
         QCOMPARE(cursor.blockNumber(), 1);
