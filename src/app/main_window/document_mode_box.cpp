@@ -93,7 +93,9 @@ DocumentModeBox::DocumentModeBox(
     // One history for the draft: the window's undo, not the view's.
     view_->setUndoRedoEnabled(false);
     view_->setTabChangesFocus(true);
+    // Both ways of showing the box take the same room.
     view_->setFixedHeight(int(code->maximumHeight() * (protocol ? 1.6 : 1.0)));
+    code->setFixedHeight(view_->maximumHeight());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -300,6 +302,8 @@ void DocumentModeBox::show_text()
         if (had_text) {
             const auto [block, line] = first_difference(before, read);
             protocol_view_->place_cursor(block, line);
+        } else {
+            protocol_view_->place_cursor(0, 0);
         }
     }
     if (may_switch)
