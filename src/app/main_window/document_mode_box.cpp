@@ -33,6 +33,10 @@ bool is_fixed_block(const ProtocolSection &block)
         || block.kind == ProtocolBlockKind::Administration;
 }
 
+const QString FIXED_BLOCKS = QStringLiteral("Перші блоки (дані пацієнта, «Протокол ХТ:», «Введення "
+                                            "препаратів:») стоять на своїх місцях: їх читає "
+                                            "Tarvodesk.");
+
 // The first line where the two documents differ, as {block, line}.
 std::pair<int, int> first_difference(const ProtocolDocument &before, const ProtocolDocument &after)
 {
@@ -401,8 +405,7 @@ void DocumentModeBox::move_block(int delta)
         return;
     if (is_fixed_block(shown.blocks[std::size_t(from)])
         || is_fixed_block(shown.blocks[std::size_t(to)])) {
-        note_->setText(QStringLiteral("Перші блоки (дані пацієнта, «Протокол ХТ:», «Введення "
-                                      "препаратів:») стоять на своїх місцях: їх читає Tarvodesk."));
+        note_->setText(FIXED_BLOCKS);
         note_->show();
         return;
     }
@@ -417,8 +420,7 @@ void DocumentModeBox::remove_block()
     if (at < 0 || at >= int(shown.blocks.size()))
         return;
     if (is_fixed_block(shown.blocks[std::size_t(at)])) {
-        note_->setText(QStringLiteral("Перші блоки (дані пацієнта, «Протокол ХТ:», «Введення "
-                                      "препаратів:») стоять на своїх місцях: їх читає Tarvodesk."));
+        note_->setText(FIXED_BLOCKS);
         note_->show();
         return;
     }
