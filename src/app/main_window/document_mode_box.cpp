@@ -116,7 +116,7 @@ DocumentModeBox::DocumentModeBox(
     stack_->addWidget(code_);
     layout->addWidget(stack_);
     // As tall as the box in front, whatever room the form has.
-    stack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    stack_->setFixedHeight(view_->maximumHeight());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     code_->installEventFilter(this);
