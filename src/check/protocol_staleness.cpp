@@ -108,7 +108,7 @@ bool has_days(const QString &text, const QString &fragment)
 struct ReadSkeleton
 {
     QString text;
-    ProtocolDocument document;
+    std::shared_ptr<const ProtocolDocument> document;
     Uses uses;
 };
 
@@ -117,13 +117,13 @@ std::shared_ptr<const ReadSkeleton> read_skeleton(const QString &text)
     thread_local std::shared_ptr<const ReadSkeleton> last;
     if (last && last->text == text)
         return last;
-    std::optional<ProtocolDocument> document = read_protocol_document(text);
+    std::shared_ptr<const ProtocolDocument> document = shared_protocol_document(text);
     if (!document)
         return nullptr;
     auto read = std::make_shared<ReadSkeleton>();
     read->text = text;
     read->uses = uses_in_days(*document);
-    read->document = std::move(*document);
+    read->document = std::move(document);
     last = read;
     return last;
 }
@@ -239,7 +239,8 @@ private:
     {
         if (!is_non_support_row(row))
             return;
-        const ProtocolSection *table_summary = skeleton_->document.find(ProtocolBlockKind::Summary);
+        const ProtocolSection *table_summary
+            = skeleton_->document->find(ProtocolBlockKind::Summary);
         const ProtocolSection *box_summary = document_.find(ProtocolBlockKind::Summary);
         if (!table_summary || !box_summary || box_summary->lines.empty())
             return;

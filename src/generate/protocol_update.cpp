@@ -776,6 +776,27 @@ QString generated_key_of(QStringView placeholder)
     return key.toString();
 }
 
+namespace {
+
+// The documents write the same literal: the same blocks of the same lines,
+// each spelled the same (as read, or as the writer spells it).
+bool same_lines(const ProtocolDocument &a, const ProtocolDocument &b)
+{
+    const auto same_line = [](const ProtocolLine &x, const ProtocolLine &y) {
+        if (!x.source.isEmpty() && !y.source.isEmpty())
+            return x.source == y.source;
+        return (x.source.isEmpty() ? write_protocol_item(x) : x.source)
+            == (y.source.isEmpty() ? write_protocol_item(y) : y.source);
+    };
+    return std::equal(a.blocks.begin(), a.blocks.end(), b.blocks.begin(), b.blocks.end(),
+        [&](const ProtocolSection &x, const ProtocolSection &y) {
+            return std::equal(
+                x.lines.begin(), x.lines.end(), y.lines.begin(), y.lines.end(), same_line);
+        });
+}
+
+} // namespace
+
 Result<ProtocolUpdate> update_protocol_from_table(const RegimenDraft &draft)
 {
     Result<QString> skeleton = generate_protocol_skeleton(draft);
@@ -798,14 +819,17 @@ Result<ProtocolUpdate> update_protocol_from_table(const RegimenDraft &draft)
         return Failure {read_failure(*reading.error)};
     }
     const ProtocolDocument ours = protocol_document(reading, draft.proto_text);
-    const std::optional<ProtocolDocument> theirs = read_protocol_document(update.generated);
+    // The check read the skeleton of this table already, and the one the
+    // draft remembers when the table was last updated.
+    const std::shared_ptr<const ProtocolDocument> theirs
+        = shared_protocol_document(update.generated);
     if (!theirs)
         return Failure {QStringLiteral("Каркас протоколу не прочитано.")};
 
     DocumentMerge merge(ours, *theirs);
-    std::optional<ProtocolDocument> remembered;
+    std::shared_ptr<const ProtocolDocument> remembered;
     if (draft.proto_generated)
-        remembered = read_protocol_document(*draft.proto_generated);
+        remembered = shared_protocol_document(*draft.proto_generated);
     if (remembered) {
         merge.set_base(*remembered);
     } else {
@@ -849,9 +873,8 @@ Result<ProtocolUpdate> update_protocol_from_table(const RegimenDraft &draft)
         }
     }
 
-    const QString written = write_protocol(result);
     // A box the update leaves as it was keeps its own layout and comments.
-    update.box = written == write_protocol(ours) ? draft.proto_text : written;
+    update.box = same_lines(result, ours) ? draft.proto_text : write_protocol(result);
     update.changed = update.box != draft.proto_text;
     return update;
 }

@@ -5,7 +5,10 @@
 #include "text/text_position.h"
 #include "text/unicode_text.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <type_traits>
 #include <utility>
 
@@ -71,6 +74,14 @@ bool is_placeholder_text(QStringView name)
 {
     if (name.isEmpty())
         return false;
+    // Nearly every name is ASCII letters, digits and "_".
+    const bool ascii_name = std::all_of(name.begin(), name.end(), [](QChar ch) {
+        const char16_t c = ch.unicode();
+        return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+            || (c >= u'0' && c <= u'9');
+    });
+    if (ascii_name)
+        return true;
     if (read_day_index(name))
         return true;
     return std::all_of(name.begin(), name.end(),
@@ -90,6 +101,15 @@ QString shown(QStringView text)
         line += u'…';
     return u'«' + line + u'»';
 }
+
+// The characters that end a run of plain characters in a string: its
+// escapes, an f-string's braces and line breaks (the quote is the string's).
+constexpr auto STRING_STOPS = [] {
+    std::array<bool, u'}' + 1> stops {};
+    for (const char16_t c : {u'\\', u'{', u'}', u'\n', u'\r'})
+        stops[c] = true;
+    return stops;
+}();
 
 class Reader
 {
@@ -457,10 +477,11 @@ private:
             // A lone carriage return stands for itself: the module writes
             // it as its escape. The plain characters after it go in with it,
             // up to the next one that may mean something.
+            const QChar *chars = s_.data();
             qsizetype run = i_ + 1;
             while (run < end_) {
-                const char16_t r = at(run);
-                if (r == quote || r == u'\\' || r == u'{' || r == u'}' || r == u'\n' || r == u'\r')
+                const char16_t r = chars[run].unicode();
+                if (r <= u'}' && (STRING_STOPS[r] || r == quote))
                     break;
                 ++run;
             }
@@ -483,7 +504,7 @@ private:
             const QStringView name = stripped_view(inner);
             if (is_placeholder_text(name)) {
                 if (document_)
-                    item.pieces.push_back({true, name.toString(), start, k + 1 - start});
+                    item.pieces.push_back({true, interned(name), start, k + 1 - start});
                 i_ = k + 1;
                 return true;
             }
@@ -628,7 +649,20 @@ private:
         return keep_backslash();
     }
 
+    // The placeholders' names read so far: a name used again (a day's date,
+    // a drug's dose) shares its text rather than allocating its own.
+    QString interned(QStringView name)
+    {
+        const auto found = names_.constFind(name);
+        if (found != names_.constEnd())
+            return *found;
+        QString text = name.toString();
+        names_.insert(name, text);
+        return text;
+    }
+
     QStringView s_;
+    QHash<QStringView, QString> names_; // views into s_
     bool document_;
     qsizetype i_ = 0;
     qsizetype end_ = 0;
@@ -962,6 +996,34 @@ std::optional<ProtocolDocument> read_protocol_document(QStringView box)
     if (!reading.ok())
         return std::nullopt;
     return protocol_document(std::move(reading), box);
+}
+
+std::shared_ptr<const ProtocolDocument> shared_protocol_document(const QString &box)
+{
+    struct Read
+    {
+        QString text;
+        std::shared_ptr<const ProtocolDocument> document;
+    };
+    // The skeleton of the table, the one remembered, and one more.
+    constexpr std::size_t KEPT = 3;
+    thread_local std::vector<Read> kept;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].text.size() == box.size() && kept[i].text == box) {
+            Read found = std::move(kept[i]);
+            kept.erase(kept.begin() + qsizetype(i));
+            kept.insert(kept.begin(), found);
+            return kept.front().document;
+        }
+    }
+    std::optional<ProtocolDocument> read = read_protocol_document(box);
+    if (!read)
+        return nullptr;
+    auto document = std::make_shared<const ProtocolDocument>(std::move(*read));
+    if (kept.size() == KEPT)
+        kept.pop_back();
+    kept.insert(kept.begin(), {box, document});
+    return document;
 }
 
 QString write_protocol_item(const ProtocolLine &line)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -147,6 +148,12 @@ struct ProtocolDocument
 // The document of a box that reads as data; nothing for one that does not
 // (read_protocol tells why).
 std::optional<ProtocolDocument> read_protocol_document(QStringView box);
+
+// The same document, shared: the last few texts read on this thread are kept
+// with their documents, so a text read again (the skeleton a check, an
+// update and a view of one draft all read, the skeleton the draft remembers)
+// costs a comparison. Null for a text that does not read as data.
+std::shared_ptr<const ProtocolDocument> shared_protocol_document(const QString &box);
 
 // The document of a reading in ProtocolDetail::Document of the box.
 ProtocolDocument protocol_document(const ProtocolReading &reading, QStringView box);
