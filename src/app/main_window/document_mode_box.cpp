@@ -89,6 +89,8 @@ DocumentModeBox::DocumentModeBox(
         view_ = protocol_view_;
     } else {
         view_ = new ChipTextEdit(this);
+        // The comments are a string's body: "\n" breaks the printed line.
+        view_->set_escaped_breaks(true);
     }
     view_->setObjectName(
         protocol ? QStringLiteral("proto_document") : QStringLiteral("comments_document"));

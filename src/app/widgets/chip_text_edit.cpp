@@ -121,7 +121,7 @@ void ChipTextEdit::show_text(
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0)
                 cursor.insertBlock();
-            cursor.insertText(lines[i].toString(), format);
+            cursor.insertText(shown_breaks(lines[i]), format);
         }
     };
     qsizetype done = 0;
@@ -185,7 +185,7 @@ void ChipTextEdit::insert_marked(QTextCursor &cursor, QStringView text, bool dou
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0)
                 break_line(cursor);
-            cursor.insertText(lines[i].toString(), format);
+            cursor.insertText(shown_breaks(lines[i]), format);
         }
         plain.clear();
     };
@@ -209,6 +209,29 @@ void ChipTextEdit::insert_marked(QTextCursor &cursor, QStringView text, bool dou
         plain += c;
     }
     flush();
+}
+
+QString ChipTextEdit::shown_breaks(QStringView text) const
+{
+    if (!escaped_breaks_)
+        return text.toString();
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            // "\\" is a backslash itself; "\n" a line break.
+            if (text[i + 1] == u'n') {
+                shown += QChar::LineSeparator;
+            } else {
+                shown += text[i];
+                shown += text[i + 1];
+            }
+            ++i;
+            continue;
+        }
+        shown += text[i];
+    }
+    return shown;
 }
 
 QString ChipTextEdit::chip_at(int position) const
@@ -250,7 +273,9 @@ QString ChipTextEdit::text_between(int from, int to, Braces braces) const
                 continue;
             }
             for (const QChar c : text) {
-                if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                if (c == QChar::LineSeparator && escaped_breaks_)
+                    out += QStringLiteral("\\n");
+                else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                     out += QLatin1Char('\n');
                 else if (braces == Braces::Doubled && (c == u'{' || c == u'}'))
                     out += QString(2, c);

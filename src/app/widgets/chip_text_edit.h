@@ -88,6 +88,17 @@ protected:
     // Whether pasted text reads "{{" as one brace.
     bool doubled_braces_ = false;
 
+public:
+    // The text is the body of a string whose "\n" escapes break lines (the
+    // comments): shown as a break within the paragraph (Shift+Enter), and
+    // written back as "\n".
+    void set_escaped_breaks(bool escaped) { escaped_breaks_ = escaped; }
+
+private:
+    // Unescaped "\n" of the text as U+2028, when escaped_breaks_.
+    QString shown_breaks(QStringView text) const;
+    bool escaped_breaks_ = false;
+
 private:
     QHash<QString, QString> labels_;
     QHash<QString, QString> values_;

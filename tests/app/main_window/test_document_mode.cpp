@@ -236,6 +236,18 @@ private slots:
         QCOMPARE(
             f.form->comments_text->toPlainText(), QStringLiteral("Аналіз { BSA } і {d[1]}\nдалі"));
         QCOMPARE(view->toPlainText().count(QChar::ObjectReplacementCharacter), 2);
+
+        // "\n" of the string's body breaks the printed line: shown as a
+        // break, written back as it was typed; "\\n" is a backslash and "n".
+        f.form->comments_text->setPlainText(QStringLiteral("Обстеження:\\nКАК \\\\n"));
+        QCOMPARE(view->document()->firstBlock().text(),
+            QStringLiteral("Обстеження:") + QChar::LineSeparator + QStringLiteral("КАК \\\\n"));
+        cursor.movePosition(QTextCursor::End);
+        view->setTextCursor(cursor);
+        QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(view, QStringLiteral("x"));
+        QCOMPARE(
+            f.form->comments_text->toPlainText(), QStringLiteral("Обстеження:\\nКАК \\\\n\\nx"));
     }
 };
 
