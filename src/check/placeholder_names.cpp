@@ -295,6 +295,43 @@ std::vector<PlaceholderMark> PlaceholderNames::scan(const QString &text, Box box
 std::vector<Finding> PlaceholderNames::findings(
     const QString &text, Box box, QSet<QString> *used_names) const
 {
+    // The check asks again for the same box of a draft with the same names
+    // while the doctor types elsewhere: the last answer (per thread) is kept.
+    struct Kept
+    {
+        QString text;
+        Box box;
+        QSet<QString> live;
+        std::vector<Entry> entries;
+        qint64 last_day;
+        std::vector<Finding> found;
+        QSet<QString> used;
+    };
+    // One for each box.
+    thread_local std::vector<Kept> kept_by_box;
+    auto kept = std::find_if(kept_by_box.begin(), kept_by_box.end(),
+        [box](const Kept &kept_one) { return kept_one.box == box; });
+    if (kept != kept_by_box.end() && kept->last_day == last_day_ && kept->text == text
+        && kept->live == live_ && kept->entries == entries_) {
+        if (used_names)
+            used_names->unite(kept->used);
+        return kept->found;
+    }
+    QSet<QString> used;
+    std::vector<Finding> found = findings_of(text, box, &used);
+    if (used_names)
+        used_names->unite(used);
+    Kept now {text, box, live_, entries_, last_day_, found, std::move(used)};
+    if (kept != kept_by_box.end())
+        *kept = std::move(now);
+    else
+        kept_by_box.push_back(std::move(now));
+    return found;
+}
+
+std::vector<Finding> PlaceholderNames::findings_of(
+    const QString &text, Box box, QSet<QString> *used_names) const
+{
     std::vector<Finding> found;
     std::vector<bool> used(entries_.size());
     TextPosition position(text);

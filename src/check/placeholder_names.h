@@ -65,7 +65,11 @@ private:
         PlaceholderState state = PlaceholderState::Live;
         QString reason; // why create() does not define it
         QString suggestion;
+
+        bool operator==(const Entry &) const = default;
     };
+
+    std::vector<Finding> findings_of(const QString &text, Box box, QSet<QString> *used_names) const;
 
     // Calls visit(start, end, name, state, entry) for each placeholder, with
     // the name trimmed and entry its index in entries_ (or -1).

@@ -152,6 +152,9 @@ Finding protocol_error_finding(const ProtocolError &error)
     return finding;
 }
 
+// The document of a box that has none.
+const ProtocolDocument NO_DOCUMENT;
+
 class Checker
 {
 public:
@@ -249,11 +252,14 @@ private:
         protocol_literal_ = trimmed.startsWith(u"protocol_source");
         if (!protocol_literal_)
             return;
-        protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Document);
-        if (!protocol_reading_.ok())
+        // A box the check read before (the doctor typed elsewhere) is not
+        // read again; only a box that does not read is asked why.
+        protocol_shared_ = shared_protocol_document(draft_.proto_text);
+        if (!protocol_shared_) {
+            protocol_reading_ = kavenor::read_protocol(draft_.proto_text, ProtocolDetail::Verdict);
             return;
-        protocol_document_ = protocol_document(std::move(protocol_reading_), draft_.proto_text);
-        protocol_reading_.blocks.clear();
+        }
+        protocol_document_ = protocol_shared_.get();
         protocol_findings_ = names_.findings(draft_.proto_text, Box::Protocol, &protocol_names_);
     }
 
@@ -726,7 +732,7 @@ private:
         }
         // In a box laid out by days, a name of a drug the table no longer
         // has is told as such, not as an unknown name.
-        const bool by_days = protocol_document_.has_day_blocks();
+        const bool by_days = protocol_document_->has_day_blocks();
         for (Finding &finding : protocol_findings_) {
             if (by_days && finding.code == u"placeholder-literal") {
                 const QString name
@@ -738,7 +744,7 @@ private:
             }
             findings_.push_back(std::move(finding));
         }
-        for (Finding &finding : protocol_staleness(draft_, protocol_document_))
+        for (Finding &finding : protocol_staleness(draft_, *protocol_document_))
             findings_.push_back(std::move(finding));
     }
 
@@ -761,7 +767,9 @@ private:
     bool protocol_empty_ = true;
     bool protocol_literal_ = false;
     ProtocolReading protocol_reading_;
-    ProtocolDocument protocol_document_;
+    std::shared_ptr<const ProtocolDocument> protocol_shared_;
+    // The box's document; an empty one when it does not read.
+    const ProtocolDocument *protocol_document_ = &NO_DOCUMENT;
     std::vector<Finding> protocol_findings_;
     QSet<QString> protocol_names_; // names of the draft's drugs the protocol uses
     QHash<RowId, QSet<int>> covered_;

@@ -243,7 +243,38 @@ void append_day_block(QString &out, int day, const std::vector<QString> &lines)
 
 } // namespace
 
+namespace {
+
+Result<QString> skeleton_of(const RegimenDraft &draft);
+
+} // namespace
+
 Result<QString> generate_protocol_skeleton(const RegimenDraft &draft)
+{
+    // The check, the update and the skeleton button ask for the skeleton of
+    // the same table again and again while the doctor types elsewhere: the
+    // last table's (per thread) is kept. The skeleton reads the cycle, the
+    // rows and the combined infusions only.
+    struct Kept
+    {
+        QString days_num;
+        bool add_day0 = false;
+        std::vector<TableRow> rows;
+        std::vector<ComboGroup> combo_groups;
+        Result<QString> skeleton = Failure {QString()};
+    };
+    thread_local std::optional<Kept> kept;
+    if (kept && kept->days_num == draft.days_num && kept->add_day0 == draft.add_day0
+        && kept->rows == draft.rows && kept->combo_groups == draft.combo_groups)
+        return kept->skeleton;
+    Result<QString> skeleton = skeleton_of(draft);
+    kept = Kept {draft.days_num, draft.add_day0, draft.rows, draft.combo_groups, skeleton};
+    return skeleton;
+}
+
+namespace {
+
+Result<QString> skeleton_of(const RegimenDraft &draft)
 {
     const std::optional<qint64> days_num = parse_whole_number(draft.days_num);
     if (!days_num || *days_num < 1)
@@ -320,5 +351,7 @@ Result<QString> generate_protocol_skeleton(const RegimenDraft &draft)
     out.append(CLOSING);
     return out;
 }
+
+} // namespace
 
 } // namespace kavenor

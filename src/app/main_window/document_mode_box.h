@@ -26,6 +26,7 @@ namespace kavenor {
 class ChipTextEdit;
 class DraftDocument;
 class ProtocolDocumentView;
+struct ProtocolDocument;
 
 class DocumentModeBox : public QWidget
 {
@@ -80,7 +81,7 @@ private:
     void move_block(int delta);
     void remove_block();
     // Writes the document with the block the cursor should go to.
-    void write_blocks(const class ProtocolDocument &changed, int cursor_block);
+    void write_blocks(const ProtocolDocument &changed, int cursor_block);
 
     DraftDocument *document_;
     Box box_;

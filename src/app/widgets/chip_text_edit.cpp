@@ -20,46 +20,6 @@ namespace {
 
 constexpr qreal CHIP_PADDING = 5; // px left and right of the label
 
-// Draws the chips of one editor's document.
-class ChipPainter : public QObject, public QTextObjectInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-public:
-    explicit ChipPainter(ChipTextEdit *edit)
-        : QObject(edit)
-        , edit_(edit)
-    {
-    }
-
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
-    {
-        const QFontMetricsF metrics(format.toCharFormat().font());
-        const QString label = edit_->chip_label(format.stringProperty(ChipTextEdit::ChipName));
-        return {metrics.horizontalAdvance(label) + 2 * CHIP_PADDING + 2, metrics.height() + 2};
-    }
-
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
-        const QTextFormat &format) override
-    {
-        const QString name = format.stringProperty(ChipTextEdit::ChipName);
-        const bool known = edit_->labels().contains(name);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QColor(known ? "#5B8DB8" : "#C0392B"));
-        painter->setBrush(QColor(known ? "#DCEBF7" : "#FBE3D6"));
-        const QRectF chip = rect.adjusted(1, 1, -1, -1);
-        painter->drawRoundedRect(chip, 4, 4);
-        painter->setFont(format.toCharFormat().font());
-        painter->setPen(QColor(known ? "#173F5F" : "#7B241C"));
-        painter->drawText(chip, Qt::AlignCenter, edit_->chip_label(name));
-        painter->restore();
-    }
-
-private:
-    ChipTextEdit *edit_;
-};
-
 // The format of text typed after a chip: the chip's, without the chip.
 QTextCharFormat text_format_of(QTextCharFormat format)
 {
@@ -71,6 +31,36 @@ QTextCharFormat text_format_of(QTextCharFormat format)
 }
 
 } // namespace
+
+ChipPainter::ChipPainter(ChipTextEdit *edit)
+    : QObject(edit)
+    , edit_(edit)
+{
+}
+
+QSizeF ChipPainter::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
+{
+    const QFontMetricsF metrics(format.toCharFormat().font());
+    const QString label = edit_->chip_label(format.stringProperty(ChipTextEdit::ChipName));
+    return {metrics.horizontalAdvance(label) + 2 * CHIP_PADDING + 2, metrics.height() + 2};
+}
+
+void ChipPainter::drawObject(
+    QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format)
+{
+    const QString name = format.stringProperty(ChipTextEdit::ChipName);
+    const bool known = edit_->labels().contains(name);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QColor(known ? "#5B8DB8" : "#C0392B"));
+    painter->setBrush(QColor(known ? "#DCEBF7" : "#FBE3D6"));
+    const QRectF chip = rect.adjusted(1, 1, -1, -1);
+    painter->drawRoundedRect(chip, 4, 4);
+    painter->setFont(format.toCharFormat().font());
+    painter->setPen(QColor(known ? "#173F5F" : "#7B241C"));
+    painter->drawText(chip, Qt::AlignCenter, edit_->chip_label(name));
+    painter->restore();
+}
 
 ChipTextEdit::ChipTextEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -361,5 +351,3 @@ QMimeData *ChipTextEdit::createMimeDataFromSelection() const
 }
 
 } // namespace kavenor
-
-#include "chip_text_edit.moc"

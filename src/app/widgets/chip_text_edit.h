@@ -10,11 +10,30 @@
 #include <QString>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextObjectInterface>
 
 #include <utility>
 #include <vector>
 
 namespace kavenor {
+
+class ChipTextEdit;
+
+// Draws the chips of one editor's document.
+class ChipPainter : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit ChipPainter(ChipTextEdit *edit);
+
+    QSizeF intrinsicSize(QTextDocument *document, int position, const QTextFormat &format) override;
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int position,
+        const QTextFormat &format) override;
+
+private:
+    ChipTextEdit *edit_;
+};
 
 class ChipTextEdit : public QTextEdit
 {
