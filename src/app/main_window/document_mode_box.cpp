@@ -4,6 +4,7 @@
 #include "app/widgets/protocol_document_view.h"
 #include "check/placeholder_names.h"
 #include "draft/draft_document.h"
+#include "draft/undo_stack.h"
 #include "generate/module_builder.h"
 #include "preview/placeholder_chips.h"
 #include "text/protocol_document.h"
@@ -124,17 +125,18 @@ DocumentModeBox::DocumentModeBox(
     code_->installEventFilter(this);
     connect(view_, &ChipTextEdit::edited, this, &DocumentModeBox::commit);
     connect(document_, &DraftDocument::changed, this, [this](Box part) {
-        if (part == box_) {
-            if (!committing_)
-                show_text();
-        } else if (part == Box::Rows || part == Box::Groups || part == Box::Cycle) {
+        if (part == box_)
+            box_changed();
+        else if (part == Box::Rows || part == Box::Groups || part == Box::Cycle)
             refresh_names();
-        }
     });
     connect(document_, &DraftDocument::replaced, this, [this] {
+        made_in_.clear();
+        last_text_ = document_->text(box_);
         refresh_names();
         show_text();
     });
+    last_text_ = document_->text(box_);
     refresh_names();
     show_text();
 }
@@ -260,11 +262,42 @@ void DocumentModeBox::show_mode(bool document)
     emit mode_changed();
 }
 
+void DocumentModeBox::box_changed()
+{
+    const QString &text = document_->text(box_);
+    const std::size_t before = qHash(last_text_);
+    const std::size_t after = qHash(text);
+    if (document_->history()->replaying()) {
+        // The step taken back or made again is the change that made the
+        // later of the two texts: it is shown the way it was made.
+        const auto left = made_in_.constFind(before);
+        const auto reached = made_in_.constFind(after);
+        if (left != made_in_.constEnd()
+            && (reached == made_in_.constEnd() || left->order > reached->order))
+            replayed_in_document_ = left->document;
+        else if (reached != made_in_.constEnd())
+            replayed_in_document_ = reached->document;
+    } else {
+        // A long session forgets the oldest; their undo shows the mode as it is.
+        if (made_in_.size() > 5000)
+            made_in_.clear();
+        made_in_.insert(after, {document_shown(), ++changes_});
+    }
+    last_text_ = text;
+    if (!committing_)
+        show_text();
+    replayed_in_document_.reset();
+}
+
 void DocumentModeBox::show_text()
 {
     const QString &text = document_->text(box_);
-    // While the user types the code, the code stays in front.
-    const bool may_switch = wants_document_ && !code_->hasFocus();
+    // While the user types the code, the code stays in front; an undo or a
+    // redo shows its change the way it was made.
+    const bool may_switch
+        = replayed_in_document_ ? *replayed_in_document_ : wants_document_ && !code_->hasFocus();
+    if (replayed_in_document_ && !*replayed_in_document_)
+        show_mode(false);
     if (box_ != Box::Protocol) {
         if (text != shown_text_) {
             view_->show_text(text, chips_of(text, document_->draft(), box_));

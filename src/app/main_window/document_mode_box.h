@@ -11,7 +11,10 @@
 #include "draft/draft_place.h"
 
 #include <QHash>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -71,6 +74,8 @@ private:
     // one; after an undo or a generator, the cursor goes to the first line
     // that changed.
     void show_text();
+    // The box's text changed: what made it, for undo, then show_text().
+    void box_changed();
     // The user's edit of the document, into the draft.
     void commit();
     // The table or the cycle changed: the names offered and the chips'
@@ -97,6 +102,19 @@ private:
     bool wants_document_ = true;
     bool committing_ = false;
     QString shown_text_; // the text the view shows
+
+    // Which way each text of the box was made (the document in front or the
+    // code), by its hash, and when: an undo or a redo shows its change the
+    // same way.
+    struct Made
+    {
+        bool document = false;
+        quint64 order = 0;
+    };
+    QHash<std::size_t, Made> made_in_;
+    quint64 changes_ = 0;
+    QString last_text_; // the box's text before the change being told
+    std::optional<bool> replayed_in_document_;
 };
 
 } // namespace kavenor

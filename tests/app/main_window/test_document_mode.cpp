@@ -102,6 +102,37 @@ private slots:
         QVERIFY(!f.form->proto_document->toPlainText().contains(QStringLiteral("Test")));
     }
 
+    // An undo or a redo shows its change the way it was made.
+    void undo_shows_the_way_a_change_was_made()
+    {
+        DocumentFixture f;
+        f.form->proto_text->setPlainText(TYPED);
+        // Typed in the document, then the code chosen: undo brings the
+        // document back.
+        f.cursor_at_end_of(QStringLiteral("Протокол ХТ:"));
+        QTest::keyClicks(f.form->proto_document, QStringLiteral("!"));
+        f.protocol()->choose_document(false);
+        f.undo();
+        QCOMPARE(f.box(), TYPED);
+        QVERIFY(f.protocol()->document_shown());
+
+        // Typed in the code, then the document chosen: undo and redo show
+        // the code.
+        f.protocol()->choose_document(false);
+        f.form->proto_text->setFocus();
+        f.form->proto_text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(f.form->proto_text, QStringLiteral(" # x"));
+        QVERIFY(f.box().endsWith(QStringLiteral("] # x")));
+        f.protocol()->choose_document(true);
+        QVERIFY(f.protocol()->document_shown());
+        f.undo();
+        QCOMPARE(f.box(), TYPED);
+        QVERIFY(!f.protocol()->document_shown());
+        f.app->action(QStringLiteral("redoAction"))->trigger();
+        QVERIFY(f.box().endsWith(QStringLiteral("] # x")));
+        QVERIFY(!f.protocol()->document_shown());
+    }
+
     void edited_line_respelled_the_others_kept()
     {
         DocumentFixture f;
