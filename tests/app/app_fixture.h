@@ -4,6 +4,7 @@
 
 #include "app/main_window/app.h"
 #include "app/main_window/document_mode_box.h"
+#include "app/main_window/export_commands.h"
 #include "app/main_window/form_commands.h"
 #include "app/main_window/main_form.h"
 #include "app/widgets/chip_text_edit.h"
@@ -162,6 +163,7 @@ struct AppFixture
 
     // What the form's buttons ask for is done by the window's form commands.
     FormCommands *commands() const { return app->findChild<FormCommands *>(); }
+    ExportCommands *exports() const { return app->findChild<ExportCommands *>(); }
     MainForm *main_form() const { return app->findChild<MainForm *>(); }
 
     // The drug table as the window shows it.

@@ -1,6 +1,7 @@
 #include "app/main_window/app.h"
 
 #include "app/main_window/draft_panes.h"
+#include "app/main_window/export_commands.h"
 #include "app/main_window/form_commands.h"
 #include "app/main_window/main_form.h"
 #include "app/main_window/review_sheet_commands.h"
@@ -81,8 +82,9 @@ App::App(Settings &settings, QWidget *parent)
 
     commands_ = new FormCommands(this, form_, session_, settings_);
     review_ = new ReviewSheetCommands(this, session_, [this] { return draft_folder(); });
+    exports_ = new ExportCommands(this, settings_, session_);
     make_menu();
-    connect(form_, &MainForm::export_requested, this, &App::export_tarvo);
+    connect(form_, &MainForm::export_requested, exports_, &ExportCommands::export_tarvo);
     connect(&settings_, &Settings::changed, this, [this](SettingsKey key) {
         if (key == SettingsKey::RecentDrafts)
             refresh_recent_menu();
@@ -176,9 +178,10 @@ void App::make_menu()
     add(file, QStringLiteral("&Зберегти чернетку…"), "saveDraftAction", this, &App::save_draft)
         ->setShortcut(QKeySequence::Save);
     file->addSeparator();
-    add(file, QStringLiteral("Зберегти .&py"), "savePyAction", this, &App::export_py)
+    add(file, QStringLiteral("Зберегти .&py"), "savePyAction", exports_, &ExportCommands::export_py)
         ->setEnabled(false);
-    add(file, QStringLiteral("Зберегти .&tarvo"), "saveTarvoAction", this, &App::export_tarvo)
+    add(file, QStringLiteral("Зберегти .&tarvo"), "saveTarvoAction", exports_,
+        &ExportCommands::export_tarvo)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     new WindowShortcuts(this, {QKeySequence(Qt::CTRL | Qt::Key_E)});
     file->addSeparator();
@@ -187,8 +190,8 @@ void App::make_menu()
     add(file, QStringLiteral("&Друк…"), "printAction", review_, &ReviewSheetCommands::print)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     file->addSeparator();
-    add(file, QStringLiteral("Вказати &шлях до Tarvodesk…"), "pickTarvoPathAction", this,
-        &App::pick_tarvo_path);
+    add(file, QStringLiteral("Вказати &шлях до Tarvodesk…"), "pickTarvoPathAction", exports_,
+        &ExportCommands::pick_tarvo_path);
     file->addSeparator();
     add(file, QStringLiteral("Ви&хід"), "exitAction", this, &App::exit_app)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -229,8 +232,8 @@ void App::make_menu()
         &App::edit_library_dialog);
     add(edit, QStringLiteral("&Довідник препаратів…"), "editReferenceAction", this,
         &App::edit_drug_reference);
-    add(edit, QStringLiteral("&Редактор custom_index"), "customIndexAction", this,
-        &App::open_custom_index_editor);
+    add(edit, QStringLiteral("&Редактор custom_index"), "customIndexAction", exports_,
+        &ExportCommands::open_custom_index_editor);
 
     QMenu *data = bar->addMenu(QStringLiteral("&Дані"));
     data->setObjectName(QStringLiteral("dataMenu"));
@@ -345,17 +348,6 @@ void App::closeEvent(QCloseEvent *event)
             window->close();
     event->accept();
     QCoreApplication::exit(0);
-}
-
-void App::pick_tarvo_path()
-{
-    const QString folder = MessageBox::get_existing_directory(
-        this, QStringLiteral("Оберіть корінь папки Tarvodesk"));
-    if (folder.isEmpty())
-        return;
-    settings_.set_tarvo_path(folder);
-    MessageBox::information(
-        this, QStringLiteral("OK"), QStringLiteral("Шлях збережено:\n") + folder);
 }
 
 QString App::draft_folder() const

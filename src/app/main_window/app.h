@@ -24,6 +24,7 @@ class DraftDocument;
 class DraftSession;
 class FormCommands;
 class MainForm;
+class ExportCommands;
 class ReviewSheetCommands;
 class Settings;
 enum class SettingsKey;
@@ -86,9 +87,6 @@ public slots:
     void open_draft();
     // Asks for a file name; true once the draft is written.
     bool save_draft();
-    void export_py();
-    void export_tarvo();
-    void pick_tarvo_path();
     void exit_app();
 
     // Editors and dialogs.
@@ -96,7 +94,6 @@ public slots:
     void edit_exam_list();
     void edit_library_dialog();
     void edit_drug_reference();
-    void open_custom_index_editor();
     void change_ui_scale();
     void show_about();
 
@@ -107,9 +104,6 @@ private:
     void make_menu();
     // Reads the draft file and shows it; false (after telling why) when it
     // cannot be read.
-    // Before an export: a host folder and an export key, each offered to
-    // the user when there is none yet; false when the user declined.
-    bool ready_for_first_export();
     bool load_draft_file(const QString &path);
     // Unsaved changes: asks whether to save them first; false when the user
     // cancels (or the save did not happen), so the caller stops.
@@ -127,6 +121,7 @@ private:
     MainForm *form_ = nullptr;
     FormCommands *commands_ = nullptr;
     ReviewSheetCommands *review_ = nullptr;
+    ExportCommands *exports_ = nullptr;
     QMenu *view_menu_ = nullptr;
     QMenu *recent_menu_ = nullptr;
     QDockWidget *first_pane_ = nullptr;

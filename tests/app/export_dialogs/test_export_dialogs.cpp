@@ -711,7 +711,7 @@ private slots:
         const QString path = x.dir.filePath(QStringLiteral("out/cisplatin.py"));
         QVERIFY(write_file(path, "old content that is longer than nothing"));
         MessageBox::push_answer(path);
-        x.f.app->export_py();
+        x.f.exports()->export_py();
         QCOMPARE(kinds_shown(),
             (QStringList {QStringLiteral("save file"), QStringLiteral("information")}));
         QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Зберегти Python-модуль"));
@@ -723,13 +723,13 @@ private slots:
     void export_py_cancelled_or_failing()
     {
         ExportFixture x(ExportFixture::Nothing);
-        x.f.app->export_py(); // no answer: cancelled
+        x.f.exports()->export_py(); // no answer: cancelled
         QCOMPARE(kinds_shown(), QStringList {QStringLiteral("save file")});
 
         MessageBox::clear();
         QVERIFY(write_file(x.dir.filePath(QStringLiteral("plain")), "a file, not a folder"));
         MessageBox::push_answer(x.dir.filePath(QStringLiteral("plain/module.py")));
-        x.f.app->export_py();
+        x.f.exports()->export_py();
         QCOMPARE(
             kinds_shown(), (QStringList {QStringLiteral("save file"), QStringLiteral("error")}));
         QCOMPARE(last_box().title, QStringLiteral("Помилка"));

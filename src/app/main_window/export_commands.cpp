@@ -1,10 +1,10 @@
-// The main window's export commands and the custom index editor.
-#include "app/main_window/app.h"
+#include "app/main_window/export_commands.h"
 
 #include "app/export_dialogs/custom_index_editor.h"
 #include "app/main_window/self_check_wait.h"
 #include "app/widgets/message_box.h"
 #include "check/regimen_check.h"
+#include "draft/draft_document.h"
 #include "export/custom_index.h"
 #include "export/export_key.h"
 #include "export/protocol_export.h"
@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QStatusBar>
 
 namespace kavenor {
@@ -28,39 +29,64 @@ const QString ERROR_TITLE = QStringLiteral("Помилка");
 
 } // namespace
 
-void App::export_py()
+ExportCommands::ExportCommands(QMainWindow *window, Settings &settings, DraftSession *session)
+    : QObject(window)
+    , window_(window)
+    , settings_(settings)
+    , session_(session)
+{
+    setObjectName(QStringLiteral("exportCommands"));
+}
+
+const RegimenDraft &ExportCommands::draft() const
+{
+    return session_->document()->draft();
+}
+
+void ExportCommands::pick_tarvo_path()
+{
+    const QString folder = MessageBox::get_existing_directory(
+        window_, QStringLiteral("Оберіть корінь папки Tarvodesk"));
+    if (folder.isEmpty())
+        return;
+    settings_.set_tarvo_path(folder);
+    MessageBox::information(
+        window_, QStringLiteral("OK"), QStringLiteral("Шлях збережено:\n") + folder);
+}
+
+void ExportCommands::export_py()
 {
     if (const std::optional<Finding> refusal = protocol_refusal(draft())) {
-        MessageBox::error(this, ERROR_TITLE,
+        MessageBox::error(window_, ERROR_TITLE,
             QStringLiteral("Модуль не збережено.\n") + refusal->message + u'\n'
                 + refusal->suggestion);
         return;
     }
     const Result<QString> module_text = module_text_of(draft());
     if (!module_text) {
-        MessageBox::error(
-            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + module_text.error());
+        MessageBox::error(window_, ERROR_TITLE,
+            QStringLiteral("Не вдалося зберегти файл:\n") + module_text.error());
         return;
     }
     const QString path
-        = MessageBox::get_save_file_name(this, QStringLiteral("Зберегти Python-модуль"), QString(),
-            QStringLiteral("Python (*.py)"), QStringLiteral("py"));
+        = MessageBox::get_save_file_name(window_, QStringLiteral("Зберегти Python-модуль"),
+            QString(), QStringLiteral("Python (*.py)"), QStringLiteral("py"));
     if (path.isEmpty())
         return;
     if (const Status saved = save_to_output_file(path, plain_module_bytes(*module_text)); !saved) {
         MessageBox::error(
-            this, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + saved.error());
+            window_, ERROR_TITLE, QStringLiteral("Не вдалося зберегти файл:\n") + saved.error());
         return;
     }
-    MessageBox::information(this, QStringLiteral("OK"), QStringLiteral("Збережено:\n") + path);
+    MessageBox::information(window_, QStringLiteral("OK"), QStringLiteral("Збережено:\n") + path);
 }
 
-bool App::ready_for_first_export()
+bool ExportCommands::ready_for_first_export()
 {
     // No host folder yet: it is chosen here, and the export goes on.
     if (settings_.tarvo_path().isEmpty()) {
         const QString folder = MessageBox::get_existing_directory(
-            this, QStringLiteral("Оберіть корінь папки Tarvodesk"));
+            window_, QStringLiteral("Оберіть корінь папки Tarvodesk"));
         if (folder.isEmpty())
             return false;
         settings_.set_tarvo_path(folder);
@@ -69,23 +95,23 @@ bool App::ready_for_first_export()
     // file that is there but unusable is the export's to refuse, with why.
     const QString key_path = export_key_path();
     if (!key_path.isEmpty() && !QFileInfo::exists(key_path) && !QFileInfo(key_path).isSymLink()) {
-        if (!MessageBox::offer(this, QStringLiteral("Ключ експорту"),
+        if (!MessageBox::offer(window_, QStringLiteral("Ключ експорту"),
                 QStringLiteral("Ключа експорту ще немає. Ним шифруються файли .tarvo; той самий "
                                "ключ треба вказати Tarvodesk.\nФайл ключа: %1")
                     .arg(QDir::toNativeSeparators(key_path)),
                 QStringLiteral("Створити ключ експорту")))
             return false;
         if (const Status written = write_new_export_key(key_path); !written) {
-            MessageBox::error(this, ERROR_TITLE, written.error());
+            MessageBox::error(window_, ERROR_TITLE, written.error());
             return false;
         }
-        statusBar()->showMessage(
+        window_->statusBar()->showMessage(
             QStringLiteral("Ключ експорту створено: ") + QDir::toNativeSeparators(key_path), 10000);
     }
     return true;
 }
 
-void App::export_tarvo()
+void ExportCommands::export_tarvo()
 {
     if (!ready_for_first_export())
         return;
@@ -93,23 +119,23 @@ void App::export_tarvo()
     request.host_root = settings_.tarvo_path();
     request.draft = draft();
     request.choose_stub = [this](const QString &proposed) {
-        return MessageBox::get_text(this, QStringLiteral("Збереження .tarvo"),
+        return MessageBox::get_text(window_, QStringLiteral("Збереження .tarvo"),
             QStringLiteral("Введіть назву файлу (латинські літери, цифри, _; без розширення):"),
             proposed);
     };
     request.may_overwrite = [this](const QString &file_name) {
         return MessageBox::question(
-            this, QStringLiteral("Підтвердження"), export_text::file_exists(file_name));
+            window_, QStringLiteral("Підтвердження"), export_text::file_exists(file_name));
     };
     request.notify = [this](const QString &notice) {
-        MessageBox::warning(this, QStringLiteral("Попередження"), notice);
+        MessageBox::warning(window_, QStringLiteral("Попередження"), notice);
     };
     // What would print wrong is asked about; the doctor decides.
     request.regimen_check = [this](const RegimenDraft &checked) {
-        return check_regimen(checked, session()->drug_reference());
+        return check_regimen(checked, session_->drug_reference());
     };
     request.export_despite_errors = [this](const std::vector<Finding> &findings) {
-        return MessageBox::question(this, QStringLiteral("Підтвердження"),
+        return MessageBox::question(window_, QStringLiteral("Підтвердження"),
             QStringLiteral("Модуль містить помилки (%1). Експортувати все одно?")
                 .arg(error_count(findings)));
     };
@@ -117,7 +143,7 @@ void App::export_tarvo()
     // written; a failure is asked about, a missing python3 only told.
     QString self_check_note;
     request.self_check = [this, &self_check_note](const BuiltModule &module) -> Status {
-        const std::optional<SelfCheckResult> checked = wait_for_self_check(this, module);
+        const std::optional<SelfCheckResult> checked = wait_for_self_check(window_, module);
         if (!checked) // cancelled: the export stops without a word
             return Failure {QString()};
         switch (checked->verdict) {
@@ -127,7 +153,7 @@ void App::export_tarvo()
             self_check_note = checked->text;
             break;
         case SelfCheckResult::Verdict::Failed:
-            if (!MessageBox::question(this, QStringLiteral("Підтвердження"),
+            if (!MessageBox::question(window_, QStringLiteral("Підтвердження"),
                     preview_text::self_check_failed(checked->text)
                         + QStringLiteral("\n\nЕкспортувати все одно?")))
                 return Failure {checked->text};
@@ -140,7 +166,7 @@ void App::export_tarvo()
     switch (outcome.problem) {
     case ExportProblem::None: {
         if (!outcome.index_warning.isEmpty())
-            MessageBox::warning(this, QStringLiteral("Попередження"), outcome.index_warning);
+            MessageBox::warning(window_, QStringLiteral("Попередження"), outcome.index_warning);
         // The fingerprint lets the reviewer match this file to the sheet they
         // sign; a skipped self-check is told with the success, not as one
         // more box to click away.
@@ -149,21 +175,21 @@ void App::export_tarvo()
             text += u'\n' + export_text::fingerprint(outcome.fingerprint);
         if (!self_check_note.isEmpty())
             text += QStringLiteral("\n\n") + self_check_note;
-        MessageBox::information(this, QStringLiteral("OK"), text);
+        MessageBox::information(window_, QStringLiteral("OK"), text);
         return;
     }
     case ExportProblem::NoHostRoot:
     case ExportProblem::EmptyStub:
-        MessageBox::warning(this, WARNING_TITLE, outcome.message);
+        MessageBox::warning(window_, WARNING_TITLE, outcome.message);
         return;
     case ExportProblem::KeyUnusable:
         // As kavenor-tool says it: the file expected (never its content) and
         // how to make one.
-        MessageBox::error(this, ERROR_TITLE, outcome.message);
+        MessageBox::error(window_, ERROR_TITLE, outcome.message);
         return;
     case ExportProblem::ProtocolRefused:
         // No question: a box of code is never exported.
-        MessageBox::error(this, ERROR_TITLE,
+        MessageBox::error(window_, ERROR_TITLE,
             QStringLiteral("Експорт неможливий.\n") + outcome.message + u'\n'
                 + outcome.findings.front().suggestion);
         return;
@@ -176,7 +202,7 @@ void App::export_tarvo()
     case ExportProblem::LibraryNotRecovered:
     case ExportProblem::BadStub:
     case ExportProblem::Failed:
-        MessageBox::error(this, ERROR_TITLE, outcome.message);
+        MessageBox::error(window_, ERROR_TITLE, outcome.message);
         return;
     case ExportProblem::Cancelled:
     case ExportProblem::FileExists:
@@ -185,23 +211,23 @@ void App::export_tarvo()
     }
 }
 
-void App::open_custom_index_editor()
+void ExportCommands::open_custom_index_editor()
 {
     const QString folder = custom_lib_folder(settings_.tarvo_path());
     if (folder.isEmpty()) {
-        MessageBox::warning(this, WARNING_TITLE,
+        MessageBox::warning(window_, WARNING_TITLE,
             QStringLiteral("Спершу вкажіть шлях до Tarvodesk (Меню → Файл → "
                            "Вказати шлях до Tarvodesk…)."));
         return;
     }
     CustomIndex index(folder);
     if (const Status opened = index.open(); !opened) {
-        MessageBox::error(this, ERROR_TITLE, opened.error());
+        MessageBox::error(window_, ERROR_TITLE, opened.error());
         return;
     }
     if (!index.recovery_notice().isEmpty())
-        MessageBox::warning(this, QStringLiteral("Попередження"), index.recovery_notice());
-    CustomIndexEditor editor(this, std::move(index));
+        MessageBox::warning(window_, QStringLiteral("Попередження"), index.recovery_notice());
+    CustomIndexEditor editor(window_, std::move(index));
     editor.run();
 }
 
