@@ -35,6 +35,27 @@ QWidget *padded(QWidget *parent, QWidget *child, int left, int top, int right, i
 
 } // namespace
 
+std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> about_buttons_as_shipped()
+{
+    struct Shipped
+    {
+        const char16_t *text;
+        const char *icon;
+    };
+    static const Shipped shipped[ABOUT_BUTTON_COUNT] = {
+        {u"Instagram", "data/imgs/inst_icon.png"},
+        {u"Facebook", "data/imgs/fb_icon.png"},
+        {u"BuyMeACoffee", "data/imgs/bmc_icon.png"},
+        {u"Telegram", "data/imgs/tg_icon.png"},
+        {u"Web-site", "data/imgs/icon.png"},
+    };
+    std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> looks;
+    for (std::size_t i = 0; i < looks.size(); ++i)
+        looks[i] = {QString::fromUtf16(shipped[i].text),
+            try_load_icon(QString::fromLatin1(shipped[i].icon))};
+    return looks;
+}
+
 AboutDialog::AboutDialog(QWidget *owner)
     : QDialog(owner)
 {

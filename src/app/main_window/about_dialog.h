@@ -36,6 +36,10 @@ struct AboutButtonLook
     std::optional<QPixmap> icon;
 };
 
+// The buttons' texts and the icons shipped in the data folder (an icon that
+// cannot be loaded is left out).
+std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> about_buttons_as_shipped();
+
 class AboutDialog : public QDialog
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "app/main_window/review_sheet_commands.h"
 #include "app/widgets/accessible_combo.h"
 #include "app/widgets/message_box.h"
+#include "app/widgets/pane_docks.h"
 #include "app/widgets/window_placement.h"
 #include "app/widgets/window_shortcuts.h"
 #include "draft/draft_document.h"
@@ -14,7 +15,6 @@
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,29 +26,6 @@
 #include <QShortcut>
 
 namespace kavenor {
-
-namespace {
-
-// A dock whose tab is behind another keeps its pane and its own buttons
-// hidden; the buttons come back as they were when the tab is in front.
-void show_behind_tab(QDockWidget *dock, QWidget *pane, bool in_front)
-{
-    static const char *const hidden_behind = "kavenorHiddenBehindTab";
-    if (pane->isHidden() == in_front)
-        pane->setVisible(in_front);
-    for (QAbstractButton *button :
-        dock->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!in_front && button->isVisible()) {
-            button->setProperty(hidden_behind, true);
-            button->hide();
-        } else if (in_front && button->property(hidden_behind).toBool()) {
-            button->setProperty(hidden_behind, QVariant());
-            button->show();
-        }
-    }
-}
-
-} // namespace
 
 QString main_window_title()
 {
@@ -94,21 +71,7 @@ App::App(Settings &settings, QWidget *parent)
         MessageBox::error(QApplication::activeWindow(), QStringLiteral("Помилка"), message);
     });
 
-    struct AboutStart
-    {
-        const char16_t *text;
-        const char *icon;
-    };
-    static const AboutStart about[ABOUT_BUTTON_COUNT] = {
-        {u"Instagram", "data/imgs/inst_icon.png"},
-        {u"Facebook", "data/imgs/fb_icon.png"},
-        {u"BuyMeACoffee", "data/imgs/bmc_icon.png"},
-        {u"Telegram", "data/imgs/tg_icon.png"},
-        {u"Web-site", "data/imgs/icon.png"},
-    };
-    for (size_t i = 0; i < about_buttons_.size(); ++i)
-        about_buttons_[i] = {
-            QString::fromUtf16(about[i].text), try_load_icon(QString::fromLatin1(about[i].icon))};
+    about_buttons_ = about_buttons_as_shipped();
 
     connect(document(), &DraftDocument::name_changed, this, &App::update_title);
     connect(document(), &DraftDocument::recovery_failed, this, [this](const QString &message) {
@@ -242,7 +205,7 @@ void App::make_menu()
 
     QMenu *view = bar->addMenu(QStringLiteral("&Вигляд"));
     view->setObjectName(QStringLiteral("viewMenu"));
-    view_menu_ = view;
+    panes_ = new PaneDocks(this, view);
     add(view, QStringLiteral("&Масштаб інтерфейсу…"), "uiScaleAction", this, &App::change_ui_scale);
 
     QMenu *help = bar->addMenu(QStringLiteral("Дові&дка"));
@@ -283,30 +246,7 @@ void App::make_menu()
 
 QDockWidget *App::add_pane(QWidget *pane, const QString &title, const char *object_name)
 {
-    auto *dock = new QDockWidget(title, this);
-    dock->setObjectName(QString::fromLatin1(object_name));
-    dock->setAccessibleName(title);
-    dock->setWidget(pane);
-    dock->setAllowedAreas(
-        Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    if (last_pane_)
-        tabifyDockWidget(last_pane_, dock);
-    else
-        first_pane_ = dock;
-    last_pane_ = dock;
-    // The first pane (the check) stays in front; the others are a tab away.
-    first_pane_->raise();
-    view_menu_->addAction(dock->toggleViewAction());
-    // A pane whose tab is not in front is hidden, not merely moved out of
-    // sight, so that a screen reader does not read it; it keeps its size in
-    // the dock's layout, or the dock would shrink to the hidden pane's nothing.
-    QSizePolicy policy = pane->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    pane->setSizePolicy(policy);
-    connect(dock, &QDockWidget::visibilityChanged, pane,
-        [dock, pane](bool visible) { show_behind_tab(dock, pane, visible); });
-    return dock;
+    return panes_->add(pane, title, object_name);
 }
 
 void App::update_title()
