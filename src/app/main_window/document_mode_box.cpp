@@ -248,10 +248,8 @@ void DocumentModeBox::show_mode(bool document)
     document_button_->setChecked(document);
     code_button_->setChecked(!document);
     insert_list_->setEnabled(document);
-    for (QWidget *tool : {static_cast<QWidget *>(day_spin_)}) {
-        if (tool)
-            tool->setEnabled(document);
-    }
+    if (day_spin_)
+        day_spin_->setEnabled(document);
     for (const char *name :
         {"addDayButton", "blockUpButton", "blockDownButton", "removeBlockButton"}) {
         if (auto *button = findChild<QPushButton *>(QLatin1String(name)))
