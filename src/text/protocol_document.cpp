@@ -421,7 +421,7 @@ private:
             item.prefix = prefix.isEmpty() ? QString()
                 : prefix == u"f"           ? QStringLiteral("f")
                                            : prefix.toString();
-            item.pieces.reserve(4);
+            item.pieces.reserve(10); // a skeleton line has up to nine pieces
         }
         item.quote = QChar(quote);
         item.triple = triple;
