@@ -63,6 +63,13 @@ void ProtocolDocumentView::show_document(const ProtocolDocument &shown)
             cursor.insertBlock(format, chars);
         }
     };
+    if (shown.blocks.empty()) {
+        // Nothing to show: the one empty paragraph is no block.
+        QTextBlockFormat format = line_format(true, false);
+        format.setProperty(EmptyBlock, true);
+        start_paragraph(format, text_format(true));
+        cursor.block().setUserData(nullptr);
+    }
     for (const ProtocolSection &block : shown.blocks) {
         if (block.lines.empty()) {
             QTextBlockFormat format = line_format(true, false);
@@ -106,6 +113,10 @@ void ProtocolDocumentView::show_document(const ProtocolDocument &shown)
 ProtocolDocument ProtocolDocumentView::shown_document() const
 {
     ProtocolDocument shown;
+    // An empty view (every block removed) writes a protocol of no blocks.
+    if (document()->characterCount() <= 1
+        && document()->begin().blockFormat().boolProperty(EmptyBlock))
+        return shown;
     for (QTextBlock paragraph = document()->begin(); paragraph.isValid();
          paragraph = paragraph.next()) {
         const QTextBlockFormat format = paragraph.blockFormat();

@@ -207,6 +207,16 @@ private slots:
         QTest::mouseClick(f.tool<QPushButton>("blockUpButton"), Qt::LeftButton);
         QCOMPARE(f.box(), TYPED);
         QVERIFY(f.tool<QLabel>("documentModeNote")->isVisible());
+
+        // A protocol of no blocks gets the day's block alone.
+        f.form->proto_text->setPlainText(QStringLiteral("protocol_source = [\n]"));
+        QVERIFY(f.protocol()->document_shown());
+        f.tool<QSpinBox>("addDaySpin")->setValue(1);
+        QTest::mouseClick(f.tool<QPushButton>("addDayButton"), Qt::LeftButton);
+        QCOMPARE(f.box(),
+            QStringLiteral("protocol_source = [\n"
+                           "        [str(f\"День 1. ({d[1]})\\n\")],\n"
+                           "]"));
     }
 
     // Enter before a heading adds a line to the block above; a heading is
