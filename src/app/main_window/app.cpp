@@ -121,7 +121,7 @@ QAction *App::action(const QString &object_name) const
 void App::make_menu()
 {
     QMenuBar *bar = menuBar();
-    auto add = [this](QMenu *menu, const QString &text, const char *name, auto *target, auto slot) {
+    auto add = [](QMenu *menu, const QString &text, const char *name, auto *target, auto slot) {
         QAction *act = menu->addAction(text);
         act->setObjectName(QLatin1String(name));
         connect(act, &QAction::triggered, target, slot);
