@@ -4,6 +4,7 @@
 
 #include "app/main_window/app.h"
 #include "app/main_window/document_mode_box.h"
+#include "app/main_window/draft_file_commands.h"
 #include "app/main_window/export_commands.h"
 #include "app/main_window/form_commands.h"
 #include "app/main_window/main_form.h"

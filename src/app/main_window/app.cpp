@@ -1,5 +1,6 @@
 #include "app/main_window/app.h"
 
+#include "app/main_window/draft_file_commands.h"
 #include "app/main_window/draft_panes.h"
 #include "app/main_window/export_commands.h"
 #include "app/main_window/form_commands.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -58,14 +58,11 @@ App::App(Settings &settings, QWidget *parent)
         + canvas->verticalScrollBar()->sizeHint().width() + 2 * canvas->frameWidth());
 
     commands_ = new FormCommands(this, form_, session_, settings_);
-    review_ = new ReviewSheetCommands(this, session_, [this] { return draft_folder(); });
+    drafts_ = new DraftFileCommands(this, settings_, document());
+    review_ = new ReviewSheetCommands(this, session_, [this] { return drafts_->draft_folder(); });
     exports_ = new ExportCommands(this, settings_, session_);
     make_menu();
     connect(form_, &MainForm::export_requested, exports_, &ExportCommands::export_tarvo);
-    connect(&settings_, &Settings::changed, this, [this](SettingsKey key) {
-        if (key == SettingsKey::RecentDrafts)
-            refresh_recent_menu();
-    });
     // A failed save is told over whichever window made it (an editor too).
     connect(&settings_, &Settings::save_failed, this, [](const QString &message) {
         MessageBox::error(QApplication::activeWindow(), QStringLiteral("Помилка"), message);
@@ -132,13 +129,17 @@ void App::make_menu()
     // the letter alone inside an open menu).
     QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    add(file, QStringLiteral("&Новий протокол"), "newProtocolAction", this, &App::reset_all)
+    add(file, QStringLiteral("&Новий протокол"), "newProtocolAction", drafts_,
+        &DraftFileCommands::reset_all)
         ->setShortcut(QKeySequence::New);
-    add(file, QStringLiteral("&Відкрити чернетку…"), "openDraftAction", this, &App::open_draft)
+    add(file, QStringLiteral("&Відкрити чернетку…"), "openDraftAction", drafts_,
+        &DraftFileCommands::open_draft)
         ->setShortcut(QKeySequence::Open);
-    recent_menu_ = file->addMenu(QStringLiteral("&Останні чернетки"));
-    recent_menu_->setObjectName(QStringLiteral("recentDraftsMenu"));
-    add(file, QStringLiteral("&Зберегти чернетку…"), "saveDraftAction", this, &App::save_draft)
+    QMenu *recent = file->addMenu(QStringLiteral("&Останні чернетки"));
+    recent->setObjectName(QStringLiteral("recentDraftsMenu"));
+    drafts_->keep_recent_menu(recent);
+    add(file, QStringLiteral("&Зберегти чернетку…"), "saveDraftAction", drafts_,
+        &DraftFileCommands::save_draft)
         ->setShortcut(QKeySequence::Save);
     file->addSeparator();
     add(file, QStringLiteral("Зберегти .&py"), "savePyAction", exports_, &ExportCommands::export_py)
@@ -158,7 +159,6 @@ void App::make_menu()
     file->addSeparator();
     add(file, QStringLiteral("Ви&хід"), "exitAction", this, &App::exit_app)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    refresh_recent_menu();
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Правка"));
     edit->setObjectName(QStringLiteral("editMenu"));
@@ -254,22 +254,11 @@ void App::update_title()
     setWindowTitle(document()->display_name() + QStringLiteral(" — ") + main_window_title());
 }
 
-// ------------------------------------------------------------------ "Файл"
-
-void App::reset_all()
-{
-    if (!MessageBox::question(
-            this, QStringLiteral("Підтвердження"), QStringLiteral("Очистити форму?")))
-        return;
-    // Title "test", 14 days, no day 0, the five texts empty, no rows.
-    document()->load(RegimenDraft {});
-}
-
 void App::exit_app()
 {
     // Ends the run without storing the window size (every other change of
     // the settings was saved when it was made); unsaved work is asked about.
-    if (!maybe_save_changes())
+    if (!drafts_->maybe_save_changes())
         return;
     document()->discard_recovery();
     QCoreApplication::exit(0);
@@ -277,7 +266,7 @@ void App::exit_app()
 
 void App::closeEvent(QCloseEvent *event)
 {
-    if (!maybe_save_changes()) {
+    if (!drafts_->maybe_save_changes()) {
         event->ignore();
         return;
     }
@@ -288,11 +277,6 @@ void App::closeEvent(QCloseEvent *event)
             window->close();
     event->accept();
     QCoreApplication::exit(0);
-}
-
-QString App::draft_folder() const
-{
-    return last_draft_folder_.isEmpty() ? QDir::homePath() : last_draft_folder_;
 }
 
 void App::open_tool_window(QWidget *window)

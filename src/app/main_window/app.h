@@ -7,7 +7,6 @@
 #include "app/main_window/about_dialog.h"
 #include "draft/regimen_draft.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -21,6 +20,7 @@ class QMenu;
 namespace kavenor {
 
 class DraftDocument;
+class DraftFileCommands;
 class DraftSession;
 class FormCommands;
 class MainForm;
@@ -33,12 +33,6 @@ enum class SettingsKey;
 // Asked before the groups of the selected rows are undone.
 inline const QString UNGROUP_QUESTION
     = QStringLiteral("Розгрупувати вибрані комбіновані введення?");
-// Asked before unsaved changes of the draft would be dropped.
-inline const QString SAVE_CHANGES_QUESTION = QStringLiteral("Зберегти зміни у чернетці?");
-// Offered at start when a recovery file was left behind.
-// The question before work of a recovery file comes back: which draft
-// ("Новий протокол" for one never saved) and when it was written.
-QString recover_question(const QString &draft_file, const QDateTime &written);
 // Asked before a generator replaces text that it did not write.
 inline const QString REPLACE_PROTOCOL_QUESTION
     = QStringLiteral("У полі протоколу є текст, написаний не генератором.\nЗамінити його?");
@@ -67,14 +61,8 @@ public:
 
     QAction *action(const QString &object_name) const;
 
-    // Offers the work of a run that did not end cleanly, when its recovery
-    // file is there; called once the window is on screen.
-    void offer_recovery();
-    // Opens the draft file (after asking about unsaved changes).
-    void open_draft_file(const QString &path);
-    // The drafts named on the command line: the first is opened, more are
-    // refused with a message (one draft is open at a time).
-    void open_command_line(const QStringList &files);
+    // New, open, save, the recovery file and the recent drafts.
+    DraftFileCommands *drafts() const { return drafts_; }
 
     // Puts a pane beside the form: a dock on the right, tabbed with the
     // panes added before it, which the user may move, float or close; its
@@ -83,11 +71,6 @@ public:
     QDockWidget *add_pane(QWidget *pane, const QString &title, const char *object_name);
 
 public slots:
-    // "Файл"
-    void reset_all();
-    void open_draft();
-    // Asks for a file name; true once the draft is written.
-    bool save_draft();
     void exit_app();
 
     // Editors and dialogs.
@@ -103,16 +86,7 @@ protected:
 
 private:
     void make_menu();
-    // Reads the draft file and shows it; false (after telling why) when it
-    // cannot be read.
-    bool load_draft_file(const QString &path);
-    // Unsaved changes: asks whether to save them first; false when the user
-    // cancels (or the save did not happen), so the caller stops.
-    bool maybe_save_changes();
     void update_title();
-    void refresh_recent_menu();
-    // The folder a file chooser starts in: the last draft's, else home.
-    QString draft_folder() const;
     // Keeps a tool window (not owned by the main window) so that it closes
     // with the application, and shows it.
     void open_tool_window(QWidget *window);
@@ -121,13 +95,12 @@ private:
     DraftSession *session_ = nullptr;
     MainForm *form_ = nullptr;
     FormCommands *commands_ = nullptr;
+    DraftFileCommands *drafts_ = nullptr;
     ReviewSheetCommands *review_ = nullptr;
     ExportCommands *exports_ = nullptr;
     PaneDocks *panes_ = nullptr;
-    QMenu *recent_menu_ = nullptr;
     std::array<AboutButtonLook, ABOUT_BUTTON_COUNT> about_buttons_;
     QList<QPointer<QWidget>> tool_windows_;
-    QString last_draft_folder_;
 };
 
 // The window title: APP_NAME followed by " (by <credit>)".

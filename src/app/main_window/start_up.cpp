@@ -1,6 +1,7 @@
 #include "app/main_window/start_up.h"
 
 #include "app/main_window/app.h"
+#include "app/main_window/draft_file_commands.h"
 #include "app/widgets/message_box.h"
 #include "app/widgets/ui_scale.h"
 #include "app/widgets/window_placement.h"
@@ -60,8 +61,8 @@ int run_application(int argc, char **argv)
     // is there to show it in; then the draft the command line names.
     const QStringList files = QCoreApplication::arguments().mid(1);
     QTimer::singleShot(0, &app, [&app, files] {
-        app.offer_recovery();
-        app.open_command_line(files);
+        app.drafts()->offer_recovery();
+        app.drafts()->open_command_line(files);
     });
 
     // The start-up benchmark asks the program to end once its window is on

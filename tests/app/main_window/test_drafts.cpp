@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(g.table_rows(), 3);
         QCOMPARE(g.app->document()->path(), path);
         MessageBox::clear();
-        g.app->open_draft_file(gone);
+        g.app->drafts()->open_draft_file(gone);
         QCOMPARE(MessageBox::shown().constLast().kind, MessageBox::Kind::Warning);
         QVERIFY(MessageBox::shown().constLast().text.startsWith(
             QStringLiteral("Чернетку не знайдено:")));
@@ -377,7 +377,7 @@ private slots:
         restart(f);
         MessageBox::clear();
         const QString other = f.home.path() + QStringLiteral("/other.kavenor.json");
-        f.app->open_command_line({path, other});
+        f.app->drafts()->open_command_line({path, other});
         QCOMPARE(f.table_rows(), 3);
         QCOMPARE(f.app->document()->path(), path);
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(QFile::exists(recovery));
         MessageBox::clear();
         MessageBox::push_answer(true);
-        f.app->offer_recovery();
+        f.app->drafts()->offer_recovery();
         const QDateTime written = QFileInfo(recovery).lastModified();
         QCOMPARE(MessageBox::shown().constFirst().text,
             QStringLiteral("Знайдено незбережену роботу над «Новий протокол», записану %1 о %2. "
@@ -442,7 +442,7 @@ private slots:
         QVERIFY(write_recovery(composed).ok());
         restart(f);
         MessageBox::push_answer(false);
-        f.app->offer_recovery();
+        f.app->drafts()->offer_recovery();
         QCOMPARE(f.table_rows(), 0);
         QVERIFY(!QFile::exists(recovery));
     }

@@ -1,8 +1,4 @@
-// Keeping work: the draft saved to and opened from a draft file, the
-// question before unsaved changes are dropped, the recovery file of unsaved
-// work, and the recent drafts. The document does the work; this asks and
-// tells.
-#include "app/main_window/app.h"
+#include "app/main_window/draft_file_commands.h"
 
 #include "app/widgets/message_box.h"
 #include "draft/combo_membership.h"
@@ -13,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
 
@@ -37,41 +34,75 @@ QString recover_question(const QString &draft_file, const QDateTime &written)
             written.toString(QStringLiteral("HH:mm")));
 }
 
-bool App::save_draft()
+DraftFileCommands::DraftFileCommands(
+    QMainWindow *window, Settings &settings, DraftDocument *document)
+    : QObject(window)
+    , window_(window)
+    , settings_(settings)
+    , document_(document)
 {
-    QString suggested = document()->path();
+    connect(&settings_, &Settings::changed, this, [this](SettingsKey key) {
+        if (key == SettingsKey::RecentDrafts)
+            refresh_recent_menu();
+    });
+}
+
+void DraftFileCommands::reset_all()
+{
+    if (!MessageBox::question(
+            window_, QStringLiteral("Підтвердження"), QStringLiteral("Очистити форму?")))
+        return;
+    // Title "test", 14 days, no day 0, the five texts empty, no rows.
+    document_->load(RegimenDraft {});
+}
+
+QString DraftFileCommands::draft_folder() const
+{
+    return last_draft_folder_.isEmpty() ? QDir::homePath() : last_draft_folder_;
+}
+
+void DraftFileCommands::keep_recent_menu(QMenu *menu)
+{
+    recent_menu_ = menu;
+    refresh_recent_menu();
+}
+
+bool DraftFileCommands::save_draft()
+{
+    QString suggested = document_->path();
     if (suggested.isEmpty())
         suggested = QDir(draft_folder())
-                        .filePath(default_stub(export_title(draft().title)) + DRAFT_FILE_SUFFIX);
-    QString path = MessageBox::get_save_file_name(this, QStringLiteral("Зберегти чернетку"),
+                        .filePath(default_stub(export_title(document_->draft().title))
+                            + DRAFT_FILE_SUFFIX);
+    QString path = MessageBox::get_save_file_name(window_, QStringLiteral("Зберегти чернетку"),
         suggested, DRAFT_FILTER, DRAFT_FILE_SUFFIX.mid(1));
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
         path += DRAFT_FILE_SUFFIX;
-    if (const Status saved = document()->save_as(path); !saved) {
-        MessageBox::error(this, QStringLiteral("Помилка"), saved.error());
+    if (const Status saved = document_->save_as(path); !saved) {
+        MessageBox::error(window_, QStringLiteral("Помилка"), saved.error());
         return false;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
-    settings_.note_recent_draft(document()->path());
+    settings_.note_recent_draft(document_->path());
     // Told without stopping the work: the title lost its "*" as well.
-    statusBar()->showMessage(
+    window_->statusBar()->showMessage(
         QStringLiteral("Чернетку збережено: ") + QDir::toNativeSeparators(path), SAVED_MESSAGE_MS);
     return true;
 }
 
-void App::open_draft()
+void DraftFileCommands::open_draft()
 {
     if (!maybe_save_changes())
         return;
-    const QString path
-        = MessageBox::get_open_file_name(this, QStringLiteral("Відкрити чернетку"), DRAFT_FILTER);
+    const QString path = MessageBox::get_open_file_name(
+        window_, QStringLiteral("Відкрити чернетку"), DRAFT_FILTER);
     if (!path.isEmpty())
         (void)load_draft_file(path);
 }
 
-void App::open_draft_file(const QString &path)
+void DraftFileCommands::open_draft_file(const QString &path)
 {
     if (!maybe_save_changes())
         return;
@@ -80,14 +111,14 @@ void App::open_draft_file(const QString &path)
         QStringList recent = settings_.recent_drafts();
         if (recent.removeAll(path) > 0)
             settings_.set_recent_drafts(recent);
-        MessageBox::warning(this, QStringLiteral("Увага"),
+        MessageBox::warning(window_, QStringLiteral("Увага"),
             QStringLiteral("Чернетку не знайдено:\n") + QDir::toNativeSeparators(path));
         return;
     }
     (void)load_draft_file(path);
 }
 
-void App::open_command_line(const QStringList &files)
+void DraftFileCommands::open_command_line(const QStringList &files)
 {
     if (files.isEmpty())
         return;
@@ -97,30 +128,30 @@ void App::open_command_line(const QStringList &files)
     QStringList others;
     for (qsizetype i = 1; i < files.size(); ++i)
         others.append(QDir::toNativeSeparators(files[i]));
-    MessageBox::warning(this, QStringLiteral("Увага"),
+    MessageBox::warning(window_, QStringLiteral("Увага"),
         QStringLiteral("Kavenor відкриває одну чернетку за раз. Не відкрито:\n")
             + others.join(u'\n'));
 }
 
-bool App::load_draft_file(const QString &path)
+bool DraftFileCommands::load_draft_file(const QString &path)
 {
-    if (const Status opened = document()->open(path); !opened) {
-        MessageBox::error(this, QStringLiteral("Помилка"), opened.error());
+    if (const Status opened = document_->open(path); !opened) {
+        MessageBox::error(window_, QStringLiteral("Помилка"), opened.error());
         return false;
     }
     last_draft_folder_ = QFileInfo(path).absolutePath();
-    settings_.note_recent_draft(document()->path());
-    if (has_overlapping_groups(draft()))
-        MessageBox::warning(this, QStringLiteral("Попередження"), OVERLAPPING_GROUPS_WARNING);
+    settings_.note_recent_draft(document_->path());
+    if (has_overlapping_groups(document_->draft()))
+        MessageBox::warning(window_, QStringLiteral("Попередження"), OVERLAPPING_GROUPS_WARNING);
     return true;
 }
 
-bool App::maybe_save_changes()
+bool DraftFileCommands::maybe_save_changes()
 {
-    if (!document()->is_modified())
+    if (!document_->is_modified())
         return true;
     switch (MessageBox::question_yes_no_cancel(
-        this, QStringLiteral("Підтвердження"), SAVE_CHANGES_QUESTION)) {
+        window_, QStringLiteral("Підтвердження"), SAVE_CHANGES_QUESTION)) {
     case MessageBox::Answer::Yes:
         return save_draft();
     case MessageBox::Answer::No:
@@ -131,28 +162,32 @@ bool App::maybe_save_changes()
     return false;
 }
 
-void App::offer_recovery()
+void DraftFileCommands::offer_recovery()
 {
     const Result<std::optional<RecoveredWork>> found = read_recovery();
     if (!found) {
-        MessageBox::warning(this, QStringLiteral("Попередження"), found.error());
+        MessageBox::warning(window_, QStringLiteral("Попередження"), found.error());
         return;
     }
     if (!*found)
         return;
     const RecoveredWork &work = **found;
-    if (!MessageBox::question(this, QStringLiteral("Підтвердження"),
+    if (!MessageBox::question(window_, QStringLiteral("Підтвердження"),
             recover_question(work.draft_file, work.written))) {
-        document()->discard_recovery();
+        document_->discard_recovery();
         return;
     }
     // The restored work is still unsaved: it keeps its recovery file and the
     // title says so; "Зберегти" writes the file it belongs to.
-    document()->restore_unsaved(work.draft, work.draft_file);
+    document_->restore_unsaved(work.draft, work.draft_file);
 }
 
-void App::refresh_recent_menu()
+void DraftFileCommands::refresh_recent_menu()
 {
+    if (!recent_menu_)
+        return;
+    if (!recent_menu_)
+        return;
     recent_menu_->clear();
     const QStringList recent = settings_.recent_drafts();
     for (int i = 0; i < recent.size(); ++i) {
