@@ -90,28 +90,6 @@ LibraryCells library_cells(const DrugRow &drug)
     return cells;
 }
 
-DrugRow drug_of_cells(const LibraryCells &cells)
-{
-    DrugRow drug;
-    drug.alias = cells[LibAlias];
-    drug.name = cells[LibName];
-    drug.units = cells[LibUnits];
-    drug.default_dose = cells[LibDefault];
-    drug.route = cells[LibRoute];
-    drug.days = cells[LibDays];
-    drug.freq = cells[LibFreq];
-    drug.solvent = cells[LibSolvent];
-    drug.comment = cells[LibComment];
-    drug.support_only = cells[LibFlags].contains(QLatin1Char('S'));
-    drug.fixed_dose = cells[LibFlags].contains(QLatin1Char('F'));
-    drug.round_step = cells[LibRound];
-    drug.init_conc = cells[LibCInit];
-    drug.final_conc = cells[LibCFinal];
-    drug.max_dose = cells[LibMaxDose];
-    drug.infusion_hours = cells[LibInfusionHours];
-    return drug;
-}
-
 std::vector<DrugRow> DrugLibrary::editor_rows() const
 {
     std::vector<std::pair<MixedNameKey, DrugRow>> keyed;

@@ -81,9 +81,8 @@ using LibraryCells = std::array<QString, LibraryColumnCount>;
 // "S" when support-only, then "F" when the dose is fixed.
 QString library_flags(bool support_only, bool fixed_dose);
 
-// The editor's cells of a drug, and the drug of a row of cells ("S" in the
-// flags for support-only, "F" for a fixed dose).
+// The editor's cells of a drug ("S" in the flags for support-only, "F" for a
+// fixed dose).
 LibraryCells library_cells(const DrugRow &drug);
-DrugRow drug_of_cells(const LibraryCells &cells);
 
 } // namespace kavenor

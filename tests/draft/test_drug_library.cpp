@@ -3,6 +3,7 @@
 // form, library entry and the editor's cells.
 #include "draft/drug_form.h"
 #include "draft/drug_library.h"
+#include "draft/library_table_model.h"
 
 #include <QTest>
 
@@ -116,13 +117,46 @@ private slots:
         drug.round_step = QStringLiteral("10");
         const LibraryCells cells = library_cells(drug);
         QCOMPARE(cells[LibFlags], QStringLiteral("SF"));
-        QCOMPARE(drug_of_cells(cells), drug);
+        QCOMPARE(cells[LibSolvent], drug.solvent);
         QCOMPARE(DrugRow::from_stored(drug.to_dict(DrugRow::EntryOrder::AliasFirst)), drug);
         QCOMPARE(QByteArray::fromStdString(
                      drug.to_dict(DrugRow::EntryOrder::AliasFirst).begin().key().c_str()),
             QByteArray("alias"));
         drug.support_only = false;
         QCOMPARE(library_cells(drug)[LibFlags], QStringLiteral("F"));
+    }
+
+    // The editor's model keeps the drugs typed; its cells are what it shows.
+    void library_model_edits_typed_drugs()
+    {
+        auto drug = [](const char *name) {
+            DrugRow row;
+            row.name = QString::fromUtf8(name);
+            return row;
+        };
+        LibraryTableModel model({drug("A"), drug("B"), drug("C"), drug("D")});
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.columnCount(), int(LibraryColumnCount));
+        QCOMPARE(
+            model.headerData(LibMaxDose, Qt::Horizontal).toString(), QStringLiteral("Макс. доза"));
+
+        DrugRow fixed = drug("Bx");
+        fixed.fixed_dose = true;
+        QVERIFY(model.replace(1, fixed));
+        QVERIFY(!model.replace(4, fixed));
+        QVERIFY(!model.replace(-1, fixed));
+        QCOMPARE(model.index(1, LibFlags).data().toString(), QStringLiteral("F"));
+        QCOMPARE(model.drugs()[1], fixed);
+
+        // Rows in any order, repeated or outside the table: each goes once.
+        model.remove({2, 0, 2, 9});
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(0, LibName).data().toString(), QStringLiteral("Bx"));
+        QCOMPARE(model.index(1, LibName).data().toString(), QStringLiteral("D"));
+        model.append(drug("E"));
+        QCOMPARE(model.drug(2)->name, QStringLiteral("E"));
+        QVERIFY(!model.drug(3));
+        QVERIFY(!model.index(5, 0).data().isValid());
     }
 
     void form_and_drug_convert_both_ways()

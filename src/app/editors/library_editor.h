@@ -18,14 +18,12 @@
 
 #include <vector>
 
-class QCheckBox;
-class QLineEdit;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace kavenor {
 
-class PickCombo;
+class DrugFormWidget;
+class LibraryTableModel;
 class Settings;
 
 // Asked before "Зберегти" replaces a library changed since the window opened.
@@ -57,35 +55,17 @@ public slots:
 
 private:
     void build_table();
-    QWidget *build_form();
     QWidget *build_buttons();
-    QTreeWidgetItem *first_selected() const;
-    // The form's fields as typed.
-    DrugForm form_values() const;
-    void show_in_form(const DrugRow &drug);
+    // The first selected row in table order, or -1.
+    int first_selected() const;
     bool refuse_without_name();
 
     Settings &settings_;
     DrugLibrary library_at_opening_;
 
-    QTreeWidget *table_ = nullptr;
-    QLineEdit *name_entry_ = nullptr;
-    PickCombo *units_combo_ = nullptr;
-    QLineEdit *default_entry_ = nullptr;
-    QLineEdit *alias_entry_ = nullptr;
-    PickCombo *route_combo_ = nullptr;
-    QLineEdit *days_entry_ = nullptr;
-    PickCombo *freq_combo_ = nullptr;
-    PickCombo *solvent_name_combo_ = nullptr;
-    PickCombo *solvent_volume_combo_ = nullptr;
-    QLineEdit *comment_entry_ = nullptr;
-    QCheckBox *support_check_ = nullptr;
-    QCheckBox *fixed_check_ = nullptr;
-    PickCombo *round_combo_ = nullptr;
-    QLineEdit *init_conc_entry_ = nullptr;
-    QLineEdit *final_conc_entry_ = nullptr;
-    QLineEdit *max_dose_entry_ = nullptr;
-    QLineEdit *infusion_hours_entry_ = nullptr;
+    LibraryTableModel *model_ = nullptr;
+    QTreeView *table_ = nullptr;
+    DrugFormWidget *form_ = nullptr;
 };
 
 } // namespace kavenor

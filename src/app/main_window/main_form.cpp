@@ -3,6 +3,7 @@
 #include "app/main_window/document_mode_box.h"
 #include "app/main_window/group_tint_model.h"
 #include "app/widgets/chip_text_edit.h"
+#include "app/widgets/drug_form_widget.h"
 #include "app/widgets/form_builders.h"
 #include "app/widgets/pick_combo.h"
 #include "app/widgets/ui_scale.h"
@@ -313,44 +314,10 @@ QWidget *MainForm::build_drug_panel()
         "QFrame#drugFormPanel QLabel { background-color: #EAF3FF; }"
         "QFrame#drugFormPanel QLabel#libSearchLabel { background-color: darkgrey; }"
         "QFrame#drugFormPanel QCheckBox { background-color: #EAF3FF; }"));
-    // Three label-and-field pairs a row, so that the form fits a 1366 px
-    // screen beside a pane; the fields keep their order of reading (left to
-    // right, top to bottom) and the fields take the spare width.
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(6);
-    for (int column : {1, 3, 5})
-        grid->setColumnStretch(column, 1);
+    auto *panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(0, 0, 0, 0);
 
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    int row = 0;
-    int column = 0;
-    // Puts a label and its field into the next pair of cells; span counts
-    // the pairs the field takes.
-    auto place = [&](QLabel *label, QWidget *field, int span = 1) {
-        if (column >= 6) {
-            ++row;
-            column = 0;
-        }
-        if (label->wordWrap()) {
-            // A long label takes two lines in the width of its column rather
-            // than widening the whole form.
-            label->setAlignment(right);
-            label->setMinimumHeight(2 * label->fontMetrics().lineSpacing() + 2);
-            grid->addWidget(label, row, column);
-        } else {
-            grid->addWidget(label, row, column, right);
-        }
-        grid->addWidget(field, row, column + 1, 1, 2 * span - 1);
-        column += 2 * span;
-    };
-    auto next_row = [&] {
-        ++row;
-        column = 0;
-    };
-
-    // Library search, alias, name.
+    // Library search: made first, so that Tab reaches it before the fields.
     lib_search_ = new QComboBox(panel);
     lib_search_->setObjectName(QStringLiteral("lib_search"));
     lib_search_->setEditable(true);
@@ -369,99 +336,16 @@ QWidget *MainForm::build_drug_panel()
     lib_box->addWidget(lib_search_, 1);
     lib_box->addWidget(intent_button(
         QStringLiteral("Додати"), "libAddButton", panel, &MainForm::add_from_library_requested));
-    grid->addWidget(lib_label, row, 0);
-    grid->addWidget(lib_holder, row, 1, 1, 3);
-    next_row();
-    alias_entry_ = make_sized_entry(10, "alias_entry", panel);
-    auto *alias_label
-        = make_buddy_label(QStringLiteral("Назва для бібілотеки препаратів:"), alias_entry_, panel);
-    alias_label->setWordWrap(true);
-    // Room for "Назва для бібілотеки" on its first line, so two lines do.
-    alias_label->setMinimumWidth(
-        alias_label->fontMetrics().horizontalAdvance(QStringLiteral("Назва для бібілотеки")) + 6);
-    place(alias_label, alias_entry_);
-    name_entry_ = make_sized_entry(10, "name_entry", panel);
-    connect(name_entry_, &QLineEdit::editingFinished, this, &MainForm::drug_name_entered);
-    auto *name_label = make_buddy_label(
-        QStringLiteral("Назва лікарського засобу (для листка призначень):"), name_entry_, panel);
-    name_label->setWordWrap(true);
-    place(name_label, name_entry_, 2);
 
-    // Units, default dose, route, days, frequency.
-    next_row();
-    units_combo_ = make_sized_pick(10, "units_combo", panel);
-    place(make_buddy_label(QStringLiteral("Одиниці:"), units_combo_, panel), units_combo_);
-    default_entry_ = make_sized_entry(8, "defaultEntry", panel);
-    place(make_buddy_label(QStringLiteral("Стандартні дозування/доза:"), default_entry_, panel),
-        default_entry_);
-    max_dose_entry_ = make_sized_entry(8, "maxDoseEntry", panel);
-    max_dose_entry_->setToolTip(QStringLiteral(
-        "Найбільша доза на одне введення в одиницях дози (напр. 2 для вінкристину, мг); "
-        "порожньо — без обмеження"));
-    place(make_buddy_label(QStringLiteral("Макс. разова доза:"), max_dose_entry_, panel),
-        max_dose_entry_);
-    route_combo_ = make_sized_pick(12, "route_combo", panel);
-    place(make_buddy_label(QStringLiteral("Шлях введення:"), route_combo_, panel), route_combo_);
-    drug_days_entry_ = make_sized_entry(12, "drugDaysEntry", panel);
-    place(make_buddy_label(QStringLiteral("Дні введення:"), drug_days_entry_, panel),
-        drug_days_entry_);
-    freq_combo_ = make_sized_pick(8, "freq_combo", panel);
-    place(make_buddy_label(QStringLiteral("Кратність введення:"), freq_combo_, panel), freq_combo_);
-    infusion_hours_entry_ = make_sized_entry(6, "infusionHoursEntry", panel);
-    infusion_hours_entry_->setToolTip(QStringLiteral(
-        "Скільки годин триває одне введення (напр. 46 для помпи); дні введення — дні початку"));
-    place(
-        make_buddy_label(QStringLiteral("Тривалість інфузії, год:"), infusion_hours_entry_, panel),
-        infusion_hours_entry_);
-
-    // Solvent and concentrations.
-    solvent_name_combo_ = make_sized_pick(14, "solvent_name_combo", panel);
-    place(make_buddy_label(QStringLiteral("Розчинник (назва):"), solvent_name_combo_, panel),
-        solvent_name_combo_);
-    solvent_volume_combo_ = make_sized_pick(10, "solvent_volume_combo", panel);
-    place(make_buddy_label(QStringLiteral("Об'єм:"), solvent_volume_combo_, panel),
-        solvent_volume_combo_);
-    init_conc_entry_ = make_sized_entry(12, "initConcEntry", panel);
-    place(make_buddy_label(QStringLiteral("Вихідна концентрація:"), init_conc_entry_, panel),
-        init_conc_entry_);
-    final_conc_entry_ = make_sized_entry(12, "finalConcEntry", panel);
-    place(make_buddy_label(QStringLiteral("Кінцева концентрація:"), final_conc_entry_, panel),
-        final_conc_entry_);
-
-    // Comment, flags, rounding.
-    comment_entry_ = make_sized_entry(20, "commentEntry", panel);
-    place(make_buddy_label(QStringLiteral("Коментар:"), comment_entry_, panel), comment_entry_);
-    next_row();
-    support_check_ = new QCheckBox(QStringLiteral("Без розрахунку (супутній препарат)"), panel);
-    support_check_->setObjectName(QStringLiteral("supportCheck"));
-    grid->addWidget(support_check_, row, 0, 1, 2);
-    fixed_check_ = new QCheckBox(QStringLiteral("Не потребує розрахунку дози"), panel);
-    fixed_check_->setObjectName(QStringLiteral("fixedCheck"));
-    grid->addWidget(fixed_check_, row, 2, 1, 2);
-    round_check_ = new QCheckBox(QStringLiteral("Увімкнути"), panel);
-    round_check_->setObjectName(QStringLiteral("roundCheck"));
-    auto *round_label = new QLabel(QStringLiteral("Округлення:"), panel);
-    round_label->setBuddy(round_check_);
-    // The check box says what it does; the label it sits under is its
-    // description, so a screen reader reads "Увімкнути, Округлення:".
-    round_check_->setAccessibleDescription(round_label->text());
-    round_combo_ = make_sized_pick(6, "round_combo", panel);
-    round_combo_->set_choices(ROUND_STEPS);
-    round_combo_->setAccessibleName(QStringLiteral("Крок округлення"));
-    auto *round_holder = new QWidget(panel);
-    auto *round_box = new QHBoxLayout(round_holder);
-    round_box->setContentsMargins(0, 0, 0, 0);
-    round_box->addWidget(round_check_);
-    round_box->addWidget(round_combo_);
-    round_box->addStretch(1);
-    grid->addWidget(round_label, row, 4, right);
-    grid->addWidget(round_holder, row, 5);
+    drug_form_ = new DrugFormWidget(DrugFormWidget::Look::MainWindow, panel);
+    drug_form_->setObjectName(QStringLiteral("drugForm"));
+    connect(drug_form_, &DrugFormWidget::name_entered, this, &MainForm::drug_name_entered);
+    drug_form_->set_row_above(lib_label, lib_holder);
+    panel_layout->addWidget(drug_form_);
 
     // Library save; clear form, update the loaded row, add.
-    next_row();
-    grid->addWidget(intent_button(QStringLiteral("Зберегти в бібліотеку"), "saveToLibraryButton",
-                        panel, &MainForm::save_to_library_requested),
-        row, 0);
+    QPushButton *save = intent_button(QStringLiteral("Зберегти в бібліотеку"),
+        "saveToLibraryButton", panel, &MainForm::save_to_library_requested);
     auto *actions = new QWidget(panel);
     auto *action_box = new QHBoxLayout(actions);
     action_box->setContentsMargins(0, 0, 6, 0);
@@ -482,7 +366,7 @@ QWidget *MainForm::build_drug_panel()
     add_drug_button_->installEventFilter(this);
     set_add_button_colour(ADD_BUTTON_COLOUR);
     action_box->addWidget(add_drug_button_);
-    grid->addWidget(actions, row, 1, 1, 5);
+    drug_form_->set_row_below(save, actions);
 
     return panel;
 }
@@ -767,69 +651,32 @@ void MainForm::select_row(RowId row)
 
 DrugForm MainForm::drug_form() const
 {
-    DrugForm form;
-    form.drug_alias = alias_entry_->text();
-    form.drug_name = name_entry_->text();
-    form.drug_units = units_combo_->value();
-    form.drug_default = default_entry_->text();
-    form.drug_route = route_combo_->value();
-    form.drug_days = drug_days_entry_->text();
-    form.drug_freq = freq_combo_->value();
-    form.drug_solvent_name = solvent_name_combo_->value();
-    form.drug_solvent_volume = solvent_volume_combo_->value();
-    form.drug_comment = comment_entry_->text();
-    form.drug_support = support_check_->isChecked();
-    form.drug_fixed = fixed_check_->isChecked();
-    form.drug_round_enabled = round_check_->isChecked();
-    form.drug_round_step = round_combo_->value();
-    form.drug_init_conc = init_conc_entry_->text();
-    form.drug_final_conc = final_conc_entry_->text();
-    form.drug_max_dose = max_dose_entry_->text();
-    form.drug_infusion_hours = infusion_hours_entry_->text();
-    return form;
+    return drug_form_->value();
 }
 
 void MainForm::set_drug_form(const DrugForm &form)
 {
-    alias_entry_->setText(form.drug_alias);
-    name_entry_->setText(form.drug_name);
-    units_combo_->set_value(form.drug_units);
-    default_entry_->setText(form.drug_default);
-    route_combo_->set_value(form.drug_route);
-    drug_days_entry_->setText(form.drug_days);
-    freq_combo_->set_value(form.drug_freq);
-    solvent_name_combo_->set_value(form.drug_solvent_name);
-    solvent_volume_combo_->set_value(form.drug_solvent_volume);
-    comment_entry_->setText(form.drug_comment);
-    support_check_->setChecked(form.drug_support);
-    fixed_check_->setChecked(form.drug_fixed);
-    round_check_->setChecked(form.drug_round_enabled);
-    round_combo_->set_value(form.drug_round_step);
-    init_conc_entry_->setText(form.drug_init_conc);
-    final_conc_entry_->setText(form.drug_final_conc);
-    max_dose_entry_->setText(form.drug_max_dose);
-    infusion_hours_entry_->setText(form.drug_infusion_hours);
+    drug_form_->set_value(form);
 }
 
 void MainForm::set_units_choices(const QStringList &choices)
 {
-    units_combo_->set_choices(choices);
+    drug_form_->set_units_choices(choices);
 }
 
 void MainForm::set_route_choices(const QStringList &choices)
 {
-    route_combo_->set_choices(choices);
+    drug_form_->set_route_choices(choices);
 }
 
 void MainForm::set_freq_choices(const QStringList &choices)
 {
-    freq_combo_->set_choices(choices);
+    drug_form_->set_freq_choices(choices);
 }
 
 void MainForm::set_solvent_choices(const SolventChoices &choices)
 {
-    solvent_name_combo_->set_choices(choices.names);
-    solvent_volume_combo_->set_choices(choices.volumes);
+    drug_form_->set_solvent_choices(choices);
 }
 
 void MainForm::set_library_labels(const QStringList &labels)

@@ -32,6 +32,7 @@ namespace kavenor {
 
 class DocumentModeBox;
 class DraftDocument;
+class DrugFormWidget;
 class PickCombo;
 
 class MainForm : public QWidget
@@ -159,24 +160,7 @@ private:
 
     // Drug form panel.
     QComboBox *lib_search_ = nullptr;
-    QLineEdit *alias_entry_ = nullptr;
-    QLineEdit *name_entry_ = nullptr;
-    PickCombo *units_combo_ = nullptr;
-    QLineEdit *default_entry_ = nullptr;
-    PickCombo *route_combo_ = nullptr;
-    QLineEdit *drug_days_entry_ = nullptr;
-    PickCombo *freq_combo_ = nullptr;
-    PickCombo *solvent_name_combo_ = nullptr;
-    PickCombo *solvent_volume_combo_ = nullptr;
-    QLineEdit *init_conc_entry_ = nullptr;
-    QLineEdit *final_conc_entry_ = nullptr;
-    QLineEdit *max_dose_entry_ = nullptr;
-    QLineEdit *infusion_hours_entry_ = nullptr;
-    QLineEdit *comment_entry_ = nullptr;
-    QCheckBox *support_check_ = nullptr;
-    QCheckBox *fixed_check_ = nullptr;
-    QCheckBox *round_check_ = nullptr;
-    PickCombo *round_combo_ = nullptr;
+    DrugFormWidget *drug_form_ = nullptr;
     QPushButton *add_drug_button_ = nullptr;
 
     // Drug table.

@@ -9,6 +9,7 @@
 #include "app/editors/reference_editor.h"
 #include "app/editors/scale_dialog.h"
 #include "app/main_window/about_dialog.h"
+#include "app/widgets/drug_form_widget.h"
 #include "app/widgets/ui_scale.h"
 #include "app/widgets/url_opener.h"
 #include "check/drug_reference.h"
@@ -26,6 +27,8 @@
 
 using namespace kavenor;
 using namespace kavenor::test;
+
+Q_DECLARE_METATYPE(kavenor::DrugFormWidget::Look)
 
 namespace {
 
@@ -136,21 +139,28 @@ LibraryEditor *open_library_editor(AppFixture &f)
         [&] { f.app->action(QStringLiteral("editLibraryAction"))->trigger(); });
 }
 
+// The text the library table shows in a cell.
+QString cell(const QTreeView *table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
 QStringList table_column(QWidget *editor, int column)
 {
     QStringList values;
-    auto *table = child<QTreeWidget>(editor, "libraryTable");
-    for (int row = 0; row < table->topLevelItemCount(); ++row)
-        values.append(table->topLevelItem(row)->text(column));
+    auto *table = child<QTreeView>(editor, "libraryTable");
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        values.append(cell(table, row, column));
     return values;
 }
 
 void select_table_rows(QWidget *editor, const char *table_name, const QList<int> &rows)
 {
-    auto *table = child<QTreeWidget>(editor, table_name);
+    auto *table = child<QTreeView>(editor, table_name);
     table->clearSelection();
     for (int row : rows)
-        table->topLevelItem(row)->setSelected(true);
+        table->selectionModel()->select(
+            table->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 QStringList library_names(const Json &library)
@@ -604,20 +614,20 @@ private slots:
         QCOMPARE(table->headerItem()->text(0), QStringLiteral("Назва"));
         QCOMPARE(table->headerItem()->text(1), QStringLiteral("Шаблон"));
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QCOMPARE(table->topLevelItemCount(), 4);
+        QCOMPARE(table->model()->rowCount(), 4);
         // The two characters backslash and n are shown as they are stored.
-        QCOMPARE(table->topLevelItem(0)->text(1), QStringLiteral("Обстеження:\\n"));
+        QCOMPARE(cell(table, 0, 1), QStringLiteral("Обстеження:\\n"));
 
         // "Додати" needs both texts.
         title->setText(QStringLiteral("ЕКГ"));
         press(editor, "addButton");
-        QCOMPARE(table->topLevelItemCount(), 4);
+        QCOMPARE(table->model()->rowCount(), 4);
         QCOMPARE(title->text(), QStringLiteral("ЕКГ"));
         tmpl->setText(QStringLiteral("  3. ЕКГ: {d[1]}.\\n "));
         press(editor, "addButton");
-        QCOMPARE(table->topLevelItemCount(), 5);
-        QCOMPARE(table->topLevelItem(4)->text(0), QStringLiteral("ЕКГ"));
-        QCOMPARE(table->topLevelItem(4)->text(1), QStringLiteral("3. ЕКГ: {d[1]}.\\n"));
+        QCOMPARE(table->model()->rowCount(), 5);
+        QCOMPARE(cell(table, 4, 0), QStringLiteral("ЕКГ"));
+        QCOMPARE(cell(table, 4, 1), QStringLiteral("3. ЕКГ: {d[1]}.\\n"));
         QCOMPARE(title->text(), QString());
         QCOMPARE(tmpl->text(), QString());
 
@@ -627,12 +637,12 @@ private slots:
         QCOMPARE(title->text(), QString());
         title->setText(QStringLiteral("Новий"));
         press(editor, "replaceButton"); // no template: nothing
-        QCOMPARE(table->topLevelItem(1)->text(0), QStringLiteral("КАК на 2 дати"));
+        QCOMPARE(cell(table, 1, 0), QStringLiteral("КАК на 2 дати"));
         tmpl->setText(QStringLiteral("шаблон"));
         press(editor, "replaceButton");
-        QCOMPARE(table->topLevelItem(1)->text(0), QStringLiteral("Новий"));
-        QCOMPARE(table->topLevelItem(1)->text(1), QStringLiteral("шаблон"));
-        QCOMPARE(table->topLevelItem(3)->text(0), QStringLiteral("БАК на 2 дати"));
+        QCOMPARE(cell(table, 1, 0), QStringLiteral("Новий"));
+        QCOMPARE(cell(table, 1, 1), QStringLiteral("шаблон"));
+        QCOMPARE(cell(table, 3, 0), QStringLiteral("БАК на 2 дати"));
         QCOMPARE(title->text(), QStringLiteral("Новий"));
         QCOMPARE(tmpl->text(), QStringLiteral("шаблон"));
         QVERIFY(table->topLevelItem(1)->isSelected());
@@ -640,14 +650,14 @@ private slots:
         table->clearSelection();
         press(editor, "replaceButton"); // no selection: nothing
         press(editor, "removeButton");
-        QCOMPARE(table->topLevelItemCount(), 5);
+        QCOMPARE(table->model()->rowCount(), 5);
 
         // Three selected rows go at once.
         select_table_rows(editor, "examTable", {0, 2, 4});
         press(editor, "removeButton");
-        QCOMPARE(table->topLevelItemCount(), 2);
-        QCOMPARE(table->topLevelItem(0)->text(0), QStringLiteral("Новий"));
-        QCOMPARE(table->topLevelItem(1)->text(0), QStringLiteral("БАК на 2 дати"));
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(cell(table, 0, 0), QStringLiteral("Новий"));
+        QCOMPARE(cell(table, 1, 0), QStringLiteral("БАК на 2 дати"));
         QCOMPARE(exam_templates(f.settings.map()).size(), size_t(4)); // not saved yet
 
         f.form->exam_combo->set_value(QStringLiteral("КАК на 3 дати"));
@@ -723,13 +733,14 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editor->windowTitle(), QStringLiteral("Бібліотека препаратів"));
         QVERIFY(!editor->parentWidget());
-        auto *table = child<QTreeWidget>(editor, "libraryTable");
-        QCOMPARE(table->columnCount(), 15);
+        auto *table = child<QTreeView>(editor, "libraryTable");
+        QCOMPARE(table->model()->columnCount(), 15);
         const QStringList headings {"Псевдонім", "Назва (tarvo)", "Одиниці", "Default", "ШВ", "Дні",
             "Кратність", "Розчинник", "Коментар", "Flags", "Округл.", "C вих.", "C кінц.",
             "Макс. доза", "Інфузія, год"};
         for (int column = 0; column < 15; ++column)
-            QCOMPARE(table->headerItem()->text(column), headings[column]);
+            QCOMPARE(
+                table->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
         QCOMPARE(table->columnWidth(LibSolvent), 220);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
 
@@ -739,13 +750,13 @@ private slots:
             QStringList({"Bare", "Оксаліплатин", "етопозид", "Cisplatin", "5-FU", ""}));
         QCOMPARE(table_column(editor, LibAlias)[1], QStringLiteral(" Oxaliplatin "));
         // No defaults are filled in; other kinds show their JSON text.
-        QCOMPARE(table->topLevelItem(0)->text(LibUnits), QString());
-        QCOMPARE(table->topLevelItem(0)->text(LibRoute), QString());
-        QCOMPARE(table->topLevelItem(0)->text(LibDefault), QStringLiteral("100"));
-        QCOMPARE(table->topLevelItem(0)->text(LibSolvent), QString());
-        QCOMPARE(table->topLevelItem(0)->text(LibFlags), QStringLiteral("SF"));
-        QCOMPARE(table->topLevelItem(3)->text(LibUnits), QStringLiteral("мг/кв.м."));
-        QCOMPARE(table->topLevelItem(3)->text(LibFlags), QString());
+        QCOMPARE(cell(table, 0, LibUnits), QString());
+        QCOMPARE(cell(table, 0, LibRoute), QString());
+        QCOMPARE(cell(table, 0, LibDefault), QStringLiteral("100"));
+        QCOMPARE(cell(table, 0, LibSolvent), QString());
+        QCOMPARE(cell(table, 0, LibFlags), QStringLiteral("SF"));
+        QCOMPARE(cell(table, 3, LibUnits), QStringLiteral("мг/кв.м."));
+        QCOMPARE(cell(table, 3, LibFlags), QString());
 
         // Saved again unchanged: the stored order becomes the sorted order and
         // the entry without units is written with an empty units text.
@@ -758,6 +769,81 @@ private slots:
             QByteArray(R"({"alias":"","name":"Bare","units":"","default":"100","route":"",)"
                        R"("days":"","freq":"","solvent":"","comment":"","support_only":true,)"
                        R"("fixed_dose":true,"round_step":"","init_conc":"","final_conc":""})"));
+    }
+
+    // The drug form both windows show: every field is read back as set, and
+    // Tab goes through the fields in the order they read.
+    void drug_form_widget_data()
+    {
+        QTest::addColumn<DrugFormWidget::Look>("look");
+        QTest::addColumn<QStringList>("tab_order");
+        QTest::newRow("main window")
+            << DrugFormWidget::Look::MainWindow
+            << QStringList {"alias_entry", "name_entry", "units_combo", "defaultEntry",
+                   "maxDoseEntry", "route_combo", "drugDaysEntry", "freq_combo",
+                   "infusionHoursEntry", "solvent_name_combo", "solvent_volume_combo",
+                   "initConcEntry", "finalConcEntry", "commentEntry", "supportCheck", "fixedCheck",
+                   "roundCheck"};
+        QTest::newRow("library editor")
+            << DrugFormWidget::Look::LibraryEditor
+            << QStringList {"nameEntry", "unitsCombo", "defaultEntry", "aliasEntry", "routeCombo",
+                   "daysEntry", "freqCombo", "solventNameCombo", "solventVolumeCombo",
+                   "commentEntry", "supportCheck", "fixedCheck", "roundCombo", "initConcEntry",
+                   "finalConcEntry", "maxDoseEntry", "infusionHoursEntry"};
+    }
+
+    void drug_form_widget()
+    {
+        QFETCH(DrugFormWidget::Look, look);
+        QFETCH(QStringList, tab_order);
+        DrugFormWidget form(look);
+        form.set_units_choices({"мг", "мг/м²"});
+        form.set_route_choices({"в/в", "перорально"});
+        form.set_freq_choices({"1р/д", "2р/д"});
+        form.set_solvent_choices({{"0.9% NaCl"}, {"250 мл"}});
+        DrugForm typed;
+        typed.drug_alias = QStringLiteral("Cape");
+        typed.drug_name = QStringLiteral("Капецитабін");
+        typed.drug_units = QStringLiteral("мг/м²");
+        typed.drug_default = QStringLiteral("1000");
+        typed.drug_route = QStringLiteral("перорально");
+        typed.drug_days = QStringLiteral("1-14");
+        typed.drug_freq = QStringLiteral("2р/д");
+        typed.drug_solvent_name = QStringLiteral("0.9% NaCl");
+        typed.drug_solvent_volume = QStringLiteral("250 мл");
+        typed.drug_comment = QStringLiteral("після їжі");
+        typed.drug_support = true;
+        typed.drug_fixed = true;
+        typed.drug_round_enabled = true;
+        typed.drug_round_step = QStringLiteral("10");
+        typed.drug_init_conc = QStringLiteral("1");
+        typed.drug_final_conc = QStringLiteral("2");
+        typed.drug_max_dose = QStringLiteral("2000");
+        typed.drug_infusion_hours = QStringLiteral("46");
+        form.set_value(typed);
+        QCOMPARE(form.value(), typed);
+        QCOMPARE(form.drug_name(), typed.drug_name);
+        // The library's form has no switch: no step is no rounding.
+        typed.drug_round_enabled = look == DrugFormWidget::Look::MainWindow;
+        typed.drug_round_step.clear();
+        form.set_value(typed);
+        QCOMPARE(form.value(), typed);
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget *first = form.findChild<QWidget *>(tab_order.constFirst());
+        QVERIFY(first);
+        first->setFocus();
+        QStringList visited {tab_order.constFirst()};
+        for (qsizetype i = 1; i < tab_order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            // A drop-down's own line edit stands for it.
+            QWidget *focused = QApplication::focusWidget();
+            while (focused && focused->objectName().isEmpty())
+                focused = focused->parentWidget();
+            visited.append(focused ? focused->objectName() : QString());
+        }
+        QCOMPARE(visited, tab_order);
     }
 
     void library_editor_form_starts_from_the_pick_lists()
@@ -810,7 +896,7 @@ private slots:
         AppFixture f(settings_with_library(library));
         QPointer<LibraryEditor> editor = open_library_editor(f);
         QVERIFY(editor);
-        auto *table = child<QTreeWidget>(editor, "libraryTable");
+        auto *table = child<QTreeView>(editor, "libraryTable");
         auto *name = child<QLineEdit>(editor, "nameEntry");
         QCOMPARE(table_column(editor, LibName), QStringList({"Фолінова кислота", "Цисплатин"}));
 
@@ -840,13 +926,12 @@ private slots:
         child<QCheckBox>(editor, "supportCheck")->setChecked(false);
         child<PickCombo>(editor, "solventVolumeCombo")->set_value(QString());
         press(editor, "addButton");
-        QCOMPARE(table->topLevelItemCount(), 3);
-        const QTreeWidgetItem *added = table->topLevelItem(2);
-        QCOMPARE(added->text(LibName), QStringLiteral("Лейковорин"));
-        QCOMPARE(added->text(LibUnits), QStringLiteral("од."));
-        QCOMPARE(added->text(LibSolvent), QStringLiteral(" + 0.9% розчину натрію хлориду"));
-        QCOMPARE(added->text(LibFlags), QStringLiteral("F"));
-        QCOMPARE(added->text(LibRound), QStringLiteral("10"));
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(cell(table, 2, LibName), QStringLiteral("Лейковорин"));
+        QCOMPARE(cell(table, 2, LibUnits), QStringLiteral("од."));
+        QCOMPARE(cell(table, 2, LibSolvent), QStringLiteral(" + 0.9% розчину натрію хлориду"));
+        QCOMPARE(cell(table, 2, LibFlags), QStringLiteral("F"));
+        QCOMPARE(cell(table, 2, LibRound), QStringLiteral("10"));
         QCOMPARE(name->text(), QStringLiteral("  Лейковорин "));
 
         // A missing name is refused for both "Додати" and "Замінити".
@@ -876,12 +961,12 @@ private slots:
         press(editor, "replaceButton");
         QCOMPARE(table_column(editor, LibName),
             QStringList({"Фолінова кислота", "Карбоплатин", "Лейковорин"}));
-        QCOMPARE(table->topLevelItem(1)->text(LibUnits), QStringLiteral("од."));
+        QCOMPARE(cell(table, 1, LibUnits), QStringLiteral("од."));
 
         // "Видалити" removes every selected row; nothing without a selection.
         table->clearSelection();
         press(editor, "deleteButton");
-        QCOMPARE(table->topLevelItemCount(), 3);
+        QCOMPARE(table->model()->rowCount(), 3);
         select_table_rows(editor, "libraryTable", {2, 0});
         press(editor, "deleteButton");
         QCOMPARE(table_column(editor, LibName), QStringList({"Карбоплатин"}));
