@@ -47,6 +47,24 @@ void BM_ModuleText(benchmark::State &state)
 }
 BENCHMARK(BM_ModuleText)->Unit(benchmark::kMillisecond);
 
+// The module built after the protocol itself changed: the box is read
+// again before it is written (BM_ModuleText builds the same box again, as
+// after any other change, and finds it read).
+void BM_ModuleTextNewProtocol(benchmark::State &state)
+{
+    RegimenDraft draft = with_skeleton(large_draft(60, 365, 10, 2000));
+    const qsizetype at = draft.proto_text.indexOf(u"День 1.");
+    qint64 edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A different digit each time, in the text of a printed line.
+        draft.proto_text[at + 5] = QChar(u'1' + char16_t(edits++ % 9));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(build_module_text(draft).constData());
+    }
+}
+BENCHMARK(BM_ModuleTextNewProtocol)->Unit(benchmark::kMillisecond);
+
 // One refresh of the preview as the app makes it after a change: the module
 // built with its line map, run by python3 with the stand-in of the host for
 // the sample patient, and its answer read. Most of it is python3 starting

@@ -10,6 +10,7 @@
 #include "text/whole_number.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -239,21 +240,48 @@ QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed
     return indent_def_lines(guard_line_breaks(text, CarriageReturn::BySource));
 }
 
-// Appends protocol_literal(): a text of plain lines (the common case, and
-// the long one) is written straight into the module, in one pass. Only a box
-// that holds nothing but data is written, and what is written is read again:
-// for any other box (no protocol literal, a fault, code) the empty protocol
-// stands, and false is returned.
+// Whether the box holds nothing but data, remembered for the last two boxes
+// read: the module is built again after every change of the draft, and most
+// changes leave the protocol as it was (the same shared text, found without
+// comparing it).
+bool box_is_data(const QString &box)
+{
+    struct Known
+    {
+        QString box;
+        bool data = false;
+    };
+    thread_local std::array<std::optional<Known>, 2> known;
+    thread_local std::size_t next = 0;
+    for (const std::optional<Known> &entry : known) {
+        if (entry && entry->box.size() == box.size()
+            && (entry->box.constData() == box.constData() || entry->box == box))
+            return entry->data;
+    }
+    const bool data = is_protocol_data(box);
+    known[next] = Known {box, data};
+    next = (next + 1) % known.size();
+    return data;
+}
+
+// Appends protocol_literal(). Only a box that holds nothing but data is
+// written; for any other box (no protocol literal, a fault, code) the empty
+// protocol stands, and false is returned. A text of plain lines (the common
+// case, and the long one) is written straight into the module, in one pass:
+// it changes only what stands in braces (doubled, or a day's date) and never
+// a quote, so a box of data stays data. Any other box is rewritten by the
+// guards, and what they wrote is read again.
 bool append_protocol_literal(
     QString &out, const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
 {
-    if (!is_protocol_data(draft.proto_text)) {
+    if (!box_is_data(draft.proto_text)) {
         out.append(EMPTY_PROTOCOL);
         return false;
     }
+    if (append_plain_protocol(out, stripped_view(draft.proto_text), allowed, last_day))
+        return true;
     const qsizetype start = out.size();
-    if (!append_plain_protocol(out, stripped_view(draft.proto_text), allowed, last_day))
-        out.append(protocol_literal(draft, allowed, last_day));
+    out.append(protocol_literal(draft, allowed, last_day));
     if (!is_protocol_data(QStringView(out).mid(start))) {
         out.truncate(start);
         out.append(EMPTY_PROTOCOL);
