@@ -83,6 +83,13 @@ std::vector<Json> drug_library(const Json &settings);
 // settings file holds for it ("1.0", "1.25", "2").
 double ui_scale(const Json &settings);
 QString ui_scale_text(const Json &settings);
+// The interface scales the window can take, as multiples of the normal size.
+inline constexpr double MIN_UI_SCALE = 0.5;
+inline constexpr double MAX_UI_SCALE = 4.0;
+// The scale a text gives ("1.25", as the settings file or the scale dialog
+// holds it), or why it cannot be one: "«…» не є числом", or "масштаб … не
+// підтримується (дозволено від 0.5 до 4)" outside the range.
+Result<double> read_ui_scale(const QString &text);
 
 // recent_drafts: the paths of the drafts opened or saved last, newest
 // first; a missing or broken member is the empty list, non-text items are

@@ -6,6 +6,7 @@
 #include "text/unicode_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavenor {
 
@@ -120,6 +121,19 @@ QString ui_scale_text(const Json &settings)
 {
     const Json *scale = member(settings, "ui_scale");
     return QString::fromUtf8(settings_json_bytes(scale && scale->is_number() ? *scale : Json(1.0)));
+}
+
+Result<double> read_ui_scale(const QString &text)
+{
+    bool ok = false;
+    const double factor = text.toDouble(&ok);
+    if (!ok)
+        return Failure {QStringLiteral("«%1» не є числом").arg(text)};
+    if (!std::isfinite(factor) || factor < MIN_UI_SCALE || factor > MAX_UI_SCALE)
+        return Failure {
+            QStringLiteral("масштаб %1 не підтримується (дозволено від %2 до %3)")
+                .arg(text, QString::number(MIN_UI_SCALE), QString::number(MAX_UI_SCALE))};
+    return factor;
 }
 
 QStringList recent_drafts(const Json &settings)

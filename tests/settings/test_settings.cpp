@@ -112,6 +112,40 @@ private slots:
     // The recent drafts: newest first, each once, ten at most; a file
     // without the member, or with a broken one, reads as none, and the
     // members the file had stay.
+    // The scales the window can take, and why a text is not one of them.
+    void ui_scale_read_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("normal") << "1.0" << 1.0 << QString();
+        QTest::newRow("smallest") << "0.5" << 0.5 << QString();
+        QTest::newRow("largest") << "4" << 4.0 << QString();
+        QTest::newRow("too small")
+            << "0.49" << 0.0 << "масштаб 0.49 не підтримується (дозволено від 0.5 до 4)";
+        QTest::newRow("too large")
+            << "9.0" << 0.0 << "масштаб 9.0 не підтримується (дозволено від 0.5 до 4)";
+        QTest::newRow("not finite")
+            << "inf" << 0.0 << "масштаб inf не підтримується (дозволено від 0.5 до 4)";
+        QTest::newRow("a word") << "великий" << 0.0 << "«великий» не є числом";
+        QTest::newRow("empty") << "" << 0.0 << "«» не є числом";
+    }
+
+    void ui_scale_read()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, scale);
+        QFETCH(QString, error);
+        const Result<double> read = read_ui_scale(text);
+        if (error.isEmpty()) {
+            QVERIFY(read);
+            QCOMPARE(*read, scale);
+        } else {
+            QVERIFY(!read);
+            QCOMPARE(read.error(), error);
+        }
+    }
+
     void recent_drafts_newest_first()
     {
         test::TempHome home;

@@ -1,5 +1,7 @@
 #include "app/widgets/ui_scale.h"
 
+#include "settings/settings_store.h"
+
 #include <QApplication>
 #include <QFont>
 
@@ -15,14 +17,10 @@ std::optional<QFont> g_base_font;
 
 Result<double> apply_ui_scale(const QString &text)
 {
-    const QString cannot = QStringLiteral("Не вдалося застосувати масштаб:\n");
-    bool ok = false;
-    const double factor = text.toDouble(&ok);
-    if (!ok)
-        return Failure {cannot + QStringLiteral("«%1» не є числом").arg(text)};
-    if (!std::isfinite(factor) || factor < 0.5 || factor > 4.0)
-        return Failure {cannot
-            + QStringLiteral("масштаб %1 не підтримується (дозволено від 0.5 до 4)").arg(text)};
+    const Result<double> read = read_ui_scale(text);
+    if (!read)
+        return Failure {QStringLiteral("Не вдалося застосувати масштаб:\n") + read.error()};
+    const double factor = *read;
     if (!g_base_font)
         g_base_font = QApplication::font();
     QFont font = *g_base_font;

@@ -12,8 +12,8 @@ namespace kavenor {
 // Scales the application font to the factor written as text ("1.25", as the
 // settings file or the scale dialog holds it) times the font the process
 // started with, and gives the factor. Refused, with nothing changed, for a
-// text that is not a number or a factor that is not between 0.5 and 4:
-// "Не вдалося застосувати масштаб:\n…" and why.
+// text that read_ui_scale refuses: "Не вдалося застосувати масштаб:\n" and
+// why.
 Result<double> apply_ui_scale(const QString &text);
 double current_ui_scale();
 
