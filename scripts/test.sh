@@ -26,12 +26,14 @@ if ((!full)); then exit 0; fi
 KAVENOR_BUILD_DIR=$build_dir bash scripts/tidy.sh
 
 # The sanitizers' build: the test programs at -O1 (the sanitizers' own
-# advice: fast enough to run, quick to build), without the benchmarks and
-# the app. The checks of the tree and of the installation (label "tree")
-# ran above and say nothing new here.
+# advice: fast enough to run, quick to build) with line tables only (-g1:
+# a report still names file and line, and a source compiles a fifth to a
+# quarter faster than with -g), without the benchmarks and the app. The
+# checks of the tree and of the installation (label "tree") ran above and
+# say nothing new here.
 san_dir=${KAVENOR_SANITIZE_BUILD_DIR:-build-sanitize}
 KAVENOR_BUILD_DIR=$san_dir bash scripts/build.sh -DKAVENOR_SANITIZE=ON -DKAVENOR_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g -DNDEBUG" --target kavenor-tests
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" --target kavenor-tests
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 (cd "$san_dir" && ctest --output-on-failure -j"$jobs" -LE tree "$@")
