@@ -798,10 +798,10 @@ std::vector<Finding> check_regimen(const RegimenDraft &draft, const CheckingRefe
 
 std::optional<Finding> protocol_refusal(const RegimenDraft &draft)
 {
-    const ProtocolReading reading = read_protocol(draft.proto_text, ProtocolDetail::Verdict);
-    if (!reading.error || reading.error->problem == ProtocolProblem::NotLiteral)
+    const std::optional<ProtocolError> error = protocol_verdict(draft.proto_text);
+    if (!error || error->problem == ProtocolProblem::NotLiteral)
         return std::nullopt;
-    return protocol_error_finding(*reading.error);
+    return protocol_error_finding(*error);
 }
 
 } // namespace kavenor

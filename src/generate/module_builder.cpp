@@ -10,7 +10,6 @@
 #include "text/whole_number.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -240,30 +239,6 @@ QString protocol_literal(const RegimenDraft &draft, const QSet<QString> &allowed
     return indent_def_lines(guard_line_breaks(text, CarriageReturn::BySource));
 }
 
-// Whether the box holds nothing but data, remembered for the last two boxes
-// read: the module is built again after every change of the draft, and most
-// changes leave the protocol as it was (the same shared text, found without
-// comparing it).
-bool box_is_data(const QString &box)
-{
-    struct Known
-    {
-        QString box;
-        bool data = false;
-    };
-    thread_local std::array<std::optional<Known>, 2> known;
-    thread_local std::size_t next = 0;
-    for (const std::optional<Known> &entry : known) {
-        if (entry && entry->box.size() == box.size()
-            && (entry->box.constData() == box.constData() || entry->box == box))
-            return entry->data;
-    }
-    const bool data = is_protocol_data(box);
-    known[next] = Known {box, data};
-    next = (next + 1) % known.size();
-    return data;
-}
-
 // Appends protocol_literal(). Only a box that holds nothing but data is
 // written; for any other box (no protocol literal, a fault, code) the empty
 // protocol stands, and false is returned. A text of plain lines (the common
@@ -274,7 +249,7 @@ bool box_is_data(const QString &box)
 bool append_protocol_literal(
     QString &out, const RegimenDraft &draft, const QSet<QString> &allowed, qint64 last_day)
 {
-    if (!box_is_data(draft.proto_text)) {
+    if (protocol_verdict(draft.proto_text)) {
         out.append(EMPTY_PROTOCOL);
         return false;
     }

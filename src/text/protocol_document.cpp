@@ -682,6 +682,30 @@ bool is_protocol_data(QStringView box)
     return read_protocol(box, ProtocolDetail::Verdict).ok();
 }
 
+std::optional<ProtocolError> protocol_verdict(const QString &box)
+{
+    struct Judged
+    {
+        QString box;
+        std::optional<ProtocolError> error;
+    };
+    thread_local std::array<std::optional<Judged>, 2> judged;
+    thread_local std::size_t next = 0;
+    for (const std::optional<Judged> &entry : judged) {
+        // A copy of the same text shares its characters; another text of
+        // the same length is compared.
+        if (entry && entry->box.size() == box.size()
+            && (entry->box.constData() == box.constData() || entry->box == box))
+            return entry->error;
+    }
+    std::optional<Judged> &slot = judged[next];
+    next = (next + 1) % judged.size();
+    slot.emplace();
+    slot->box = box;
+    slot->error = read_protocol(box, ProtocolDetail::Verdict).error;
+    return slot->error;
+}
+
 // ------------------------------------------------------------ the document
 
 namespace {

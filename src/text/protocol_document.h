@@ -88,6 +88,12 @@ ProtocolReading read_protocol(QStringView box, ProtocolDetail detail = ProtocolD
 // The box is a protocol literal that holds only data.
 bool is_protocol_data(QStringView box);
 
+// Why the box is not data (read_protocol's verdict), remembered for the last
+// two boxes judged: a draft's box is judged again after every change (its
+// module, an export's refusal) and mostly is the box it was, the same shared
+// text, found without comparing it.
+std::optional<ProtocolError> protocol_verdict(const QString &box);
+
 // The box as a document: its blocks and, in each, its lines (one line per
 // item), with what each line prints and which placeholders it fills. The
 // writer turns a document back into the literal, so a program can change
