@@ -3,6 +3,8 @@
 // must load in time proportional to its bytes (the arguments double the
 // count; the time per member should stay level).
 #include "draft/draft_file.h"
+#include "large_draft.h"
+#include "text/file_io.h"
 #include "text/json_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -62,6 +64,25 @@ BENCHMARK(BM_ReadDraftRows)
     ->Range(1000, 8000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The large draft of the tool's benchmark (1.1 MB, its protocol box holding
+// its skeleton) parsed as the app and kavenor-tool parse it (Arg 0:
+// parse_json) and by the reader that names the place of a fault, its
+// fallback (Arg 1).
+void BM_ReadLargeDraft(benchmark::State &state)
+{
+    const QByteArray file = draft_to_json(bench::large_draft_with_skeleton());
+    QByteArray roomy; // as read_bounded leaves a file: room after the text
+    roomy.reserve(file.size() + READ_SPARE_BYTES);
+    roomy.append(file);
+    const bool exact = state.range(0) == 1;
+    for (auto _ : state) {
+        const Result<Json> value = exact ? parse_json_exact(roomy) : parse_json(roomy);
+        benchmark::DoNotOptimize(value->size());
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_ReadLargeDraft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The refusal of a file nested as deep as a file can be: no deeper than the
 // bound is ever walked.

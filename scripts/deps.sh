@@ -9,7 +9,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libssl-dev nlohmann-json3-dev libicu-dev
+  libssl-dev nlohmann-json3-dev libsimdjson-dev libicu-dev
 )
 # Running the app: platform plugins, Qt's translations, a font, CPython for
 # the preview of the generated modules and bubblewrap to wall them in.

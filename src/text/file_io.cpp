@@ -64,11 +64,12 @@ Result<QByteArray, ReadFailure> read_bounded(QIODevice *device, qint64 max_size)
     QByteArray data;
     // A file of known size goes into one buffer of that size and a byte more
     // (to see the end, or that it grew meanwhile), never copied on the way;
-    // other devices come a megabyte at a time.
+    // other devices come a megabyte at a time. The spare bytes are not read
+    // into.
     if (!device->isSequential())
-        data.reserve(device->size() - device->pos() + 1);
+        data.reserve(device->size() - device->pos() + 1 + READ_SPARE_BYTES);
     for (;;) {
-        const qint64 room = data.capacity() - data.size();
+        const qint64 room = data.capacity() - data.size() - READ_SPARE_BYTES;
         const qint64 want = std::min<qint64>(room > 0 ? room : CHUNK, max_size + 1 - data.size());
         const qsizetype before = data.size();
         data.resize(before + want);

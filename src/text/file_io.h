@@ -51,7 +51,9 @@ struct ReadFailure
 // Reads an open device to its end, but never more than max_size + 1 bytes,
 // so that a device without end (/dev/zero, a pipe that never closes before
 // gigabytes) cannot exhaust memory. A file whose size is known is refused by
-// its size before anything is read.
+// its size before anything is read. The array keeps READ_SPARE_BYTES of
+// capacity after what was read, for readers that read ahead in blocks.
+inline constexpr qsizetype READ_SPARE_BYTES = 64;
 Result<QByteArray, ReadFailure> read_bounded(QIODevice *device, qint64 max_size = MAX_INPUT_SIZE);
 
 } // namespace kavenor

@@ -1,6 +1,11 @@
 #include "text/json_reader.h"
 
+#include "text/file_io.h"
+
+#include <simdjson.h>
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -204,6 +209,16 @@ private:
         }
         auto &members
             = static_cast<Json::object_t::Container &>(frame.value.get_ref<Json::object_t &>());
+        // A member's name is const, which makes the vector copy, not move,
+        // its members when it grows: every value, each long text in full.
+        // Grown here, the names are copied and the values moved.
+        if (members.size() == members.capacity()) {
+            Json::object_t::Container grown;
+            grown.reserve(std::max<std::size_t>(8, members.size() * 2));
+            for (auto &member : members)
+                grown.emplace_back(member.first, std::move(member.second));
+            members.swap(grown);
+        }
         if (members.size() >= INDEX_FROM && frame.index.empty()) {
             for (size_t i = 0; i < members.size(); ++i)
                 frame.index.emplace(members[i].first, i);
@@ -229,9 +244,98 @@ private:
     std::vector<Frame> frames_;
 };
 
+// Hands the builder the events of a value simdjson has read, in document
+// order; false where the builder refuses (nesting too deep). simdjson
+// refused anything deeper than the limit it was given, which bounds the
+// recursion.
+bool replay(simdjson::dom::element value, JsonBuilder &builder)
+{
+    using simdjson::dom::element_type;
+    switch (value.type()) {
+    case element_type::ARRAY: {
+        simdjson::dom::array items;
+        if (value.get_array().get(items) != simdjson::SUCCESS || !builder.start_array(0))
+            return false;
+        for (const simdjson::dom::element item : items) {
+            if (!replay(item, builder))
+                return false;
+        }
+        return builder.end_array();
+    }
+    case element_type::OBJECT: {
+        simdjson::dom::object members;
+        if (value.get_object().get(members) != simdjson::SUCCESS || !builder.start_object(0))
+            return false;
+        for (const simdjson::dom::key_value_pair member : members) {
+            std::string name(member.key);
+            builder.key(name);
+            if (!replay(member.value, builder))
+                return false;
+        }
+        return builder.end_object();
+    }
+    case element_type::STRING: {
+        std::string text(value.get_string().value_unsafe());
+        return builder.string(text);
+    }
+    case element_type::INT64:
+        return builder.number_integer(value.get_int64().value_unsafe());
+    case element_type::UINT64:
+        return builder.number_unsigned(value.get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return builder.number_float(value.get_double().value_unsafe(), {});
+    case element_type::BOOL:
+        return builder.boolean(value.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        return builder.null();
+    }
+    return false;
+}
+
+// The value by simdjson, which reads a large draft some ten times faster
+// than nlohmann's lexer. It is as strict as nlohmann (UTF-8, escapes,
+// control characters, numbers) but names no place of a fault and refuses a
+// few texts nlohmann reads (an integer beyond 64 bits); for every refusal
+// the caller reads the text again the slow way, which decides and words the
+// reason. Duplicate names and the nesting limit go through the same builder.
+// simdjson reads in blocks, past the end of the text: with room enough
+// after it (spare_after) it reads the text in place, else from a copy.
+std::optional<Json> parse_fast(std::string_view bytes, std::size_t spare_after)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    simdjson::dom::parser parser;
+    if (parser.allocate(bytes.size(), MAX_JSON_DEPTH + 1) != simdjson::SUCCESS)
+        return std::nullopt;
+    simdjson::dom::element root;
+    const bool copy = spare_after < simdjson::SIMDJSON_PADDING;
+    if (parser.parse(bytes.data(), bytes.size(), copy).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    JsonBuilder builder(bytes);
+    if (!replay(root, builder))
+        return std::nullopt;
+    return std::move(builder.result);
+}
+
 } // namespace
 
-Result<Json> parse_json(QByteArrayView bytes)
+static_assert(READ_SPARE_BYTES >= qsizetype(simdjson::SIMDJSON_PADDING));
+
+Result<Json> parse_json(const QByteArray &bytes)
+{
+    try {
+        // Raw data and literals have no capacity of their own (0).
+        const qsizetype spare = std::max<qsizetype>(0, bytes.capacity() - bytes.size());
+        if (std::optional<Json> value = parse_fast(
+                std::string_view(bytes.data(), std::size_t(bytes.size())), std::size_t(spare)))
+            return std::move(*value);
+    } catch (const std::exception &) {
+        // Out of memory or a refusal thrown: the slow reader decides.
+    }
+    return parse_json_exact(bytes);
+}
+
+Result<Json> parse_json_exact(QByteArrayView bytes)
 {
     JsonBuilder builder(std::string_view(bytes.data(), std::size_t(bytes.size())));
     bool ok = false;

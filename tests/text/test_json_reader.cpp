@@ -2,6 +2,9 @@
 // refusal, never an exception, a crash or a message that echoes megabytes.
 #include "text/json_reader.h"
 
+#include "text/file_io.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace kavenor;
@@ -12,6 +15,42 @@ QByteArray nested(int depth, const char *inner = "1")
 {
     return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
 }
+
+// The bytes twice: once with room after them, as read_bounded leaves it (the
+// fast reader reads them in place), once as raw data without (it copies).
+QList<QByteArray> both_layouts(const QByteArray &bytes)
+{
+    QByteArray roomy;
+    roomy.reserve(bytes.size() + READ_SPARE_BYTES);
+    roomy.append(bytes);
+    return {roomy, QByteArray::fromRawData(bytes.constData(), bytes.size())};
+}
+
+// parse_json gives what the reader that names places gives: the same value,
+// written the same (1 and 1.0, 0 and -0.0 differ), or the same refusal.
+bool reads_alike(const QByteArray &bytes)
+{
+    const Result<Json> exact = parse_json_exact(bytes);
+    for (const QByteArray &layout : both_layouts(bytes)) {
+        const Result<Json> value = parse_json(layout);
+        const bool alike = value && exact ? value->dump() == exact->dump()
+                                          : !value && !exact && value.error() == exact.error();
+        if (!alike) {
+            qWarning() << "read differently:" << bytes.left(200);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A draft-like text with what a reader can get wrong: escapes, pairs of
+// surrogates, Cyrillic, numbers of every kind, a name given twice, nesting.
+const QByteArray SAMPLE
+    = "\xEF\xBB\xBF{\"kavenor_draft\": 1, \"title\": \"FOLFOX "
+      "\\\"6\\\"\\n\\u00e9\\ud83d\\ude00\",\n"
+      "\"rows\": [{\"name\": \"Оксаліплатин\", \"dose\": \"85\", \"n\": -0, \"f\": -0.0,\n"
+      "  \"e\": 1.5e-3, \"u\": 18446744073709551615, \"b\": true, \"z\": null}],\n"
+      "\"title\": \"again\", \"deep\": [[[{\"a\": []}]]], \"tab\": \"\\t\\/\\b\\f\\r\"}";
 
 } // namespace
 
@@ -102,6 +141,71 @@ private slots:
         const Result<Json> parsed = parse_json(bytes);
         QVERIFY(!parsed);
         QVERIFY2(parsed.error().size() < 300, qPrintable(parsed.error().left(400)));
+    }
+
+    // Texts that readers tell apart: the fast reader must read them as the
+    // exact one does, or leave them to it.
+    void fast_and_exact_readers_agree_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const char *const texts[] = {"[1]", "[1.0]", "[-0]", "[-0.0]", "[1e5]", "[1E+2]",
+            "[1e-400]", "[1e400]", "[01]", "[1.]", "[.5]", "[+1]", "[NaN]", "[9223372036854775807]",
+            "[9223372036854775808]", "[18446744073709551615]", "[18446744073709551616]",
+            "[-9223372036854775808]", "[-9223372036854775809]", "[123456789012345678901234567890]",
+            "[0.1]", "[2.2250738585072011e-308]", "[\"a\nb\"]", "[\"a\tb\"]", "[\"a\x01z\"]",
+            "[\"\x7f\"]", "[\"\\ud800\"]", "[\"\\udc00x\"]", "[\"\\ud800\\u0041\"]",
+            "[\"\\ud83d\\ude00\"]", "[\"\\u0000\"]", "[\"\\x\"]", "[\"\xff\"]", "[\"\xc0\x80\"]",
+            "[\"\xed\xa0\x80\"]", "[\"\xf4\x90\x80\x80\"]", "\xEF\xBB\xBF[1]", "\xEF\xBB[1]",
+            "\xEF\xBB\xBF", "{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":{\"x\":1},\"a\":[2]}", "[1]x",
+            "[1] \n", "[\f1]", "1", "\"s\"", "null", "", " ", "[1,]", "{\"a\":1,}", "{\"a\" 1}",
+            "[true,false,null]", "[tru]", "{\"\":\"\"}", "[[[[[[[[]]]]]]]]"};
+        for (const char *text : texts)
+            QTest::addRow("%s", QByteArray(text).toPercentEncoding("[]{}:,.+-\"\\").constData())
+                << QByteArray(text);
+        for (const int depth : {255, 256, 257, 258})
+            QTest::addRow("%d levels", depth) << nested(depth);
+        QTest::newRow("draft-like") << SAMPLE;
+        QTest::newRow("20000 members") << [] {
+            QByteArray text = "{";
+            for (int i = 0; i < 20000; ++i)
+                text
+                    += "\"k" + QByteArray::number(i % 15000) + "\": " + QByteArray::number(i) + ",";
+            return text + "\"end\": 0}";
+        }();
+    }
+
+    void fast_and_exact_readers_agree()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(reads_alike(bytes));
+    }
+
+    // Thousands of small corruptions of a draft-like text, each read by both
+    // readers: a byte replaced, dropped or added, from those that matter to
+    // JSON and to UTF-8.
+    void corrupted_texts_read_alike()
+    {
+        const QByteArray alphabet = QByteArrayLiteral("\"\\{}[],:0159-+.eEuUd8ntfal \n\t\r\x01\x7f"
+                                                      "\xff\xc0\xd0\x9e\xed\xa0\x80\xf0\x9f");
+        QRandomGenerator random(20261218);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = SAMPLE;
+            for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+                const qsizetype at = random.bounded(bytes.size());
+                const char byte = alphabet[random.bounded(alphabet.size())];
+                switch (random.bounded(3)) {
+                case 0:
+                    bytes[at] = byte;
+                    break;
+                case 1:
+                    bytes.remove(at, 1);
+                    break;
+                default:
+                    bytes.insert(at, byte);
+                }
+            }
+            QVERIFY(reads_alike(bytes));
+        }
     }
 
     void excerpt_cuts_at_80_characters()
