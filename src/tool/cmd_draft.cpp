@@ -64,11 +64,6 @@ struct Command
     const char *summary;
 };
 
-bool write_output(const QString &text)
-{
-    return write_stdout(text.toUtf8());
-}
-
 // Reads the arguments and the draft, then writes what make_text gives.
 // make_text returns the output, or the message why there is none.
 // With writes_protocol, a draft whose protocol box holds code or cannot be
@@ -96,7 +91,7 @@ int run(const Command &command, const QStringList &args,
     const Result<QString> text = make_text(*draft);
     if (!text)
         return line.fail(text.error());
-    if (!write_output(*text))
+    if (!write_stdout(*text))
         return line.fail(stdout_failed_text());
     return EXIT_DONE;
 }

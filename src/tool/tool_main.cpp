@@ -7,11 +7,14 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace kavenor::tool;
@@ -92,6 +95,46 @@ int exec_review(char **argv)
     return EXIT_INPUT;
 }
 
+// Kept to the end of the program (volatile: else the compiler drops it).
+void *volatile heap_below_boundary = nullptr;
+
+// Where the kernel gives huge pages on request (transparent_hugepage set to
+// "madvise", Debian's default), the heap takes them: a command that reads a
+// megabyte draft first touches some thousands of 4 KB pages, and each first
+// touch is a page fault, which on a virtual machine costs microseconds; a
+// 2 MB page is faulted once. The heap grows by HEAP_PAD at once, and the
+// part of it from the first 2 MB boundary on asks for huge pages. The part
+// below that boundary cannot be one: it is taken and kept, untouched, so
+// that no large buffer lands there. Memory is only used where touched.
+void heap_in_huge_pages()
+{
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) * 1024 * 1024;
+    constexpr std::uintptr_t HEAP_PAD = std::uintptr_t(64) * 1024 * 1024;
+    mallopt(M_TOP_PAD, int(HEAP_PAD));
+    mallopt(M_TRIM_THRESHOLD, int(2 * HEAP_PAD));
+    // Taken and given back, the block makes the heap grow and leaves its
+    // place as the start of the free top (volatile: else the compiler drops
+    // the pair).
+    void *volatile block = std::malloc(HUGE_PAGE);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    char *const heap_end = static_cast<char *>(::sbrk(0));
+    const auto end = reinterpret_cast<std::uintptr_t>(heap_end);
+    // The heap's own note after the block was written on taking it: that
+    // page is small, and so is its 2 MB range.
+    const std::uintptr_t from = (start + 2 * HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t to = end & ~(HUGE_PAGE - 1);
+    // Another allocator (a sanitizer's) keeps its blocks elsewhere.
+    const bool in_heap = block != nullptr && start < end && end - start <= 2 * HEAP_PAD;
+    if (!in_heap || to <= from)
+        return;
+    // Asked before anything there is touched: a 2 MB range with one small
+    // page in it stays small. Without huge pages (none configured, an old
+    // kernel) the call fails and pages stay small.
+    ::madvise(heap_end - (end - from), to - from, MADV_HUGEPAGE);
+    heap_below_boundary = std::malloc(from - start);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,7 +152,7 @@ int main(int argc, char **argv)
     // each one freed is reused by the next instead of being mapped anew and
     // faulted in page by page. (32 MB is the most glibc takes.)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    heap_in_huge_pages();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QCommandLineOption>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kavenor::tool {
@@ -261,6 +262,23 @@ bool write_stdout(const QByteArray &bytes)
 {
     const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
         == std::size_t(bytes.size());
+    return std::fflush(stdout) == 0 && written;
+}
+
+bool write_stdout(QStringView text)
+{
+    constexpr qsizetype PIECE = qsizetype(16) * 1024;
+    bool written = true;
+    for (qsizetype at = 0; written && at < text.size();) {
+        qsizetype length = std::min(PIECE, text.size() - at);
+        // A pair of surrogates stays in one piece, encoded as a whole.
+        if (at + length < text.size() && text[at + length - 1].isHighSurrogate())
+            --length;
+        const QByteArray bytes = text.sliced(at, length).toUtf8();
+        written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
+            == std::size_t(bytes.size());
+        at += length;
+    }
     return std::fflush(stdout) == 0 && written;
 }
 

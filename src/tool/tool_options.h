@@ -113,6 +113,9 @@ CheckingReference tool_drug_reference();
 
 // Writes all the bytes to standard output and flushes it.
 bool write_stdout(const QByteArray &bytes);
+// The text in UTF-8, as QString::toUtf8 gives it, written a piece at a time:
+// a module of megabytes is never held twice.
+bool write_stdout(QStringView text);
 
 // "Не вдалося записати у стандартний вивід."
 QString stdout_failed_text();

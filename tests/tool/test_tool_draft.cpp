@@ -54,6 +54,24 @@ private slots:
         QVERIFY(matches_golden("generate/golden/module_worked.py", after_line1(run.out)));
     }
 
+    // The module is written a piece at a time: a character beyond the BMP (a
+    // pair of surrogates) on the edge of a piece comes out whole, whether the
+    // text starts at an odd or an even place.
+    void long_texts_beyond_the_bmp()
+    {
+        const QString smile = QStringLiteral("😀");
+        for (const QString &lead : {QString(), QStringLiteral("a")}) {
+            const QString comments = lead + smile.repeated(30000);
+            const Json draft
+                = {{"kavenor_draft", 1}, {"title", "T"}, {"comments_text", ustr(comments)}};
+            const Run run = tool({"build", "-"}, QByteArray::fromStdString(draft.dump()));
+            QCOMPARE(run.status, 0);
+            const QString out = QString::fromUtf8(run.out);
+            QVERIFY(out.contains(comments));
+            QVERIFY(!out.contains(QChar::ReplacementCharacter));
+        }
+    }
+
     void skeleton_worked_example()
     {
         const Run run = tool({"skeleton", draft_path("etoposide.json")});
