@@ -99,13 +99,14 @@ int exec_review(char **argv)
 void *volatile heap_below_boundary = nullptr;
 
 // Where the kernel gives huge pages on request (transparent_hugepage set to
-// "madvise", Debian's default), the heap takes them: a command that reads a
-// megabyte draft first touches some thousands of 4 KB pages, and each first
-// touch is a page fault, which on a virtual machine costs microseconds; a
-// 2 MB page is faulted once. The heap grows by HEAP_PAD at once, and the
-// part of it from the first 2 MB boundary on asks for huge pages. The part
-// below that boundary cannot be one: it is taken and kept, untouched, so
-// that no large buffer lands there. Memory is only used where touched.
+// "madvise"; with "always" it gives them anyway), the heap takes them: a
+// command that reads a megabyte draft first touches some thousands of 4 KB
+// pages, and each first touch is a page fault, which on a virtual machine
+// costs microseconds; a 2 MB page is faulted once. The heap grows by
+// HEAP_PAD at once, and the part of it from the first 2 MB boundary on asks
+// for huge pages. The part below that boundary cannot be one: it is taken
+// and kept, untouched, so that no large buffer lands there. Memory is only
+// used where touched.
 void heap_in_huge_pages()
 {
     constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) * 1024 * 1024;
